@@ -1,0 +1,94 @@
+#include "pieces/orientations.h"
+
+namespace {
+
+// The most quarter turns about one axis before a shape repeats. Turns of well-formed pieces come
+// back to their start within it; the bound keeps the loops finite for pieces whose coordinates
+// saturate at the 32-bit limits and so never return exactly.
+constexpr int QUARTER_TURNS = 4;
+
+void read_piece(const TextSpan& element, void* context) {
+  auto& cursor = *static_cast<Piece***>(context);
+  *cursor++ = new Piece(element);
+}
+
+// The orientations gathered so far: slots [0, count) of a 25-slot list.
+struct Orientations {
+  PieceList list;
+  int32_t count;
+
+  bool holds(const Piece& shape) const {
+    for (int32_t i = 0; i < count; ++i)
+      if (compare_pieces(*list[i], shape) == 0) return true;
+    return false;
+  }
+};
+
+// Appends the quarter turns about z of p that are not held yet.
+void add_z_turns(Orientations& found, const Piece& p) {
+  Piece start(p);
+  start.normalize();
+  Piece shape(start);
+  for (int turn = 0; turn < QUARTER_TURNS; ++turn) {
+    if (found.count < ORIENTATION_SLOTS - 1 && !found.holds(shape))
+      found.list[found.count++] = new Piece(shape);
+    shape.rotate_z();
+    if (compare_pieces(shape, start) == 0) break;
+  }
+}
+
+}  // namespace
+
+PieceList parse_piece_list(const char* text) {
+  const TextSpan body = TextSpan::list_body(text);
+  const int32_t n = body.element_count();
+  auto list = new Piece*[static_cast<std::size_t>(n) + 1];
+  Piece** cursor = list;
+  body.for_each_element(read_piece, &cursor);
+  list[n] = nullptr;
+  return list;
+}
+
+void free_piece_list(PieceList list) {
+  if (list == nullptr) return;
+  for (Piece** entry = list; *entry != nullptr; ++entry) delete *entry;
+  delete[] list;
+}
+
+PieceList make_orientations(const Piece& piece) {
+  Orientations found{new Piece*[ORIENTATION_SLOTS], 0};
+  Piece base(piece);
+  base.normalize();
+
+  Piece current(base);
+  for (int turn = 0; turn < QUARTER_TURNS; ++turn) {
+    add_z_turns(found, current);
+    current.rotate_x();
+    if (compare_pieces(current, base) == 0) break;
+  }
+
+  current = base;
+  current.rotate_y();
+  if (compare_pieces(current, base) != 0) {
+    add_z_turns(found, current);
+    current.rotate_y();
+    current.rotate_y();
+    add_z_turns(found, current);
+  }
+  found.list[found.count] = nullptr;
+  return found.list;
+}
+
+OrientationTable make_orientation_table(const PieceList pieces) {
+  const int32_t n = list_length(pieces);
+  auto table = new PieceList[static_cast<std::size_t>(n) + 1];
+  for (int32_t i = 0; i < n; ++i) table[i] = make_orientations(*pieces[i]);
+  table[n] = nullptr;
+  return table;
+}
+
+void free_orientation_table(OrientationTable table) {
+  if (table == nullptr) return;
+  for (PieceList* entry = table; *entry != nullptr; ++entry) free_piece_list(*entry);
+  delete[] table;
+}

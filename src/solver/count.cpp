@@ -1,0 +1,44 @@
+#include "solver/count.h"
+
+#include <charconv>
+#include <cstring>
+#include <ctime>
+
+#include "solver/prepare.h"
+
+std::mutex output_lock;
+
+int32_t count_solutions(const OrientationTable table, std::ostream* stream) {
+  const OrientationTableHolder prepared(prepare_orientation_table(table));
+  int32_t counter = 0;
+  CountContext context{&counter, stream};
+  search_solutions(prepared.get(), print_solution_line, &context, 0, PIECE_COUNT);
+  return counter;
+}
+
+void print_solution_line(const Board&, const Placement* placements, void* context) {
+  const auto& count = *static_cast<CountContext*>(context);
+  ++*count.counter;
+  if (count.stream == nullptr) return;
+
+  const OutputLockGuard guard;
+  const std::time_t now = std::time(nullptr);
+  // "#" + number + " " + 12 x ("." + two digits + letter) + " @" + ctime's 26 characters.
+  char line[128];
+  char* out = line;
+  *out++ = '#';
+  out = std::to_chars(out, line + sizeof line, *count.counter).ptr;
+  *out++ = ' ';
+  for (int32_t d = 0; d < PIECE_COUNT; ++d) {
+    if (d > 0) *out++ = '.';
+    out = std::to_chars(out, line + sizeof line, placements[d].piece + 1).ptr;
+    *out++ = static_cast<char>('a' + placements[d].orientation);
+  }
+  *out++ = ' ';
+  *out++ = '@';
+  const char* date = std::ctime(&now);
+  if (date == nullptr) date = "\n";
+  const std::size_t date_length = std::strlen(date);
+  count.stream->write(line, out - line).write(date, static_cast<std::streamsize>(date_length));
+  count.stream->flush();
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "solver/search.h"
+
+// The placement search in its plainest form: a recursive level per piece that takes the first
+// empty cell in scan order, tries every free piece in every orientation with its first cube on
+// that cell, tests the other cubes against the box bounds and the board one by one, and writes
+// and erases the board as it goes. It reports exactly what search_solutions reports, in the same
+// order, and is kept as the yardstick for it: the tests compare the two solution by solution and
+// the benchmarks measure one against the other.
+SearchStats reference_search_solutions(const OrientationTable table, SolutionCallback callback,
+                                       void* context, int32_t from, int32_t to);

@@ -1,0 +1,267 @@
+#include "solver/search.h"
+
+#include <algorithm>
+#include <bit>
+#include <cassert>
+#include <memory>
+#include <vector>
+
+// Representation. The occupancy of the box is one 64-bit word with a bit per cell in scan order,
+// bit x + 3y + 12z; bits 60-63 are always set, so the first empty cell is the number of trailing
+// ones and a full box reads as all ones. Before the recursion starts, every orientation of every
+// piece is placed with its first cube on every cell, and the placements that lie inside the box
+// are kept as cell masks (SearchTables::fits), in orientation order per cell and piece: a fit
+// test is then one AND. The board that a solution is reported with is rebuilt from the twelve
+// masks of the path, so the recursion never writes one.
+//
+// Pruning cuts only subtrees that hold no solution, so the remaining solutions still come in
+// depth-first order:
+// - a placement after which the next empty cell can be covered by no free piece is not entered.
+//   Whether a piece can still cover a cell is looked up in a table indexed by the occupancy of
+//   the WINDOW cells that follow the cell in scan order (a placement there covers mostly those);
+//   it is conservative, since cells outside the window are taken as empty, so a fit is still
+//   tested in full;
+// - for piece sets whose packings must fill the box (twelve face-connected pieces of at least two
+//   distinct cubes each, sixty in all), a placement that leaves an empty cell with no empty
+//   neighbour is not entered: no piece could ever cover that cell.
+//
+// Memory. The tables are built on the heap once per search, before the recursion; the recursion
+// itself allocates nothing and is at most 13 levels of a few words each deep, far inside a
+// worker's 64 KiB stack.
+
+namespace {
+
+using Cells = uint64_t;
+
+constexpr int32_t scan_index(int32_t x, int32_t y, int32_t z) { return x + BOX_X * (y + BOX_Y * z); }
+constexpr Cells BOX_MASK = (Cells{1} << BOX_CELLS) - 1;
+constexpr Cells WALL = ~BOX_MASK;
+constexpr Cells FULL = ~Cells{0};
+constexpr uint32_t ALL_PIECES = (uint32_t{1} << PIECE_COUNT) - 1;
+
+template <typename Predicate>
+constexpr Cells cells_where(Predicate keep) {
+  Cells cells = 0;
+  for (int32_t z = 0; z < BOX_Z; ++z)
+    for (int32_t y = 0; y < BOX_Y; ++y)
+      for (int32_t x = 0; x < BOX_X; ++x)
+        if (keep(x, y, z)) cells |= Cells{1} << scan_index(x, y, z);
+  return cells;
+}
+
+constexpr Cells NOT_LAST_X = cells_where([](int32_t x, int32_t, int32_t) { return x < BOX_X - 1; });
+constexpr Cells NOT_FIRST_X = cells_where([](int32_t x, int32_t, int32_t) { return x > 0; });
+constexpr Cells NOT_LAST_Y = cells_where([](int32_t, int32_t y, int32_t) { return y < BOX_Y - 1; });
+constexpr Cells NOT_FIRST_Y = cells_where([](int32_t, int32_t y, int32_t) { return y > 0; });
+constexpr int32_t STEP_Y = BOX_X;
+constexpr int32_t STEP_Z = BOX_X * BOX_Y;
+
+// True when some empty cell has no empty face neighbour.
+inline bool has_isolated_cell(Cells occupied) {
+  const Cells empty = ~occupied & BOX_MASK;
+  const Cells with_neighbour = ((empty >> 1) & NOT_LAST_X) | ((empty << 1) & NOT_FIRST_X) |
+                               ((empty >> STEP_Y) & NOT_LAST_Y) | ((empty << STEP_Y) & NOT_FIRST_Y) |
+                               (empty >> STEP_Z) | (empty << STEP_Z);
+  return (empty & ~with_neighbour) != 0;
+}
+
+constexpr int WINDOW = 10;
+constexpr Cells WINDOW_MASK = (Cells{1} << WINDOW) - 1;
+
+struct Fit {
+  Cells cells;
+  int32_t orientation;
+};
+
+struct SearchTables {
+  // The fits of piece i with its first cube on cell c: fits[first_fit[c][i] .. first_fit[c][i + 1]).
+  std::vector<Fit> fits;
+  uint32_t first_fit[BOX_CELLS][PIECE_COUNT + 1];
+  // Bit i of candidates[c][w]: piece i has a fit at c that avoids the occupied window cells w.
+  uint16_t candidates[BOX_CELLS][1 << WINDOW];
+  bool prune_isolated = false;
+
+  uint32_t candidates_at(int32_t cell, Cells occupied) const {
+    return candidates[cell][(occupied >> (cell + 1)) & WINDOW_MASK];
+  }
+};
+
+// The cells of an orientation with its first cube on (x, y, z); false when one lies outside.
+bool placed_cells(const Piece& orientation, int32_t x, int32_t y, int32_t z, Cells& cells) {
+  cells = 0;
+  for (int32_t k = 0; k < orientation.count; ++k) {
+    const Cube& cube = *orientation.cubes[k];
+    const int64_t cx = k == 0 ? x : int64_t{x} + cube.x;
+    const int64_t cy = k == 0 ? y : int64_t{y} + cube.y;
+    const int64_t cz = k == 0 ? z : int64_t{z} + cube.z;
+    if (cx < 0 || cx >= BOX_X || cy < 0 || cy >= BOX_Y || cz < 0 || cz >= BOX_Z) return false;
+    cells |= Cells{1} << scan_index(static_cast<int32_t>(cx), static_cast<int32_t>(cy),
+                                    static_cast<int32_t>(cz));
+  }
+  return true;
+}
+
+bool face_connected(const Piece& piece) {
+  // Distinct cubes, each reachable from the first through face neighbours.
+  const int32_t n = piece.count;
+  uint32_t reached = 1;
+  for (int32_t grown = 1; grown != 0;) {
+    grown = 0;
+    for (int32_t a = 0; a < n; ++a) {
+      if (!(reached >> a & 1)) continue;
+      for (int32_t b = 0; b < n; ++b) {
+        if (reached >> b & 1) continue;
+        const Cube& p = *piece.cubes[a];
+        const Cube& q = *piece.cubes[b];
+        const int64_t distance = std::abs(int64_t{p.x} - q.x) + std::abs(int64_t{p.y} - q.y) +
+                                 std::abs(int64_t{p.z} - q.z);
+        if (distance == 0) return false;
+        if (distance == 1) {
+          reached |= uint32_t{1} << b;
+          ++grown;
+        }
+      }
+    }
+  }
+  return reached == (uint32_t{1} << n) - 1;
+}
+
+// Every packing of this set fills the box, and no cell can be covered but from a neighbour.
+bool packings_fill_box(const OrientationTable table) {
+  int32_t cubes = 0;
+  for (int32_t i = 0; i < PIECE_COUNT; ++i) {
+    if (table[i][0] == nullptr) return false;
+    const int32_t n = table[i][0]->count;
+    for (int32_t j = 0; table[i][j] != nullptr; ++j)
+      if (table[i][j]->count != n || n < 2 || !face_connected(*table[i][j])) return false;
+    cubes += n;
+  }
+  return cubes == BOX_CELLS;
+}
+
+std::unique_ptr<SearchTables> make_search_tables(const OrientationTable table) {
+  auto tables = std::make_unique<SearchTables>();
+  for (int32_t z = 0; z < BOX_Z; ++z)
+    for (int32_t y = 0; y < BOX_Y; ++y)
+      for (int32_t x = 0; x < BOX_X; ++x) {
+        const int32_t cell = scan_index(x, y, z);
+        for (int32_t i = 0; i < PIECE_COUNT; ++i) {
+          tables->first_fit[cell][i] = static_cast<uint32_t>(tables->fits.size());
+          for (int32_t j = 0; table[i][j] != nullptr; ++j) {
+            Cells cells;
+            if (placed_cells(*table[i][j], x, y, z, cells)) tables->fits.push_back({cells, j});
+          }
+        }
+        tables->first_fit[cell][PIECE_COUNT] = static_cast<uint32_t>(tables->fits.size());
+        for (uint32_t w = 0; w < (1u << WINDOW); ++w) {
+          const Cells window = (Cells{w} << (cell + 1)) & BOX_MASK;
+          uint32_t pieces = 0;
+          for (int32_t i = 0; i < PIECE_COUNT; ++i)
+            for (uint32_t f = tables->first_fit[cell][i]; f < tables->first_fit[cell][i + 1]; ++f)
+              if ((tables->fits[f].cells & window) == 0) pieces |= uint32_t{1} << i;
+          tables->candidates[cell][w] = static_cast<uint16_t>(pieces);
+        }
+      }
+  tables->prune_isolated = packings_fill_box(table);
+  return tables;
+}
+
+struct Search {
+  const SearchTables& tables;
+  SolutionCallback callback;
+  void* context;
+  SearchStats stats;
+  Placement placements[PIECE_COUNT];
+  Cells cells[PIECE_COUNT];  // cells[d]: the cells covered by placements[d]
+};
+
+bool covers_box_once(const Search& s) {
+  Cells covered = 0;
+  uint32_t pieces = 0;
+  for (int32_t d = 0; d < PIECE_COUNT; ++d) {
+    if ((covered & s.cells[d]) != 0) return false;
+    covered |= s.cells[d];
+    pieces |= uint32_t{1} << s.placements[d].piece;
+  }
+  return pieces == ALL_PIECES && (!s.tables.prune_isolated || covered == BOX_MASK);
+}
+
+void report(Search& s) {
+  assert(covers_box_once(s));
+  Board board;
+  board.fill(EMPTY_CELL);
+  for (int32_t d = 0; d < PIECE_COUNT; ++d)
+    for (Cells rest = s.cells[d]; rest != 0; rest &= rest - 1) {
+      const int32_t bit = std::countr_zero(rest);
+      board[board_index(bit % BOX_X, bit / BOX_X % BOX_Y, bit / STEP_Z)] = s.placements[d].piece;
+    }
+  ++s.stats.solutions;
+  s.callback(board, s.placements, s.context);
+}
+
+// On entry `cell` is the first empty cell of `occupied` (unless depth is 12), `free_pieces` are
+// the pieces not on the board, and `candidates`, a subset of them, the ones that may cover the
+// cell: the root's range, narrowed by the window table. Occupancy and free pieces are values, so
+// nothing needs restoring on return.
+void place_next(Search& s, Cells occupied, int32_t cell, uint32_t candidates, uint32_t free_pieces,
+                int32_t depth) {
+  ++s.stats.nodes;
+  if (depth == PIECE_COUNT) {
+    report(s);
+    return;
+  }
+  const uint32_t* first_fit = s.tables.first_fit[cell];
+  for (uint32_t pieces = candidates; pieces != 0; pieces &= pieces - 1) {
+    const int32_t i = std::countr_zero(pieces);
+    const uint32_t remaining = free_pieces & ~(uint32_t{1} << i);
+    const Fit* end = s.tables.fits.data() + first_fit[i + 1];
+    for (const Fit* fit = s.tables.fits.data() + first_fit[i]; fit != end; ++fit) {
+      if ((fit->cells & occupied) != 0) continue;
+      const Cells next = occupied | fit->cells;
+      if (s.tables.prune_isolated && has_isolated_cell(next)) continue;
+      int32_t next_cell = 0;
+      uint32_t next_candidates = 0;
+      if (depth + 1 < PIECE_COUNT) {
+        if (next == FULL) continue;  // a full box below the last depth holds no solution
+        next_cell = std::countr_one(next);
+        next_candidates = remaining & s.tables.candidates_at(next_cell, next);
+        if (next_candidates == 0) continue;
+      }
+      s.placements[depth] = {i, fit->orientation};
+      s.cells[depth] = fit->cells;
+      place_next(s, next, next_cell, next_candidates, remaining, depth + 1);
+    }
+  }
+}
+
+uint32_t piece_range(int32_t from, int32_t to) {
+  uint32_t pieces = 0;
+  for (int32_t i = std::max(from, int32_t{0}); i < std::min(to, PIECE_COUNT); ++i)
+    pieces |= uint32_t{1} << i;
+  return pieces;
+}
+
+}  // namespace
+
+bool searchable_table(const OrientationTable table) {
+  if (list_length(table) != PIECE_COUNT) return false;
+  for (int32_t i = 0; i < PIECE_COUNT; ++i)
+    for (int32_t j = 0; table[i][j] != nullptr; ++j)
+      if (table[i][j]->count > MAX_PIECE_CUBES) return false;
+  return true;
+}
+
+SearchStats search_solutions_measured(const OrientationTable table, SolutionCallback callback,
+                                      void* context, int32_t from, int32_t to) {
+  if (!searchable_table(table)) return {};
+  const auto tables = make_search_tables(table);
+  Search search{*tables, callback, context, {}, {}, {}};
+  const uint32_t first = piece_range(from, to) & tables->candidates_at(0, WALL);
+  place_next(search, WALL, 0, first, ALL_PIECES, 0);
+  return search.stats;
+}
+
+void search_solutions(const OrientationTable table, SolutionCallback callback, void* context,
+                      int32_t from, int32_t to) {
+  search_solutions_measured(table, callback, context, from, to);
+}

@@ -1,0 +1,40 @@
+// Prints the placements of every solution of a first-piece range, one line each, as the solution
+// lines show them ("1a.2b...", without number and date), by the fast or the reference search.
+// Usage: solution_lines fast|reference FROM TO
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/piece_set.h"
+#include "pieces/orientations.h"
+#include "solver/prepare.h"
+#include "solver/reference_search.h"
+#include "solver/search.h"
+
+namespace {
+
+void print_placements(const Board&, const Placement* placements, void*) {
+  for (int32_t d = 0; d < PIECE_COUNT; ++d)
+    std::printf("%s%d%c", d > 0 ? "." : "", placements[d].piece + 1, 'a' + placements[d].orientation);
+  std::putchar('\n');
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: solution_lines fast|reference FROM TO\n");
+    return 1;
+  }
+  const PieceListHolder pieces(parse_piece_list(PIECE_SET_TEXT));
+  const OrientationTableHolder table(make_orientation_table(pieces.get()));
+  const OrientationTableHolder prepared(prepare_orientation_table(table.get()));
+  const auto from = static_cast<int32_t>(std::atoi(argv[2]));
+  const auto to = static_cast<int32_t>(std::atoi(argv[3]));
+  if (std::strcmp(argv[1], "reference") == 0)
+    reference_search_solutions(prepared.get(), print_placements, nullptr, from, to);
+  else
+    search_solutions(prepared.get(), print_placements, nullptr, from, to);
+  return std::fflush(stdout) == 0 ? 0 : 2;
+}
