@@ -1,12 +1,14 @@
 // kelm: counts, lists and draws every packing of twelve polycubes into a 3 x 4 x 5 box.
 // Exit status: 0 after a run, 1 after the usage text, 2 when output could not be written.
 
-#include <cerrno>
+#include <unistd.h>
+
 #include <cstring>
 #include <iostream>
 
 #include "app/options.h"
 #include "app/piece_set.h"
+#include "app/standard_output.h"
 #include "pieces/orientations.h"
 #include "solver/count.h"
 #include "solver/enumerate.h"
@@ -19,11 +21,13 @@ constexpr int EXIT_USAGE = 1;
 constexpr int EXIT_OUTPUT_FAILED = 2;
 static_assert(EXIT_USAGE == 1, "print_usage ends the run with status 1");
 
+// Never destroyed: the standard streams are flushed once more after every static object is gone.
+DescriptorOutput& standard_output = *new DescriptorOutput(STDOUT_FILENO);
+
 // Everything written to standard output must have arrived; a lost write is a failed run.
 int finish_standard_output() {
-  errno = 0;
   if (std::cout.flush()) return 0;
-  const int reason = errno;
+  const int reason = standard_output.error();
   std::cerr << "kelm: standard output: " << (reason != 0 ? std::strerror(reason) : "write error")
             << '\n';
   return EXIT_OUTPUT_FAILED;
@@ -65,6 +69,7 @@ int run_vrml_files() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::cout.rdbuf(&standard_output);
   const auto options = scan_options(argc, argv);
   if (!options) print_usage();
   switch (options->mode) {

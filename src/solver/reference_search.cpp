@@ -17,6 +17,34 @@ bool inside_box(int64_t x, int64_t y, int64_t z) {
   return x >= 0 && x < BOX_X && y >= 0 && y < BOX_Y && z >= 0 && z < BOX_Z;
 }
 
+// The board cells of an orientation with its first cube on (x, y, z): the first cube is taken to
+// lie on that (empty) cell, and each further cube is tested, in order, against the box and then
+// the board; the first failing test rejects the orientation.
+struct Cells {
+  int32_t count = 0;
+  int32_t index[MAX_PIECE_CUBES];
+};
+
+bool fits_at(const Piece& orientation, const Board& board, int32_t x, int32_t y, int32_t z,
+             Cells& cells) {
+  cells.count = orientation.count;
+  for (int32_t k = 0; k < orientation.count; ++k) {
+    const Cube& cube = *orientation.cubes[k];
+    const int64_t cx = k == 0 ? x : int64_t{x} + cube.x;
+    const int64_t cy = k == 0 ? y : int64_t{y} + cube.y;
+    const int64_t cz = k == 0 ? z : int64_t{z} + cube.z;
+    if (!inside_box(cx, cy, cz)) return false;
+    cells.index[k] = board_index(static_cast<int32_t>(cx), static_cast<int32_t>(cy),
+                                 static_cast<int32_t>(cz));
+    if (k > 0 && board[cells.index[k]] != EMPTY_CELL) return false;
+  }
+  return true;
+}
+
+void put(Board& board, const Cells& cells, int32_t value) {
+  for (int32_t k = 0; k < cells.count; ++k) board[cells.index[k]] = value;
+}
+
 // Steps in scan order from (x, y, z) to the first empty cell; false when the box is full.
 bool next_empty_cell(const Board& board, int32_t& x, int32_t& y, int32_t& z) {
   while (z < BOX_Z) {
@@ -46,38 +74,46 @@ void place_next(Level& level, int32_t x, int32_t y, int32_t z, int32_t depth, in
   for (int32_t i = from; i < to; ++i) {
     if (s.used[i]) continue;
     for (int32_t j = 0; level.table[i][j] != nullptr; ++j) {
-      const Piece& orientation = *level.table[i][j];
-      const int32_t n = orientation.count;
-      int32_t cx[MAX_PIECE_CUBES], cy[MAX_PIECE_CUBES], cz[MAX_PIECE_CUBES];
-      bool fits = true;
-      cx[0] = x;
-      cy[0] = y;
-      cz[0] = z;
-      for (int32_t k = 1; k < n && fits; ++k) {
-        const Cube& cube = *orientation.cubes[k];
-        const int64_t kx = int64_t{x} + cube.x, ky = int64_t{y} + cube.y, kz = int64_t{z} + cube.z;
-        fits = inside_box(kx, ky, kz);
-        if (!fits) break;
-        cx[k] = static_cast<int32_t>(kx);
-        cy[k] = static_cast<int32_t>(ky);
-        cz[k] = static_cast<int32_t>(kz);
-        fits = s.board[board_index(cx[k], cy[k], cz[k])] == EMPTY_CELL;
-      }
-      if (!fits) continue;
+      Cells cells;
+      if (!fits_at(*level.table[i][j], s.board, x, y, z, cells)) continue;
       s.used[i] = 1;
-      for (int32_t k = 0; k < n; ++k) s.board[board_index(cx[k], cy[k], cz[k])] = i;
+      put(s.board, cells, i);
       int32_t nx = x, ny = y, nz = z;
       const bool room = next_empty_cell(s.board, nx, ny, nz);
       s.placements[depth] = {i, j};
       // A full box below the last depth holds no solution.
       if (room || depth + 1 == PIECE_COUNT) place_next(level, nx, ny, nz, depth + 1, 0, PIECE_COUNT);
-      for (int32_t k = 0; k < n; ++k) s.board[board_index(cx[k], cy[k], cz[k])] = EMPTY_CELL;
+      put(s.board, cells, EMPTY_CELL);  // restores the board as it was on entry
       s.used[i] = 0;
     }
   }
 }
 
 }  // namespace
+
+SearchStats reference_search_subtree(const OrientationTable table, SolutionCallback callback,
+                                     void* context, const Placement* prefix, int32_t length) {
+  SearchStats stats;
+  if (!searchable_table(table) || length < 0 || length > PIECE_COUNT) return stats;
+  SearchState state;
+  state.board.fill(EMPTY_CELL);
+  Level level{table, callback, context, state, stats};
+  int32_t x = 0, y = 0, z = 0;
+  for (int32_t d = 0; d < length; ++d) {
+    const Placement p = prefix[d];
+    if (p.piece < 0 || p.piece >= PIECE_COUNT || state.used[p.piece] || p.orientation < 0 ||
+        p.orientation >= list_length(table[p.piece]))
+      return stats;
+    Cells cells;
+    if (!fits_at(*table[p.piece][p.orientation], state.board, x, y, z, cells)) return stats;
+    put(state.board, cells, p.piece);
+    state.used[p.piece] = 1;
+    state.placements[d] = p;
+    if (!next_empty_cell(state.board, x, y, z) && d + 1 < PIECE_COUNT) return stats;
+  }
+  place_next(level, x, y, z, length, 0, PIECE_COUNT);
+  return stats;
+}
 
 SearchStats reference_search_solutions(const OrientationTable table, SolutionCallback callback,
                                        void* context, int32_t from, int32_t to) {

@@ -261,6 +261,36 @@ SearchStats search_solutions_measured(const OrientationTable table, SolutionCall
   return search.stats;
 }
 
+SearchStats search_subtree(const OrientationTable table, SolutionCallback callback, void* context,
+                           const Placement* prefix, int32_t length) {
+  if (!searchable_table(table) || length < 0 || length > PIECE_COUNT) return {};
+  const auto tables = make_search_tables(table);
+  Search search{*tables, callback, context, {}, {}, {}};
+  Cells occupied = WALL;
+  uint32_t free_pieces = ALL_PIECES;
+  int32_t cell = 0;
+  for (int32_t d = 0; d < length; ++d) {
+    const Placement p = prefix[d];
+    if (p.piece < 0 || p.piece >= PIECE_COUNT || !(free_pieces >> p.piece & 1)) return {};
+    const Fit* fit = tables->fits.data() + tables->first_fit[cell][p.piece];
+    const Fit* end = tables->fits.data() + tables->first_fit[cell][p.piece + 1];
+    while (fit != end && fit->orientation != p.orientation) ++fit;
+    if (fit == end || (fit->cells & occupied) != 0) return {};
+    occupied |= fit->cells;
+    free_pieces &= ~(uint32_t{1} << p.piece);
+    search.placements[d] = p;
+    search.cells[d] = fit->cells;
+    if (d + 1 < PIECE_COUNT) {
+      if (occupied == FULL) return {};
+      cell = std::countr_one(occupied);
+    }
+  }
+  const uint32_t candidates =
+      length < PIECE_COUNT ? free_pieces & tables->candidates_at(cell, occupied) : 0;
+  place_next(search, occupied, cell, candidates, free_pieces, length);
+  return search.stats;
+}
+
 void search_solutions(const OrientationTable table, SolutionCallback callback, void* context,
                       int32_t from, int32_t to) {
   search_solutions_measured(table, callback, context, from, to);

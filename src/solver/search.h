@@ -62,3 +62,10 @@ void search_solutions(const OrientationTable table, SolutionCallback callback, v
                       int32_t from, int32_t to);
 SearchStats search_solutions_measured(const OrientationTable table, SolutionCallback callback,
                                       void* context, int32_t from, int32_t to);
+
+// Searches only the subtree below the first `length` levels of a path: prefix[d] is the placement
+// made at depth d. Reports nothing when a placement of the prefix names no orientation of a free
+// piece or does not fit on its cell. The solutions of all subtrees at one depth, taken in
+// depth-first order, are those of the full search, in its order.
+SearchStats search_subtree(const OrientationTable table, SolutionCallback callback, void* context,
+                           const Placement* prefix, int32_t length);

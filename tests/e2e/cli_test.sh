@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# End-to-end cases for the kelm binary: exact standard output and exit status.
+# Usage: cli_test.sh KELM DATA_DIR quick|slow
+set -u
+kelm=$1
+data=$2
+group=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+cases=0
+
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+# run STATUS EXPECTED_FILE ARGS...: standard output must equal the file, the status STATUS.
+run() {
+  local status=$1 expected=$2
+  shift 2
+  cases=$((cases + 1))
+  "$kelm" "$@" > "$work/out" 2> "$work/err" < /dev/null
+  local actual=$?
+  [ "$actual" -eq "$status" ] || fail "kelm $* exited $actual, not $status"
+  cmp -s "$work/out" "$expected" || fail "kelm $*: output differs from $(basename "$expected")"
+}
+
+# fails_to_write STATUS ARGS...: standard output is /dev/full; one line on standard error.
+fails_to_write() {
+  cases=$((cases + 1))
+  "$kelm" "$@" > /dev/full 2> "$work/err"
+  local actual=$?
+  [ "$actual" -eq 2 ] || fail "kelm $* > /dev/full exited $actual, not 2"
+  [ "$(cat "$work/err")" = "kelm: standard output: No space left on device" ] ||
+    fail "kelm $* > /dev/full said: $(cat "$work/err")"
+}
+
+"$kelm" -? > "$work/usage" 2>/dev/null
+cat > "$work/usage.expected" <<'USAGE'
+usage: kelm [-count] [-displayinput] [-threads #] [-verbose] [-vrml]
+e.g. 'kelm' (or 'kelm -count') for solution count
+e.g. 'kelm -threads 4' for solution count on a 4 CPU machine
+e.g. 'kelm -vrml' for VRML representations
+e.g. 'kelm -displayinput -vrml' for VRML representation of input
+USAGE
+usage=$work/usage.expected
+pieces=$data/piece_set.txt
+scene=$data/input_display.wrl
+printf '409963\n' > "$work/count"
+count=$work/count
+: > "$work/empty"
+empty=$work/empty
+
+if [ "$group" = quick ]; then
+  run 1 "$usage" -?
+  run 1 "$usage" -x
+  run 1 "$usage" -Count
+  run 1 "$usage" count
+  run 1 "$usage" --count
+  run 1 "$usage" -coun
+  run 1 "$usage" ""
+  run 1 "$usage" -count -vrml
+  run 1 "$usage" -vrml -count
+  run 1 "$usage" -count -displayinput
+  run 1 "$usage" -displayinput -vrml -count
+  run 1 "$usage" -count -Verbose
+  run 1 "$usage" -count -? -vrml
+  run 1 "$usage" -threads
+  run 1 "$usage" -verbose -threads
+  run 1 "$usage" -threads ""
+  run 1 "$usage" -threads x
+  run 1 "$usage" -threads -
+  run 1 "$usage" -threads -vrml
+  run 1 "$usage" -vrml -threads x
+  run 1 "$usage" -displayinput -threads " "
+  run 1 "$usage" -displayinput -x -threads
+  run 0 "$pieces" -displayinput
+  run 0 "$pieces" -displayinput -verbose
+  run 0 "$pieces" -displayinput -displayinput -threads 4x
+  run 0 "$pieces" -threads " +3" -displayinput
+  run 0 "$pieces" -displayinput -threads -99999999999
+  run 0 "$scene" -displayinput -vrml
+  run 0 "$scene" -vrml -verbose -displayinput -threads 3
+  fails_to_write -displayinput
+  fails_to_write -displayinput -vrml
+  cases=$((cases + 1))
+  "$kelm" -displayinput >&- 2> "$work/err"
+  [ $? -eq 2 ] && grep -q '^kelm: standard output: ' "$work/err" || fail "closed standard output not reported"
+  cases=$((cases + 1))
+  "$kelm" -x > /dev/full 2>/dev/null
+  [ $? -eq 1 ] || fail "a bad command line must exit 1 even when the usage text is lost"
+else
+  run 0 "$count"
+  run 0 "$count" -count
+  run 0 "$count" -threads 0
+  run 0 "$count" -threads 4
+  run 0 "$count" -threads 12 -count
+  run 0 "$count" -threads -1
+  run 0 "$count" -threads 3 -threads 100
+  run 0 "$count" -threads -2
+  run 0 "$count" -threads 2147483647
+  fails_to_write -count
+
+  # -verbose: 409963 lines numbered 1, 2, 3 ... then the count; the whole list, dates aside,
+  # as the reference search found it.
+  cases=$((cases + 1))
+  "$kelm" -verbose > "$work/verbose" || fail "kelm -verbose failed"
+  sed 's/ @.*$/ @/' "$work/verbose" | sha256sum | cut -d' ' -f1 > "$work/digest"
+  cmp -s "$work/digest" "$data/verbose_lines.sha256" || fail "kelm -verbose lines differ from the reference list"
+  head -n 3 "$work/verbose" | cut -d@ -f1 > "$work/first3"
+  printf '%s\n' "#1 1a.2b.3c.4p.7g.11a.12j.5v.8k.6b.9j.10k " "#2 1a.2b.3c.6g.10j.8k.12d.4g.7p.9d.5j.11a " \
+    "#3 1a.2b.3c.6i.9e.12c.7e.4o.8f.11c.5i.10k " > "$work/first3.expected"
+  cmp -s "$work/first3" "$work/first3.expected" || fail "the first three solution lines differ"
+  [ "$(tail -n 1 "$work/verbose")" = 409963 ] || fail "kelm -verbose does not end with the count"
+  grep -Eqv '^(#[0-9]+ [0-9]+[a-x](\.[0-9]+[a-x]){11} @[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9:]{8} [0-9]{4}|409963)$' "$work/verbose" &&
+    fail "kelm -verbose wrote a line of another form"
+
+  # -threads 3 -verbose: each worker numbers its lines from 1; the highest numbers add up.
+  cases=$((cases + 1))
+  "$kelm" -threads 3 -verbose > "$work/parallel" || fail "kelm -threads 3 -verbose failed"
+  sum=$(head -n -1 "$work/parallel" | sed -E 's/^#([0-9]+) ([0-9]+)[a-x].*/\2 \1/' |
+        awk '{ if ($2 != ++n[$1]) bad = 1; high[$1] = $2 } END { s = 0; for (w in high) s += high[w]; print bad ? -1 : s }')
+  [ "$sum" = 409963 ] || fail "per-worker numbering under -threads 3 -verbose: $sum"
+  [ "$(sed 's/ @.*$/ @/; s/^#[0-9]* //' "$work/parallel" | head -n -1 | sort | uniq | wc -l)" = 409963 ] ||
+    fail "-threads 3 -verbose does not list 409963 different solutions"
+
+  # -verbose into a pipe that closes: the run ends at once.
+  cases=$((cases + 1))
+  start=$(date +%s)
+  line=$("$kelm" -verbose | head -n 1)
+  [ $(( $(date +%s) - start )) -lt 20 ] || fail "kelm -verbose | head -n 1 did not end at once"
+  case "$line" in "#1 1a.2b.3c.4p.7g.11a.12j.5v.8k.6b.9j.10k @"*) ;; *) fail "first line: $line" ;; esac
+fi
+
+echo "$((cases - failures)) passed, $failures failed"
+[ "$failures" -eq 0 ]

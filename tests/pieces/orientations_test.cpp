@@ -1,0 +1,140 @@
+#include "pieces/orientations.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+#include "app/piece_set.h"
+#include "test_support.h"
+
+namespace {
+
+std::vector<int32_t> lengths_of(const OrientationTable table) {
+  std::vector<int32_t> lengths;
+  for (int32_t i = 0; table[i] != nullptr; ++i) lengths.push_back(list_length(table[i]));
+  return lengths;
+}
+
+PieceListHolder orientations_of(const char* element) {
+  return PieceListHolder(make_orientations(Piece{TextSpan(element)}));
+}
+
+TEST(PieceList, BuiltInTextGivesTwelvePieces) {
+  const PieceListHolder pieces(parse_piece_list(PIECE_SET_TEXT));
+  ASSERT_EQ(list_length(pieces.get()), 12);
+  std::vector<int32_t> counts;
+  for (int32_t i = 0; i < 12; ++i) counts.push_back(pieces.get()[i]->count);
+  EXPECT_EQ(counts, (std::vector<int32_t>{5, 5, 5, 5, 5, 5, 5, 5, 4, 5, 5, 6}));
+  EXPECT_EQ(cubes_of(*pieces.get()[0]),
+            (CubeList{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, 0, 2}, {1, 0, 2}}));
+}
+
+TEST(PieceList, MalformedTextDegrades) {
+  struct Case {
+    const char* text;
+    std::vector<int32_t> counts;
+  };
+  const Case cases[] = {
+      {"", {}}, {"{}", {}}, {"{{}}", {0}}, {"{{1.1.1}, x, {2.2.2, 3.3.3}", {1, 0}},
+      {"{{1.1.1}, {2.2.2, {3.3.3}}", {1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const PieceListHolder pieces(parse_piece_list(c.text));
+    std::vector<int32_t> counts;
+    for (int32_t i = 0; pieces.get()[i] != nullptr; ++i) counts.push_back(pieces.get()[i]->count);
+    EXPECT_EQ(counts, c.counts);
+  }
+}
+
+TEST(PieceList, NullAndEmptyLists) {
+  EXPECT_EQ(list_length(static_cast<PieceList>(nullptr)), 0);
+  Piece* only_terminator[] = {nullptr};
+  EXPECT_EQ(list_length(only_terminator), 0);
+  free_piece_list(nullptr);
+  free_orientation_table(nullptr);
+}
+
+TEST(OrientationTable, BuiltInOrientationCounts) {
+  const auto table = builtin_table();
+  const auto lengths = lengths_of(table.get());
+  EXPECT_EQ(lengths, (std::vector<int32_t>{12, 12, 24, 24, 24, 12, 24, 12, 12, 24, 3, 24}));
+  EXPECT_EQ(std::accumulate(lengths.begin(), lengths.end(), 0), 207);
+}
+
+TEST(OrientationTable, EveryListIsNormalizedAndDistinct) {
+  const auto table = builtin_table();
+  const PieceListHolder pieces(parse_piece_list(PIECE_SET_TEXT));
+  for (int32_t i = 0; i < 12; ++i) {
+    SCOPED_TRACE(i);
+    const PieceList list = table.get()[i];
+    Piece normalized(*pieces.get()[i]);
+    normalized.normalize();
+    EXPECT_EQ(compare_pieces(*list[0], normalized), 0);
+    for (int32_t j = 0; list[j] != nullptr; ++j) {
+      Piece again(*list[j]);
+      again.normalize();
+      EXPECT_EQ(compare_pieces(again, *list[j]), 0);
+      for (int32_t k = 0; k < j; ++k) EXPECT_NE(compare_pieces(*list[k], *list[j]), 0);
+    }
+  }
+}
+
+TEST(OrientationTable, GenerationOrderOfNamedPieces) {
+  const auto plus = orientations_of("{2.1.1, 1.2.1, 2.2.1, 3.2.1, 2.3.1}");
+  ASSERT_EQ(list_length(plus.get()), 3);
+  EXPECT_EQ(cubes_of(*plus.get()[0]), (CubeList{{1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 1, 0}, {1, 2, 0}}));
+  EXPECT_EQ(cubes_of(*plus.get()[1]), (CubeList{{1, 0, 0}, {0, 0, 1}, {1, 0, 1}, {2, 0, 1}, {1, 0, 2}}));
+  EXPECT_EQ(cubes_of(*plus.get()[2]), (CubeList{{0, 1, 0}, {0, 0, 1}, {0, 1, 1}, {0, 2, 1}, {0, 1, 2}}));
+
+  const auto first = orientations_of("{1.1.1, 2.1.1, 1.1.2, 1.1.3, 2.1.3}");
+  ASSERT_EQ(list_length(first.get()), 12);
+  EXPECT_EQ(cubes_of(*first.get()[8]), (CubeList{{0, 0, 0}, {2, 0, 0}, {0, 0, 1}, {1, 0, 1}, {2, 0, 1}}));
+
+  const auto third = orientations_of("{1.1.1, 2.1.1, 2.2.1, 2.3.1, 2.4.1}");
+  ASSERT_EQ(list_length(third.get()), 24);
+  EXPECT_EQ(cubes_of(*third.get()[0]), (CubeList{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {1, 2, 0}, {1, 3, 0}}));
+  EXPECT_EQ(cubes_of(*third.get()[1]), (CubeList{{3, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 1, 0}, {3, 1, 0}}));
+  EXPECT_EQ(cubes_of(*third.get()[16]), (CubeList{{0, 0, 0}, {0, 1, 0}, {0, 2, 0}, {0, 3, 0}, {0, 0, 1}}));
+  // Entries 4-7 are one quarter turn about x, then 0-3 about z.
+  for (int32_t z_turns = 0; z_turns < 4; ++z_turns) {
+    Piece expected(*third.get()[0]);
+    expected.rotate_x();
+    for (int32_t t = 0; t < z_turns; ++t) expected.rotate_z();
+    EXPECT_EQ(compare_pieces(*third.get()[4 + z_turns], expected), 0);
+  }
+}
+
+TEST(OrientationTable, PositionAndCubeOrderDoNotMatter) {
+  const auto given = orientations_of("{1.1.1, 2.1.1, 2.2.1, 2.3.1, 2.4.1}");
+  const auto moved = orientations_of("{4.3.7, 4.4.7, 3.2.7, 4.5.7, 4.2.7}");
+  ASSERT_EQ(list_length(moved.get()), list_length(given.get()));
+  for (int32_t j = 0; given.get()[j] != nullptr; ++j)
+    EXPECT_EQ(compare_pieces(*given.get()[j], *moved.get()[j]), 0) << j;
+}
+
+TEST(OrientationTable, SymmetricShapes) {
+  EXPECT_EQ(list_length(orientations_of("{5.5.5}").get()), 1);
+  EXPECT_EQ(list_length(orientations_of("{}").get()), 1);
+  EXPECT_EQ(list_length(orientations_of("{1.1.1, 2.1.1}").get()), 3);
+  EXPECT_EQ(list_length(orientations_of("{1.1.1, 2.1.1, 1.2.1, 2.2.1, 1.1.2, 2.1.2, 1.2.2, 2.2.2}").get()), 1);
+}
+
+TEST(OrientationTable, ExtremePiecesStayBounded) {
+  const auto list = orientations_of("{-2147483648.1.1, 2147483647.1.1, 1.-2147483648.2147483647}");
+  EXPECT_GE(list_length(list.get()), 1);
+  EXPECT_LE(list_length(list.get()), 24);
+}
+
+TEST(OrientationTable, SharesNothingWithItsInput) {
+  PieceListHolder pieces(parse_piece_list(PIECE_SET_TEXT));
+  const PieceListHolder untouched(parse_piece_list(PIECE_SET_TEXT));
+  const OrientationTableHolder table(make_orientation_table(pieces.get()));
+  for (int32_t i = 0; i < 12; ++i)
+    EXPECT_EQ(compare_pieces(*pieces.get()[i], *untouched.get()[i]), 0);
+  pieces.reset();  // the table must not depend on the list it was built from
+  EXPECT_EQ(lengths_of(table.get()).size(), 12u);
+  EXPECT_EQ(cubes_of(*table.get()[11][0]).size(), 6u);
+}
+
+}  // namespace

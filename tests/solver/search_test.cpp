@@ -1,0 +1,160 @@
+#include "solver/search.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "solver/reference_search.h"
+#include "test_support.h"
+
+namespace {
+
+// A table that shares the prepared table's lists, without owning them.
+std::vector<PieceList> borrowed_lists(const OrientationTable table, int32_t count) {
+  std::vector<PieceList> lists(static_cast<std::size_t>(count) + 1, nullptr);
+  for (int32_t i = 0; i < count; ++i) lists[static_cast<std::size_t>(i)] = table[i % PIECE_COUNT];
+  return lists;
+}
+
+void count_call(const Board&, const Placement*, void* context) { ++*static_cast<int*>(context); }
+
+// Replays the placements on an empty box, first empty cell by first empty cell, and checks that
+// the board holds exactly what they cover and that the twelve pieces differ.
+void expect_board_matches_placements(const OrientationTable table, const Solution& s) {
+  Board board;
+  board.fill(EMPTY_CELL);
+  uint32_t pieces = 0;
+  for (int32_t d = 0; d < PIECE_COUNT; ++d) {
+    int32_t scan = 0;
+    const auto at = [](int32_t c) { return board_index(c % BOX_X, c / BOX_X % BOX_Y, c / (BOX_X * BOX_Y)); };
+    while (board[at(scan)] != EMPTY_CELL) ++scan;
+    const Placement p = s.placements[d];
+    pieces |= 1u << p.piece;
+    for (const Coordinates& c : cubes_of(*table[p.piece][p.orientation])) {
+      const int32_t cell = board_index(scan % BOX_X + c[0], scan / BOX_X % BOX_Y + c[1],
+                                       scan / (BOX_X * BOX_Y) + c[2]);
+      ASSERT_EQ(board[cell], EMPTY_CELL);
+      board[cell] = p.piece;
+    }
+  }
+  EXPECT_EQ(pieces, 0xfffu);
+  EXPECT_EQ(board, s.board);
+}
+
+TEST(SearchSolutions, RefusesTablesItCannotSearch) {
+  const auto prepared = prepared_builtin_table();
+  Piece seven = piece_of({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 1, 0}, {0, 2, 0}});
+  Piece* large_list[] = {&seven, nullptr};
+  auto with_large = borrowed_lists(prepared.get(), 12);
+  with_large[11] = large_list;
+  struct Case {
+    const char* name;
+    std::vector<PieceList> lists;
+    int32_t from, to;
+  };
+  const Case cases[] = {
+      {"eleven lists", borrowed_lists(prepared.get(), 11), 0, 12},
+      {"thirteen lists", borrowed_lists(prepared.get(), 13), 0, 12},
+      {"a piece of seven cubes", with_large, 0, 12},
+      {"an empty range", borrowed_lists(prepared.get(), 12), 5, 5},
+      {"a reversed range", borrowed_lists(prepared.get(), 12), 12, 0},
+      {"a range outside the pieces", borrowed_lists(prepared.get(), 12), 12, 40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto lists = c.lists;
+    int calls = 0;
+    search_solutions(lists.data(), count_call, &calls, c.from, c.to);
+    reference_search_solutions(lists.data(), count_call, &calls, c.from, c.to);
+    EXPECT_EQ(calls, 0);
+  }
+  EXPECT_FALSE(searchable_table(nullptr));
+}
+
+// Eight subtrees below the first two placements, spread over the whole tree.
+TEST(SearchSolutions, MatchesTheReferenceSearchOnSampledSubtrees) {
+  const auto prepared = prepared_builtin_table();
+  const auto prefixes = placement_prefixes(prepared.get(), 2);
+  ASSERT_GT(prefixes.size(), 1000u);
+  std::size_t solutions = 0;
+  for (std::size_t k = 7; k < prefixes.size(); k += prefixes.size() / 8) {
+    SCOPED_TRACE(placement_text(prefixes[k].data()).substr(0, 6));
+    std::vector<Solution> fast, reference;
+    search_subtree(prepared.get(), collect_solution, &fast, prefixes[k].data(), 2);
+    reference_search_subtree(prepared.get(), collect_solution, &reference, prefixes[k].data(), 2);
+    ASSERT_EQ(fast.size(), reference.size());
+    EXPECT_TRUE(fast == reference);
+    for (const Solution& s : fast) {
+      EXPECT_EQ(s.placements[0].piece, prefixes[k][0].piece);
+      expect_board_matches_placements(prepared.get(), s);
+    }
+    solutions += fast.size();
+  }
+  EXPECT_GT(solutions, 100u);
+}
+
+// Tables that keep a random part of every piece's orientations: different trees, other
+// orientation numbers, and in odd rounds a set of 59 cubes, which the isolated-cell pruning must
+// leave alone.
+TEST(SearchSolutions, MatchesTheReferenceSearchOnThinnedTables) {
+  std::mt19937 random(20261222);
+  std::size_t solutions = 0;
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    auto prepared = prepared_builtin_table();
+    const PieceList* lists = prepared.get();
+    for (int32_t i = 0; i < PIECE_COUNT; ++i) {
+      PieceList list = lists[i];
+      int32_t n = list_length(list);
+      for (int32_t j = n - 1; j > 0 && n > 2; --j) {
+        if (random() % 3 == 0) continue;
+        delete list[j];
+        std::copy(list + j + 1, list + n + 1, list + j);
+        --n;
+      }
+    }
+    if (round % 2 == 1) {
+      // Every packing then leaves one cell empty, and is reported all the same.
+      for (int32_t j = 0; lists[11][j] != nullptr; ++j) {
+        CubeList cubes = cubes_of(*lists[11][j]);
+        cubes.pop_back();
+        *lists[11][j] = piece_of(cubes);
+      }
+    }
+    std::vector<Solution> fast, reference;
+    const SearchStats fast_stats = search_solutions_measured(prepared.get(), collect_solution, &fast, 0, 12);
+    const SearchStats reference_stats =
+        reference_search_solutions(prepared.get(), collect_solution, &reference, 0, 12);
+    EXPECT_EQ(fast.size(), reference.size());
+    EXPECT_TRUE(fast == reference);
+    EXPECT_EQ(fast_stats.solutions, fast.size());
+    EXPECT_LE(fast_stats.nodes, reference_stats.nodes);
+    solutions += fast.size();
+  }
+  EXPECT_GT(solutions, 0u);
+}
+
+TEST(SearchSolutions, SubtreeOfACompletePathIsThatSolution) {
+  const auto prepared = prepared_builtin_table();
+  // The first solution: 1a.2b.3c.4p.7g.11a.12j.5v.8k.6b.9j.10k
+  const Placement path[] = {{0, 0}, {1, 1}, {2, 2}, {3, 15}, {6, 6}, {10, 0},
+                            {11, 9}, {4, 21}, {7, 10}, {5, 1}, {8, 9}, {9, 10}};
+  std::vector<Solution> fast, reference;
+  search_subtree(prepared.get(), collect_solution, &fast, path, 12);
+  reference_search_subtree(prepared.get(), collect_solution, &reference, path, 12);
+  ASSERT_EQ(fast.size(), 1u);
+  EXPECT_TRUE(fast == reference);
+  expect_board_matches_placements(prepared.get(), fast[0]);
+
+  Placement bad[] = {{0, 0}, {0, 1}};  // the same piece twice
+  int calls = 0;
+  search_subtree(prepared.get(), count_call, &calls, bad, 2);
+  reference_search_subtree(prepared.get(), count_call, &calls, bad, 2);
+  Placement outside[] = {{0, 40}};
+  search_subtree(prepared.get(), count_call, &calls, outside, 1);
+  reference_search_subtree(prepared.get(), count_call, &calls, outside, 1);
+  EXPECT_EQ(calls, 0);
+}
+
+}  // namespace
