@@ -53,7 +53,8 @@ TEST(InputDisplay, LaysThePiecesOutInARow) {
 
 TEST(InputDisplay, EmptyPiecesAndNegativeCoordinates) {
   const PieceListHolder empty(parse_piece_list("{}"));
-  EXPECT_EQ(std::count(display_of(empty.get()).begin(), display_of(empty.get()).end(), '\n'), 13);
+  const std::string scene = display_of(empty.get());
+  EXPECT_EQ(std::count(scene.begin(), scene.end(), '\n'), 13);
 
   const PieceListHolder pieces(parse_piece_list("{{0.-4.1, 1.-4.1}, {}, {5.5.5}}"));
   const auto corners = first_corners(display_of(pieces.get()));
