@@ -65,7 +65,7 @@ inline bool has_isolated_cell(Cells occupied) {
   return (empty & ~with_neighbour) != 0;
 }
 
-constexpr int WINDOW = 10;
+constexpr int WINDOW = 12;
 constexpr Cells WINDOW_MASK = (Cells{1} << WINDOW) - 1;
 
 struct Fit {
@@ -139,6 +139,22 @@ bool packings_fill_box(const OrientationTable table) {
   return cubes == BOX_CELLS;
 }
 
+// A fit of piece i is compatible with the window occupancy w when it covers none of w's cells,
+// that is when w is a subset of the window cells it leaves free. Each fit marks that largest w,
+// and every subset inherits the marks of its supersets, one window bit at a time.
+void fill_candidates(SearchTables& tables, int32_t cell) {
+  uint16_t* pieces = tables.candidates[cell];
+  std::fill(pieces, pieces + (1 << WINDOW), uint16_t{0});
+  for (int32_t i = 0; i < PIECE_COUNT; ++i)
+    for (uint32_t f = tables.first_fit[cell][i]; f < tables.first_fit[cell][i + 1]; ++f) {
+      const Cells covered = (tables.fits[f].cells >> (cell + 1)) & WINDOW_MASK;
+      pieces[~covered & WINDOW_MASK] |= static_cast<uint16_t>(1u << i);
+    }
+  for (uint32_t bit = 1; bit < (1u << WINDOW); bit <<= 1)
+    for (uint32_t w = 0; w < (1u << WINDOW); ++w)
+      if (!(w & bit)) pieces[w] |= pieces[w | bit];
+}
+
 std::unique_ptr<SearchTables> make_search_tables(const OrientationTable table) {
   auto tables = std::make_unique<SearchTables>();
   for (int32_t z = 0; z < BOX_Z; ++z)
@@ -153,14 +169,7 @@ std::unique_ptr<SearchTables> make_search_tables(const OrientationTable table) {
           }
         }
         tables->first_fit[cell][PIECE_COUNT] = static_cast<uint32_t>(tables->fits.size());
-        for (uint32_t w = 0; w < (1u << WINDOW); ++w) {
-          const Cells window = (Cells{w} << (cell + 1)) & BOX_MASK;
-          uint32_t pieces = 0;
-          for (int32_t i = 0; i < PIECE_COUNT; ++i)
-            for (uint32_t f = tables->first_fit[cell][i]; f < tables->first_fit[cell][i + 1]; ++f)
-              if ((tables->fits[f].cells & window) == 0) pieces |= uint32_t{1} << i;
-          tables->candidates[cell][w] = static_cast<uint16_t>(pieces);
-        }
+        fill_candidates(*tables, cell);
       }
   tables->prune_isolated = packings_fill_box(table);
   return tables;
@@ -175,7 +184,7 @@ struct Search {
   Cells cells[PIECE_COUNT];  // cells[d]: the cells covered by placements[d]
 };
 
-bool covers_box_once(const Search& s) {
+[[maybe_unused]] bool covers_box_once(const Search& s) {
   Cells covered = 0;
   uint32_t pieces = 0;
   for (int32_t d = 0; d < PIECE_COUNT; ++d) {
@@ -289,6 +298,39 @@ SearchStats search_subtree(const OrientationTable table, SolutionCallback callba
       length < PIECE_COUNT ? free_pieces & tables->candidates_at(cell, occupied) : 0;
   place_next(search, occupied, cell, candidates, free_pieces, length);
   return search.stats;
+}
+
+namespace {
+
+void gather_roots(const SearchTables& tables, Cells occupied, uint32_t free_pieces, int32_t depth,
+                  std::vector<Placement>& path, std::vector<std::vector<Placement>>& roots) {
+  if (static_cast<int32_t>(path.size()) == depth) {
+    roots.push_back(path);
+    return;
+  }
+  if (occupied == FULL) return;
+  const int32_t cell = std::countr_one(occupied);
+  for (int32_t i = 0; i < PIECE_COUNT; ++i) {
+    if (!(free_pieces >> i & 1)) continue;
+    for (uint32_t f = tables.first_fit[cell][i]; f < tables.first_fit[cell][i + 1]; ++f) {
+      const Fit& fit = tables.fits[f];
+      if ((fit.cells & occupied) != 0) continue;
+      path.push_back({i, fit.orientation});
+      gather_roots(tables, occupied | fit.cells, free_pieces & ~(uint32_t{1} << i), depth, path, roots);
+      path.pop_back();
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<std::vector<Placement>> subtree_roots(const OrientationTable table, int32_t depth) {
+  std::vector<std::vector<Placement>> roots;
+  if (!searchable_table(table) || depth < 0 || depth > PIECE_COUNT) return roots;
+  const auto tables = make_search_tables(table);
+  std::vector<Placement> path;
+  gather_roots(*tables, WALL, ALL_PIECES, depth, path, roots);
+  return roots;
 }
 
 void search_solutions(const OrientationTable table, SolutionCallback callback, void* context,

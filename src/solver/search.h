@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "pieces/orientations.h"
 
@@ -69,3 +70,7 @@ SearchStats search_solutions_measured(const OrientationTable table, SolutionCall
 // depth-first order, are those of the full search, in its order.
 SearchStats search_subtree(const OrientationTable table, SolutionCallback callback, void* context,
                            const Placement* prefix, int32_t length);
+
+// The paths of the first `depth` levels that fit, in depth-first order: the roots of the subtrees
+// that search_subtree takes, for splitting or sampling the search.
+std::vector<std::vector<Placement>> subtree_roots(const OrientationTable table, int32_t depth);

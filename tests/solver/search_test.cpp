@@ -75,11 +75,11 @@ TEST(SearchSolutions, RefusesTablesItCannotSearch) {
 // Eight subtrees below the first two placements, spread over the whole tree.
 TEST(SearchSolutions, MatchesTheReferenceSearchOnSampledSubtrees) {
   const auto prepared = prepared_builtin_table();
-  const auto prefixes = placement_prefixes(prepared.get(), 2);
+  const auto prefixes = subtree_roots(prepared.get(), 2);
   ASSERT_GT(prefixes.size(), 1000u);
   std::size_t solutions = 0;
   for (std::size_t k = 7; k < prefixes.size(); k += prefixes.size() / 8) {
-    SCOPED_TRACE(placement_text(prefixes[k].data()).substr(0, 6));
+    SCOPED_TRACE(testing::Message() << "subtree " << k);
     std::vector<Solution> fast, reference;
     search_subtree(prepared.get(), collect_solution, &fast, prefixes[k].data(), 2);
     reference_search_subtree(prepared.get(), collect_solution, &reference, prefixes[k].data(), 2);

@@ -38,6 +38,3 @@ void collect_solution(const Board& board, const Placement* placements, void* con
 
 // "1a.2b..." as in the solution lines.
 std::string placement_text(const Placement* placements);
-
-// Every placement path of the given depth that fits, in depth-first order of the search.
-std::vector<std::vector<Placement>> placement_prefixes(const OrientationTable prepared, int32_t depth);

@@ -1,0 +1,70 @@
+// Side-by-side measurements of the search.
+//   Sample/fast, Sample/reference: the same fixed sample of subtrees (every 100th below the first
+//     two placements, about 1 % of the tree), so the two can be compared in seconds; the reference
+//     search needs most of an hour for the whole tree.
+//   FirstPiece/i: the whole subtree with piece i on the first cell, as one parallel worker runs it.
+// Counters: nodes (levels entered) and solutions, per iteration.
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "app/piece_set.h"
+#include "pieces/orientations.h"
+#include "solver/prepare.h"
+#include "solver/reference_search.h"
+#include "solver/search.h"
+
+namespace {
+
+void ignore_solution(const Board&, const Placement*, void*) {}
+
+OrientationTable prepared_table() {
+  static const OrientationTableHolder table = [] {
+    const PieceListHolder pieces(parse_piece_list(PIECE_SET_TEXT));
+    const OrientationTableHolder raw(make_orientation_table(pieces.get()));
+    return OrientationTableHolder(prepare_orientation_table(raw.get()));
+  }();
+  return table.get();
+}
+
+const std::vector<std::vector<Placement>>& sample() {
+  static const auto chosen = [] {
+    const auto all = subtree_roots(prepared_table(), 2);
+    std::vector<std::vector<Placement>> every_100th;
+    for (std::size_t k = 0; k < all.size(); k += 100) every_100th.push_back(all[k]);
+    return every_100th;
+  }();
+  return chosen;
+}
+
+template <SearchStats (*Search)(const OrientationTable, SolutionCallback, void*, const Placement*, int32_t)>
+void Sample(benchmark::State& state) {
+  SearchStats total;
+  for (auto _ : state) {
+    total = {};
+    for (const auto& prefix : sample()) {
+      const SearchStats stats = Search(prepared_table(), ignore_solution, nullptr, prefix.data(), 2);
+      total.nodes += stats.nodes;
+      total.solutions += stats.solutions;
+    }
+  }
+  state.counters["subtrees"] = static_cast<double>(sample().size());
+  state.counters["nodes"] = static_cast<double>(total.nodes);
+  state.counters["solutions"] = static_cast<double>(total.solutions);
+}
+BENCHMARK(Sample<search_subtree>)->Name("Sample/fast")->Unit(benchmark::kMillisecond);
+BENCHMARK(Sample<reference_search_subtree>)->Name("Sample/reference")->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void FirstPiece(benchmark::State& state) {
+  const auto piece = static_cast<int32_t>(state.range(0));
+  SearchStats stats;
+  for (auto _ : state) stats = search_solutions_measured(prepared_table(), ignore_solution, nullptr, piece, piece + 1);
+  state.counters["nodes"] = static_cast<double>(stats.nodes);
+  state.counters["solutions"] = static_cast<double>(stats.solutions);
+}
+BENCHMARK(FirstPiece)->DenseRange(0, 11)->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
