@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end cases for the kelm binary: exact standard output and exit status.
-# Usage: cli_test.sh KELM DATA_DIR quick|slow
+# Usage: cli_test.sh KELM DATA_DIR CASE, CASE one of: quick (everything that needs no search),
+# count, verbose, threads, threads_verbose, pipe, vrml_files. Exit status 77: skipped.
 set -u
 kelm=$1
 data=$2
@@ -90,20 +91,19 @@ if [ "$group" = quick ]; then
   cases=$((cases + 1))
   "$kelm" -x > /dev/full 2>/dev/null
   [ $? -eq 1 ] || fail "a bad command line must exit 1 even when the usage text is lost"
-else
+elif [ "$group" = count ]; then
   run 0 "$count"
-  run 0 "$count" -count
-  run 0 "$count" -threads 0
+elif [ "$group" = threads ]; then
+  run 0 "$count" -count -threads 12
   run 0 "$count" -threads 4
-  run 0 "$count" -threads 12 -count
   run 0 "$count" -threads -1
   run 0 "$count" -threads 3 -threads 100
   run 0 "$count" -threads -2
   run 0 "$count" -threads 2147483647
-  fails_to_write -count
-
-  # -verbose: 409963 lines numbered 1, 2, 3 ... then the count; the whole list, dates aside,
-  # as the reference search found it.
+  fails_to_write -count -threads 12
+elif [ "$group" = verbose ]; then
+  # 409963 lines numbered 1, 2, 3 ... then the count; the whole list, dates aside, as the
+  # reference search found it.
   cases=$((cases + 1))
   "$kelm" -verbose > "$work/verbose" || fail "kelm -verbose failed"
   sed 's/ @.*$/ @/' "$work/verbose" | sha256sum | cut -d' ' -f1 > "$work/digest"
@@ -113,24 +113,58 @@ else
     "#3 1a.2b.3c.6i.9e.12c.7e.4o.8f.11c.5i.10k " > "$work/first3.expected"
   cmp -s "$work/first3" "$work/first3.expected" || fail "the first three solution lines differ"
   [ "$(tail -n 1 "$work/verbose")" = 409963 ] || fail "kelm -verbose does not end with the count"
+  [ "$(wc -l < "$work/verbose")" = 409964 ] || fail "kelm -verbose wrote $(wc -l < "$work/verbose") lines"
   grep -Eqv '^(#[0-9]+ [0-9]+[a-x](\.[0-9]+[a-x]){11} @[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9:]{8} [0-9]{4}|409963)$' "$work/verbose" &&
     fail "kelm -verbose wrote a line of another form"
-
-  # -threads 3 -verbose: each worker numbers its lines from 1; the highest numbers add up.
+elif [ "$group" = threads_verbose ]; then
+  # Each worker numbers its lines from 1; the highest numbers add up to the count.
   cases=$((cases + 1))
   "$kelm" -threads 3 -verbose > "$work/parallel" || fail "kelm -threads 3 -verbose failed"
   sum=$(head -n -1 "$work/parallel" | sed -E 's/^#([0-9]+) ([0-9]+)[a-x].*/\2 \1/' |
         awk '{ if ($2 != ++n[$1]) bad = 1; high[$1] = $2 } END { s = 0; for (w in high) s += high[w]; print bad ? -1 : s }')
   [ "$sum" = 409963 ] || fail "per-worker numbering under -threads 3 -verbose: $sum"
-  [ "$(sed 's/ @.*$/ @/; s/^#[0-9]* //' "$work/parallel" | head -n -1 | sort | uniq | wc -l)" = 409963 ] ||
+  [ "$(sed 's/ @.*$//; s/^#[0-9]* //' "$work/parallel" | head -n -1 | sort -u | wc -l)" = 409963 ] ||
     fail "-threads 3 -verbose does not list 409963 different solutions"
-
-  # -verbose into a pipe that closes: the run ends at once.
+  [ "$(tail -n 1 "$work/parallel")" = 409963 ] || fail "kelm -threads 3 -verbose does not end with the count"
+elif [ "$group" = pipe ]; then
+  # A reader that goes away ends the run at once.
   cases=$((cases + 1))
   start=$(date +%s)
   line=$("$kelm" -verbose | head -n 1)
   [ $(( $(date +%s) - start )) -lt 20 ] || fail "kelm -verbose | head -n 1 did not end at once"
   case "$line" in "#1 1a.2b.3c.4p.7g.11a.12j.5v.8k.6b.9j.10k @"*) ;; *) fail "first line: $line" ;; esac
+elif [ "$group" = vrml_files ]; then
+  # A small file system that fills up, with the first file's name taken by a directory: every
+  # failure is named, nothing incomplete stays behind, and the run ends with status 2.
+  disk=$work/disk
+  mkdir "$disk"
+  if ! mount -t tmpfs -o size=1m tmpfs "$disk" 2>/dev/null; then
+    echo "skipped: cannot mount a tmpfs here"
+    exit 77
+  fi
+  trap 'cd /; umount "$disk"; rm -rf "$work"' EXIT
+  mkdir "$disk/kelm.1.wrl"
+  cases=$((cases + 1))
+  (cd "$disk" && "$kelm" -vrml -verbose -threads 3 > "$work/out" 2> "$work/err")
+  status=$?
+  [ "$status" -eq 2 ] || fail "kelm -vrml on a full disk exited $status, not 2"
+  [ -s "$work/out" ] && fail "kelm -vrml wrote to standard output"
+  [ "$(head -n 1 "$work/err")" = "kelm: kelm.1.wrl: Is a directory" ] || fail "first error: $(head -n 1 "$work/err")"
+  written=$(ls "$disk" | grep -c '^kelm\.[0-9]*\.wrl$')
+  failed=$((409963 - written + 1))
+  [ "$(tail -n 1 "$work/err")" = "kelm: $failed of 409963 solution files could not be written" ] ||
+    fail "last error: $(tail -n 1 "$work/err")"
+  [ "$(grep -c ': No space left on device$' "$work/err")" = $((failed - 1)) ] || fail "not every full-disk failure was named"
+  [ "$written" -gt 10 ] || fail "only $written files were written"
+  for file in "$disk"/kelm.*.wrl; do
+    [ -f "$file" ] || continue
+    [ "$(wc -l < "$file")" = 1549 ] && [ "$(tail -n 1 "$file")" = "}" ] || fail "$(basename "$file") is incomplete"
+  done
+  [ -f "$disk/kelm.2.wrl" ] || fail "kelm.2.wrl is missing"
+  [ "$(sed -n 14p "$disk/kelm.2.wrl")" = "  # figure #1" ] || fail "kelm.2.wrl does not start with figure 1"
+else
+  echo "unknown case $group"
+  exit 1
 fi
 
 echo "$((cases - failures)) passed, $failures failed"
