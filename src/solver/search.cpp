@@ -195,7 +195,8 @@ struct Search {
   return pieces == ALL_PIECES && (!s.tables.prune_isolated || covered == BOX_MASK);
 }
 
-void report(Search& s) {
+// Out of line: the board it builds would otherwise sit in every level's frame.
+[[gnu::noinline]] void report(Search& s) {
   assert(covers_box_once(s));
   Board board;
   board.fill(EMPTY_CELL);
