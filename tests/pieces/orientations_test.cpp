@@ -9,12 +9,6 @@
 
 namespace {
 
-std::vector<int32_t> lengths_of(const OrientationTable table) {
-  std::vector<int32_t> lengths;
-  for (int32_t i = 0; table[i] != nullptr; ++i) lengths.push_back(list_length(table[i]));
-  return lengths;
-}
-
 PieceListHolder orientations_of(const char* element) {
   return PieceListHolder(make_orientations(Piece{TextSpan(element)}));
 }

@@ -17,16 +17,7 @@ namespace {
 OrientationTableHolder thinned_table() {
   auto table = builtin_table();
   std::mt19937 random(7);
-  for (int32_t i = 0; i < PIECE_COUNT; ++i) {
-    PieceList list = table.get()[i];
-    int32_t n = list_length(list);
-    for (int32_t j = n - 1; j > 0 && n > 2; --j) {
-      if (random() % 3 == 0) continue;
-      delete list[j];
-      std::copy(list + j + 1, list + n + 1, list + j);
-      --n;
-    }
-  }
+  thin_orientations(table.get(), [&random] { return random() % 3 != 0; });
   return table;
 }
 

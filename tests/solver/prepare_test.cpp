@@ -8,12 +8,6 @@
 
 namespace {
 
-std::vector<int32_t> lengths_of(const OrientationTable table) {
-  std::vector<int32_t> lengths;
-  for (int32_t i = 0; table[i] != nullptr; ++i) lengths.push_back(list_length(table[i]));
-  return lengths;
-}
-
 OrientationTableHolder table_of(const char* text) {
   const PieceListHolder pieces(parse_piece_list(text));
   return OrientationTableHolder(make_orientation_table(pieces.get()));

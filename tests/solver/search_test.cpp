@@ -104,16 +104,7 @@ TEST(SearchSolutions, MatchesTheReferenceSearchOnThinnedTables) {
     SCOPED_TRACE(round);
     auto prepared = prepared_builtin_table();
     const PieceList* lists = prepared.get();
-    for (int32_t i = 0; i < PIECE_COUNT; ++i) {
-      PieceList list = lists[i];
-      int32_t n = list_length(list);
-      for (int32_t j = n - 1; j > 0 && n > 2; --j) {
-        if (random() % 3 == 0) continue;
-        delete list[j];
-        std::copy(list + j + 1, list + n + 1, list + j);
-        --n;
-      }
-    }
+    thin_orientations(prepared.get(), [&random] { return random() % 3 != 0; });
     if (round % 2 == 1) {
       // Every packing then leaves one cell empty, and is reported all the same.
       for (int32_t j = 0; lists[11][j] != nullptr; ++j) {
