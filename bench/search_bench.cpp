@@ -7,15 +7,26 @@
 
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <vector>
 
 #include "app/piece_set.h"
 #include "pieces/orientations.h"
+#include "solver/enumerate.h"
 #include "solver/prepare.h"
 #include "solver/reference_search.h"
 #include "solver/search.h"
 
 namespace {
+
+// A deep copy of a solution's pieces, which live only during the handler call.
+PieceList board_to_pieces_copy(PieceList pieces) {
+  const int32_t n = list_length(pieces);
+  auto copy = new Piece*[static_cast<std::size_t>(n) + 1];
+  for (int32_t i = 0; i < n; ++i) copy[i] = new Piece(*pieces[i]);
+  copy[n] = nullptr;
+  return copy;
+}
 
 void ignore_solution(const Board&, const Placement*, void*) {}
 
@@ -64,6 +75,35 @@ void FirstPiece(benchmark::State& state) {
   state.counters["solutions"] = static_cast<double>(stats.solutions);
 }
 BENCHMARK(FirstPiece)->DenseRange(0, 11)->Unit(benchmark::kSecond)->Iterations(1);
+
+// Writing solution files alone: the first solution, again and again, as kelm.N.wrl in a scratch
+// directory, so that the throughput of the scene writer and the file system shows without the
+// search.
+void WriteSolutionFiles(benchmark::State& state) {
+  const Placement path[] = {{0, 0}, {1, 1}, {2, 2}, {3, 15}, {6, 6}, {10, 0},
+                            {11, 9}, {4, 21}, {7, 10}, {5, 1}, {8, 9}, {9, 10}};
+  struct First {
+    PieceList pieces = nullptr;
+  } first;
+  HandlerContext keep{[](PieceList pieces, void* context) {
+                        static_cast<First*>(context)->pieces = board_to_pieces_copy(pieces);
+                      },
+                      &first};
+  search_subtree(prepared_table(), forward_solution, &keep, path, 12);
+  const PieceListHolder pieces(first.pieces);
+  const auto directory = std::filesystem::temp_directory_path() / "kelm-write-bench";
+  std::filesystem::create_directories(directory);
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(directory);
+  SolutionFiles files;
+  for (auto _ : state) write_solution_file(pieces.get(), &files);
+  std::filesystem::current_path(previous);
+  const auto bytes = std::filesystem::file_size(directory / "kelm.1.wrl");
+  std::filesystem::remove_all(directory);
+  state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
+  state.counters["failed"] = files.failed;
+}
+BENCHMARK(WriteSolutionFiles)->Iterations(20000);
 
 }  // namespace
 
