@@ -20,13 +20,13 @@ bool inside_box(int64_t x, int64_t y, int64_t z) {
 // The board cells of an orientation with its first cube on (x, y, z): the first cube is taken to
 // lie on that (empty) cell, and each further cube is tested, in order, against the box and then
 // the board; the first failing test rejects the orientation.
-struct Cells {
+struct PlacedCells {
   int32_t count = 0;
   int32_t index[MAX_PIECE_CUBES];
 };
 
 bool fits_at(const Piece& orientation, const Board& board, int32_t x, int32_t y, int32_t z,
-             Cells& cells) {
+             PlacedCells& cells) {
   cells.count = orientation.count;
   for (int32_t k = 0; k < orientation.count; ++k) {
     const Cube& cube = *orientation.cubes[k];
@@ -41,7 +41,7 @@ bool fits_at(const Piece& orientation, const Board& board, int32_t x, int32_t y,
   return true;
 }
 
-void put(Board& board, const Cells& cells, int32_t value) {
+void put(Board& board, const PlacedCells& cells, int32_t value) {
   for (int32_t k = 0; k < cells.count; ++k) board[cells.index[k]] = value;
 }
 
@@ -74,7 +74,7 @@ void place_next(Level& level, int32_t x, int32_t y, int32_t z, int32_t depth, in
   for (int32_t i = from; i < to; ++i) {
     if (s.used[i]) continue;
     for (int32_t j = 0; level.table[i][j] != nullptr; ++j) {
-      Cells cells;
+      PlacedCells cells;
       if (!fits_at(*level.table[i][j], s.board, x, y, z, cells)) continue;
       s.used[i] = 1;
       put(s.board, cells, i);
@@ -104,7 +104,7 @@ SearchStats reference_search_subtree(const OrientationTable table, SolutionCallb
     if (p.piece < 0 || p.piece >= PIECE_COUNT || state.used[p.piece] || p.orientation < 0 ||
         p.orientation >= list_length(table[p.piece]))
       return stats;
-    Cells cells;
+    PlacedCells cells;
     if (!fits_at(*table[p.piece][p.orientation], state.board, x, y, z, cells)) return stats;
     put(state.board, cells, p.piece);
     state.used[p.piece] = 1;
