@@ -49,13 +49,15 @@ const std::vector<std::vector<Placement>>& sample() {
   return chosen;
 }
 
-template <SearchStats (*Search)(const OrientationTable, SolutionCallback, void*, const Placement*, int32_t)>
+template <SearchStats (*Search)(const OrientationTable, SolutionCallback, void*, const Placement*,
+                                int32_t)>
 void Sample(benchmark::State& state) {
   SearchStats total;
   for (auto _ : state) {
     total = {};
     for (const auto& prefix : sample()) {
-      const SearchStats stats = Search(prepared_table(), ignore_solution, nullptr, prefix.data(), 2);
+      const SearchStats stats =
+          Search(prepared_table(), ignore_solution, nullptr, prefix.data(), 2);
       total.nodes += stats.nodes;
       total.solutions += stats.solutions;
     }
@@ -65,12 +67,16 @@ void Sample(benchmark::State& state) {
   state.counters["solutions"] = static_cast<double>(total.solutions);
 }
 BENCHMARK(Sample<search_subtree>)->Name("Sample/fast")->Unit(benchmark::kMillisecond);
-BENCHMARK(Sample<reference_search_subtree>)->Name("Sample/reference")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Sample<reference_search_subtree>)
+    ->Name("Sample/reference")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 void FirstPiece(benchmark::State& state) {
   const auto piece = static_cast<int32_t>(state.range(0));
   SearchStats stats;
-  for (auto _ : state) stats = search_solutions_measured(prepared_table(), ignore_solution, nullptr, piece, piece + 1);
+  for (auto _ : state)
+    stats = search_solutions_measured(prepared_table(), ignore_solution, nullptr, piece, piece + 1);
   state.counters["nodes"] = static_cast<double>(stats.nodes);
   state.counters["solutions"] = static_cast<double>(stats.solutions);
 }
@@ -80,8 +86,8 @@ BENCHMARK(FirstPiece)->DenseRange(0, 11)->Unit(benchmark::kSecond)->Iterations(1
 // directory, so that the throughput of the scene writer and the file system shows without the
 // search.
 void WriteSolutionFiles(benchmark::State& state) {
-  const Placement path[] = {{0, 0}, {1, 1}, {2, 2}, {3, 15}, {6, 6}, {10, 0},
-                            {11, 9}, {4, 21}, {7, 10}, {5, 1}, {8, 9}, {9, 10}};
+  const Placement path[] = {{0, 0},  {1, 1},  {2, 2},  {3, 15}, {6, 6}, {10, 0},
+                            {11, 9}, {4, 21}, {7, 10}, {5, 1},  {8, 9}, {9, 10}};
   struct First {
     PieceList pieces = nullptr;
   } first;

@@ -8,7 +8,9 @@
 
 namespace {
 
-bool is(const char* argument, const char* word) { return std::strcmp(argument, word) == 0; }
+bool is(const char* argument, const char* word) {
+  return std::strcmp(argument, word) == 0;
+}
 
 }  // namespace
 

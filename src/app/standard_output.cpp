@@ -9,7 +9,9 @@ DescriptorOutput::DescriptorOutput(int descriptor) : descriptor_(descriptor) {
   setp(buffer_, buffer_ + sizeof buffer_);
 }
 
-DescriptorOutput::~DescriptorOutput() { drain(); }
+DescriptorOutput::~DescriptorOutput() {
+  drain();
+}
 
 bool DescriptorOutput::drain() {
   const char* next = pbase();
@@ -44,4 +46,6 @@ std::streamsize DescriptorOutput::xsputn(const char* text, std::streamsize count
   return done;
 }
 
-int DescriptorOutput::sync() { return drain() ? 0 : -1; }
+int DescriptorOutput::sync() {
+  return drain() ? 0 : -1;
+}

@@ -8,7 +8,9 @@
 
 namespace {
 
-int32_t add(int32_t a, int32_t b) { return saturate_to_int32(int64_t{a} + b); }
+int32_t add(int32_t a, int32_t b) {
+  return saturate_to_int32(int64_t{a} + b);
+}
 
 // Reads one decimal number as strtol does in base 10, clamped to 32 bits. Returns false when no
 // digit was read; `next` is then unchanged.
@@ -34,17 +36,27 @@ void translate_cube(Cube& cube, void* context) {
   cube.translate(offset.dx, offset.dy, offset.dz);
 }
 
-void turn_about_x(Cube& cube, void*) { cube = Cube(cube.x, negate_saturated(cube.z), cube.y); }
-void turn_about_y(Cube& cube, void*) { cube = Cube(cube.z, cube.y, negate_saturated(cube.x)); }
-void turn_about_z(Cube& cube, void*) { cube = Cube(negate_saturated(cube.y), cube.x, cube.z); }
-void mirror_in_x(Cube& cube, void*) { cube.x = negate_saturated(cube.x); }
+void turn_about_x(Cube& cube, void*) {
+  cube = Cube(cube.x, negate_saturated(cube.z), cube.y);
+}
+void turn_about_y(Cube& cube, void*) {
+  cube = Cube(cube.z, cube.y, negate_saturated(cube.x));
+}
+void turn_about_z(Cube& cube, void*) {
+  cube = Cube(negate_saturated(cube.y), cube.x, cube.z);
+}
+void mirror_in_x(Cube& cube, void*) {
+  cube.x = negate_saturated(cube.x);
+}
 
 void read_cube(const TextSpan& element, void* context) {
   auto& cursor = *static_cast<Cube***>(context);
   *cursor++ = new Cube(element);
 }
 
-int sign(int32_t a, int32_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
+int sign(int32_t a, int32_t b) {
+  return a < b ? -1 : (a > b ? 1 : 0);
+}
 
 }  // namespace
 
@@ -99,7 +111,9 @@ Piece::Piece(int32_t cube_count) : count(std::max(cube_count, int32_t{0})) {
   for (int32_t i = 0; i < count; ++i) cubes[i] = new Cube();
 }
 
-Piece::Piece(const Piece& other) { copy_from(other); }
+Piece::Piece(const Piece& other) {
+  copy_from(other);
+}
 
 Piece& Piece::operator=(const Piece& other) {
   if (this != &other) {
@@ -109,7 +123,9 @@ Piece& Piece::operator=(const Piece& other) {
   return *this;
 }
 
-Piece::~Piece() { release(); }
+Piece::~Piece() {
+  release();
+}
 
 void Piece::release() {
   for (int32_t i = 0; i < count; ++i) delete cubes[i];
@@ -134,10 +150,18 @@ void Piece::translate(int32_t dx, int32_t dy, int32_t dz) {
   for_each_cube(translate_cube, &offset, false);
 }
 
-void Piece::rotate_x() { for_each_cube(turn_about_x, nullptr, true); }
-void Piece::rotate_y() { for_each_cube(turn_about_y, nullptr, true); }
-void Piece::rotate_z() { for_each_cube(turn_about_z, nullptr, true); }
-void Piece::mirror_x() { for_each_cube(mirror_in_x, nullptr, true); }
+void Piece::rotate_x() {
+  for_each_cube(turn_about_x, nullptr, true);
+}
+void Piece::rotate_y() {
+  for_each_cube(turn_about_y, nullptr, true);
+}
+void Piece::rotate_z() {
+  for_each_cube(turn_about_z, nullptr, true);
+}
+void Piece::mirror_x() {
+  for_each_cube(mirror_in_x, nullptr, true);
+}
 
 void Piece::bounds(int32_t& min_x, int32_t& min_y, int32_t& min_z, int32_t& max_x, int32_t& max_y,
                    int32_t& max_z) const {
@@ -156,8 +180,10 @@ void Piece::bounds(int32_t& min_x, int32_t& min_y, int32_t& min_z, int32_t& max_
 void Piece::normalize() {
   int32_t min_x, min_y, min_z, max_x, max_y, max_z;
   bounds(min_x, min_y, min_z, max_x, max_y, max_z);
-  if (min_x != 0 || min_y != 0 || min_z != 0) translate(negate_saturated(min_x), negate_saturated(min_y), negate_saturated(min_z));
-  if (count > 1) std::qsort(cubes, static_cast<std::size_t>(count), sizeof(Cube*), compare_cube_pointers);
+  if (min_x != 0 || min_y != 0 || min_z != 0)
+    translate(negate_saturated(min_x), negate_saturated(min_y), negate_saturated(min_z));
+  if (count > 1)
+    std::qsort(cubes, static_cast<std::size_t>(count), sizeof(Cube*), compare_cube_pointers);
 }
 
 int compare_pieces(const Piece& a, const Piece& b) {

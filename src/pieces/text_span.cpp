@@ -23,7 +23,9 @@ int32_t closing_brace_end(const char* text, int32_t open, int32_t end) {
   return -1;
 }
 
-void count_element(const TextSpan&, void* context) { ++*static_cast<int32_t*>(context); }
+void count_element(const TextSpan&, void* context) {
+  ++*static_cast<int32_t*>(context);
+}
 
 }  // namespace
 
@@ -45,7 +47,9 @@ TextSpan& TextSpan::operator=(const TextSpan& other) {
   return *this;
 }
 
-TextSpan TextSpan::list_body(const char* string) { return list_body(TextSpan(string)); }
+TextSpan TextSpan::list_body(const char* string) {
+  return list_body(TextSpan(string));
+}
 
 TextSpan TextSpan::list_body(const TextSpan& source) {
   if (source.text == nullptr) return {};

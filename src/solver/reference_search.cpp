@@ -34,8 +34,8 @@ bool fits_at(const Piece& orientation, const Board& board, int32_t x, int32_t y,
     const int64_t cy = k == 0 ? y : int64_t{y} + cube.y;
     const int64_t cz = k == 0 ? z : int64_t{z} + cube.z;
     if (!inside_box(cx, cy, cz)) return false;
-    cells.index[k] = board_index(static_cast<int32_t>(cx), static_cast<int32_t>(cy),
-                                 static_cast<int32_t>(cz));
+    cells.index[k] =
+        board_index(static_cast<int32_t>(cx), static_cast<int32_t>(cy), static_cast<int32_t>(cz));
     if (k > 0 && board[cells.index[k]] != EMPTY_CELL) return false;
   }
   return true;
@@ -82,7 +82,8 @@ void place_next(Level& level, int32_t x, int32_t y, int32_t z, int32_t depth, in
       const bool room = next_empty_cell(s.board, nx, ny, nz);
       s.placements[depth] = {i, j};
       // A full box below the last depth holds no solution.
-      if (room || depth + 1 == PIECE_COUNT) place_next(level, nx, ny, nz, depth + 1, 0, PIECE_COUNT);
+      if (room || depth + 1 == PIECE_COUNT)
+        place_next(level, nx, ny, nz, depth + 1, 0, PIECE_COUNT);
       put(s.board, cells, EMPTY_CELL);  // restores the board as it was on entry
       s.used[i] = 0;
     }

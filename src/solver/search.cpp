@@ -33,7 +33,9 @@ namespace {
 
 using Cells = uint64_t;
 
-constexpr int32_t scan_index(int32_t x, int32_t y, int32_t z) { return x + BOX_X * (y + BOX_Y * z); }
+constexpr int32_t scan_index(int32_t x, int32_t y, int32_t z) {
+  return x + BOX_X * (y + BOX_Y * z);
+}
 constexpr Cells BOX_MASK = (Cells{1} << BOX_CELLS) - 1;
 constexpr Cells WALL = ~BOX_MASK;
 constexpr Cells FULL = ~Cells{0};
@@ -60,8 +62,9 @@ constexpr int32_t STEP_Z = BOX_X * BOX_Y;
 inline bool has_isolated_cell(Cells occupied) {
   const Cells empty = ~occupied & BOX_MASK;
   const Cells with_neighbour = ((empty >> 1) & NOT_LAST_X) | ((empty << 1) & NOT_FIRST_X) |
-                               ((empty >> STEP_Y) & NOT_LAST_Y) | ((empty << STEP_Y) & NOT_FIRST_Y) |
-                               (empty >> STEP_Z) | (empty << STEP_Z);
+                               ((empty >> STEP_Y) & NOT_LAST_Y) |
+                               ((empty << STEP_Y) & NOT_FIRST_Y) | (empty >> STEP_Z) |
+                               (empty << STEP_Z);
   return (empty & ~with_neighbour) != 0;
 }
 
@@ -74,7 +77,8 @@ struct Fit {
 };
 
 struct SearchTables {
-  // The fits of piece i with its first cube on cell c: fits[first_fit[c][i] .. first_fit[c][i + 1]).
+  // The fits of piece i with its first cube on cell c: fits[first_fit[c][i] .. first_fit[c][i +
+  // 1]).
   std::vector<Fit> fits;
   uint32_t first_fit[BOX_CELLS][PIECE_COUNT + 1];
   // Bit i of candidates[c][w]: piece i has a fit at c that avoids the occupied window cells w.
@@ -317,7 +321,8 @@ void gather_roots(const SearchTables& tables, Cells occupied, uint32_t free_piec
       const Fit& fit = tables.fits[f];
       if ((fit.cells & occupied) != 0) continue;
       path.push_back({i, fit.orientation});
-      gather_roots(tables, occupied | fit.cells, free_pieces & ~(uint32_t{1} << i), depth, path, roots);
+      gather_roots(tables, occupied | fit.cells, free_pieces & ~(uint32_t{1} << i), depth, path,
+                   roots);
       path.pop_back();
     }
   }

@@ -103,7 +103,9 @@ void join_thread(ThreadHandle& handle) {
   handle.started = false;
 }
 
-void create_worker_semaphore(int32_t n) { create_worker_semaphore_named("kelmthreads", n); }
+void create_worker_semaphore(int32_t n) {
+  create_worker_semaphore_named("kelmthreads", n);
+}
 
 void create_worker_semaphore_named(const char* name, int32_t n) {
   budget_id = n > 0 ? join_budget(name, std::min(n, MAX_BUDGET)) : NO_BUDGET;
@@ -113,7 +115,8 @@ int32_t worker_budget_count() {
   return budget_id == NO_BUDGET ? -1 : semctl(budget_id, COUNT, GETVAL);
 }
 
-WorkerSlot::WorkerSlot() : held_(budget_id != NO_BUDGET && change(budget_id, COUNT, -1, SEM_UNDO)) {}
+WorkerSlot::WorkerSlot()
+    : held_(budget_id != NO_BUDGET && change(budget_id, COUNT, -1, SEM_UNDO)) {}
 
 WorkerSlot::~WorkerSlot() {
   if (held_) change(budget_id, COUNT, 1, SEM_UNDO);

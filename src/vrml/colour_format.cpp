@@ -6,7 +6,9 @@ namespace {
 
 constexpr int32_t FULL = 255;
 
-char digit(int64_t d) { return static_cast<char>('0' + d); }
+char digit(int64_t d) {
+  return static_cast<char>('0' + d);
+}
 
 }  // namespace
 
@@ -22,12 +24,24 @@ void hue_to_rgb(int32_t hue, int32_t saturation, int32_t value, int32_t& red, in
   const int32_t q = (FULL - frac * s / FULL) * v / FULL;
   const int32_t t = (FULL - (FULL - frac) * s / FULL) * v / FULL;
   switch (sector) {
-    case 0: red = v, green = t, blue = p; break;
-    case 1: red = q, green = v, blue = p; break;
-    case 2: red = p, green = v, blue = t; break;
-    case 3: red = p, green = q, blue = v; break;
-    case 4: red = t, green = p, blue = v; break;
-    default: red = v, green = p, blue = q; break;
+    case 0:
+      red = v, green = t, blue = p;
+      break;
+    case 1:
+      red = q, green = v, blue = p;
+      break;
+    case 2:
+      red = p, green = v, blue = t;
+      break;
+    case 3:
+      red = p, green = q, blue = v;
+      break;
+    case 4:
+      red = t, green = p, blue = v;
+      break;
+    default:
+      red = v, green = p, blue = q;
+      break;
   }
 }
 

@@ -29,7 +29,10 @@ TEST(PieceList, MalformedTextDegrades) {
     std::vector<int32_t> counts;
   };
   const Case cases[] = {
-      {"", {}}, {"{}", {}}, {"{{}}", {0}}, {"{{1.1.1}, x, {2.2.2, 3.3.3}", {1, 0}},
+      {"", {}},
+      {"{}", {}},
+      {"{{}}", {0}},
+      {"{{1.1.1}, x, {2.2.2, 3.3.3}", {1, 0}},
       {"{{1.1.1}, {2.2.2, {3.3.3}}", {1}},
   };
   for (const Case& c : cases) {
@@ -77,19 +80,26 @@ TEST(OrientationTable, EveryListIsNormalizedAndDistinct) {
 TEST(OrientationTable, GenerationOrderOfNamedPieces) {
   const auto plus = orientations_of("{2.1.1, 1.2.1, 2.2.1, 3.2.1, 2.3.1}");
   ASSERT_EQ(list_length(plus.get()), 3);
-  EXPECT_EQ(cubes_of(*plus.get()[0]), (CubeList{{1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 1, 0}, {1, 2, 0}}));
-  EXPECT_EQ(cubes_of(*plus.get()[1]), (CubeList{{1, 0, 0}, {0, 0, 1}, {1, 0, 1}, {2, 0, 1}, {1, 0, 2}}));
-  EXPECT_EQ(cubes_of(*plus.get()[2]), (CubeList{{0, 1, 0}, {0, 0, 1}, {0, 1, 1}, {0, 2, 1}, {0, 1, 2}}));
+  EXPECT_EQ(cubes_of(*plus.get()[0]),
+            (CubeList{{1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 1, 0}, {1, 2, 0}}));
+  EXPECT_EQ(cubes_of(*plus.get()[1]),
+            (CubeList{{1, 0, 0}, {0, 0, 1}, {1, 0, 1}, {2, 0, 1}, {1, 0, 2}}));
+  EXPECT_EQ(cubes_of(*plus.get()[2]),
+            (CubeList{{0, 1, 0}, {0, 0, 1}, {0, 1, 1}, {0, 2, 1}, {0, 1, 2}}));
 
   const auto first = orientations_of("{1.1.1, 2.1.1, 1.1.2, 1.1.3, 2.1.3}");
   ASSERT_EQ(list_length(first.get()), 12);
-  EXPECT_EQ(cubes_of(*first.get()[8]), (CubeList{{0, 0, 0}, {2, 0, 0}, {0, 0, 1}, {1, 0, 1}, {2, 0, 1}}));
+  EXPECT_EQ(cubes_of(*first.get()[8]),
+            (CubeList{{0, 0, 0}, {2, 0, 0}, {0, 0, 1}, {1, 0, 1}, {2, 0, 1}}));
 
   const auto third = orientations_of("{1.1.1, 2.1.1, 2.2.1, 2.3.1, 2.4.1}");
   ASSERT_EQ(list_length(third.get()), 24);
-  EXPECT_EQ(cubes_of(*third.get()[0]), (CubeList{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {1, 2, 0}, {1, 3, 0}}));
-  EXPECT_EQ(cubes_of(*third.get()[1]), (CubeList{{3, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 1, 0}, {3, 1, 0}}));
-  EXPECT_EQ(cubes_of(*third.get()[16]), (CubeList{{0, 0, 0}, {0, 1, 0}, {0, 2, 0}, {0, 3, 0}, {0, 0, 1}}));
+  EXPECT_EQ(cubes_of(*third.get()[0]),
+            (CubeList{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {1, 2, 0}, {1, 3, 0}}));
+  EXPECT_EQ(cubes_of(*third.get()[1]),
+            (CubeList{{3, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 1, 0}, {3, 1, 0}}));
+  EXPECT_EQ(cubes_of(*third.get()[16]),
+            (CubeList{{0, 0, 0}, {0, 1, 0}, {0, 2, 0}, {0, 3, 0}, {0, 0, 1}}));
   // Entries 4-7 are one quarter turn about x, then 0-3 about z.
   for (int32_t z_turns = 0; z_turns < 4; ++z_turns) {
     Piece expected(*third.get()[0]);
@@ -111,7 +121,9 @@ TEST(OrientationTable, SymmetricShapes) {
   EXPECT_EQ(list_length(orientations_of("{5.5.5}").get()), 1);
   EXPECT_EQ(list_length(orientations_of("{}").get()), 1);
   EXPECT_EQ(list_length(orientations_of("{1.1.1, 2.1.1}").get()), 3);
-  EXPECT_EQ(list_length(orientations_of("{1.1.1, 2.1.1, 1.2.1, 2.2.1, 1.1.2, 2.1.2, 1.2.2, 2.2.2}").get()), 1);
+  EXPECT_EQ(list_length(
+                orientations_of("{1.1.1, 2.1.1, 1.2.1, 2.2.1, 1.1.2, 2.1.2, 1.2.2, 2.2.2}").get()),
+            1);
 }
 
 TEST(OrientationTable, ExtremePiecesStayBounded) {

@@ -98,7 +98,9 @@ TEST(Piece, TurnsAndMirrorNormalize) {
       {"rotate_x", &Piece::rotate_x, {{0, 0, 0}, {0, 1, 0}}, {{0, 0, 0}, {0, 0, 1}}},
       {"rotate_y", &Piece::rotate_y, {{0, 0, 0}, {1, 0, 0}}, {{0, 0, 0}, {0, 0, 1}}},
       {"rotate_z", &Piece::rotate_z, {{0, 0, 0}, {1, 0, 0}}, {{0, 0, 0}, {0, 1, 0}}},
-      {"mirror_x", &Piece::mirror_x, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}},
+      {"mirror_x",
+       &Piece::mirror_x,
+       {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}},
        {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}},
   };
   for (const Case& c : cases) {

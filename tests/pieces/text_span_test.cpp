@@ -10,7 +10,8 @@
 namespace {
 
 std::string text_of(const TextSpan& span) {
-  return span.text == nullptr ? std::string() : std::string(span.text + span.begin, span.text + span.end);
+  return span.text == nullptr ? std::string()
+                              : std::string(span.text + span.begin, span.text + span.end);
 }
 
 void gather(const TextSpan& element, void* context) {

@@ -10,7 +10,7 @@
 namespace {
 
 TEST(PrintSolutionLine, WritesNumberPlacementsAndDate) {
-  const Placement placements[PIECE_COUNT] = {{9, 0}, {11, 4}, {0, 23}, {1, 1}, {2, 2}, {3, 3},
+  const Placement placements[PIECE_COUNT] = {{9, 0}, {11, 4}, {0, 23}, {1, 1}, {2, 2},  {3, 3},
                                              {4, 4}, {5, 5},  {6, 6},  {7, 7}, {10, 0}, {8, 1}};
   int32_t counter = 16;
   std::ostringstream out;
@@ -23,8 +23,9 @@ TEST(PrintSolutionLine, WritesNumberPlacementsAndDate) {
   const std::string start = "#17 10a.12e.1x.2b.3c.4d.5e.6f.7g.8h.11a.9b @";
   ASSERT_EQ(line.substr(0, start.size()), start);
   // ctime's text: weekday, month, day, time, year and its own line end; nothing after it.
-  EXPECT_TRUE(std::regex_match(line.substr(start.size()),
-                               std::regex("[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9]\\d \\d\\d:\\d\\d:\\d\\d \\d{4}\n")))
+  EXPECT_TRUE(std::regex_match(
+      line.substr(start.size()),
+      std::regex("[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9]\\d \\d\\d:\\d\\d:\\d\\d \\d{4}\n")))
       << line;
 }
 

@@ -28,12 +28,14 @@ void capture(PieceList pieces, void* context) {
 
 TEST(BoardToPieces, ListsEachPiecesCellsInScanOrder) {
   Board board;
-  for (int32_t cell = 0; cell < BOX_CELLS; ++cell) board[static_cast<std::size_t>(cell)] = 1 + cell % 11;
+  for (int32_t cell = 0; cell < BOX_CELLS; ++cell)
+    board[static_cast<std::size_t>(cell)] = 1 + cell % 11;
   for (const Coordinates& c : CubeList{{0, 1, 2}, {0, 0, 0}, {0, 0, 2}, {0, 1, 0}, {0, 0, 1}})
     board[static_cast<std::size_t>(board_index(c[0], c[1], c[2]))] = 0;
   const PieceListHolder pieces(board_to_pieces(board));
   ASSERT_EQ(list_length(pieces.get()), 12);
-  EXPECT_EQ(cubes_of(*pieces.get()[0]), (CubeList{{0, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 2}, {0, 1, 2}}));
+  EXPECT_EQ(cubes_of(*pieces.get()[0]),
+            (CubeList{{0, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 2}, {0, 1, 2}}));
   int32_t cubes = 0;
   for (int32_t i = 0; i < 12; ++i) {
     const Piece& piece = *pieces.get()[i];
@@ -51,8 +53,8 @@ TEST(BoardToPieces, ListsEachPiecesCellsInScanOrder) {
 
 TEST(EnumerateSolutions, HandsOnTheFirstSolutionAsPiecesAtTheirBoxPositions) {
   const auto prepared = prepared_builtin_table();
-  const Placement path[] = {{0, 0}, {1, 1}, {2, 2}, {3, 15}, {6, 6}, {10, 0},
-                            {11, 9}, {4, 21}, {7, 10}, {5, 1}, {8, 9}, {9, 10}};
+  const Placement path[] = {{0, 0},  {1, 1},  {2, 2},  {3, 15}, {6, 6}, {10, 0},
+                            {11, 9}, {4, 21}, {7, 10}, {5, 1},  {8, 9}, {9, 10}};
   Captured captured;
   HandlerContext forward{capture, &captured};
   search_subtree(prepared.get(), forward_solution, &forward, path, 12);
@@ -61,13 +63,15 @@ TEST(EnumerateSolutions, HandsOnTheFirstSolutionAsPiecesAtTheirBoxPositions) {
   ASSERT_EQ(pieces.size(), 12u);
   EXPECT_EQ(pieces[0], (CubeList{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, 0, 2}, {1, 0, 2}}));
   EXPECT_EQ(pieces[1], (CubeList{{2, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 1, 0}, {0, 2, 0}}));
-  EXPECT_EQ(pieces[11], (CubeList{{2, 0, 1}, {2, 0, 2}, {2, 1, 2}, {2, 0, 3}, {2, 0, 4}, {2, 1, 4}}));
+  EXPECT_EQ(pieces[11],
+            (CubeList{{2, 0, 1}, {2, 0, 2}, {2, 1, 2}, {2, 0, 3}, {2, 0, 4}, {2, 1, 4}}));
 }
 
 class SolutionFile : public testing::Test {
  protected:
   void SetUp() override {
-    directory_ = std::filesystem::temp_directory_path() / ("kelm-files-" + std::to_string(getpid()));
+    directory_ =
+        std::filesystem::temp_directory_path() / ("kelm-files-" + std::to_string(getpid()));
     std::filesystem::create_directories(directory_);
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(directory_);

@@ -61,14 +61,16 @@ TEST(PrepareOrientationTable, AnchorsEveryOrientationAtItsFirstCube) {
 
 TEST(PrepareOrientationTable, PrefersAPieceWhoseMirrorImageIsNotAmongItsOrientations) {
   // The first piece has its mirror image among its 24 orientations, the second has not.
-  const auto table = table_of("{{1.1.1, 2.1.1, 2.2.1, 2.3.1, 2.4.1}, {1.1.1, 2.1.1, 3.1.1, 3.2.1, 3.2.2}}");
+  const auto table =
+      table_of("{{1.1.1, 2.1.1, 2.2.1, 2.3.1, 2.4.1}, {1.1.1, 2.1.1, 3.1.1, 3.2.1, 3.2.2}}");
   ASSERT_EQ(lengths_of(table.get()), (std::vector<int32_t>{24, 24}));
   const OrientationTableHolder prepared(prepare_orientation_table(table.get()));
   EXPECT_EQ(lengths_of(prepared.get()), (std::vector<int32_t>{24, 6}));
 }
 
 TEST(PrepareOrientationTable, LeavesASetWithoutAnAsymmetricPieceUnreduced) {
-  const auto table = table_of("{{1.1.1, 2.1.1, 1.1.2, 1.1.3, 2.1.3}, {2.1.1, 1.2.1, 2.2.1, 3.2.1, 2.3.1}, {}}");
+  const auto table =
+      table_of("{{1.1.1, 2.1.1, 1.1.2, 1.1.3, 2.1.3}, {2.1.1, 1.2.1, 2.2.1, 3.2.1, 2.3.1}, {}}");
   const OrientationTableHolder prepared(prepare_orientation_table(table.get()));
   EXPECT_EQ(lengths_of(prepared.get()), lengths_of(table.get()));
   EXPECT_EQ(prepared.get()[2][0]->count, 0);

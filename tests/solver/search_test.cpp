@@ -17,7 +17,9 @@ std::vector<PieceList> borrowed_lists(const OrientationTable table, int32_t coun
   return lists;
 }
 
-void count_call(const Board&, const Placement*, void* context) { ++*static_cast<int*>(context); }
+void count_call(const Board&, const Placement*, void* context) {
+  ++*static_cast<int*>(context);
+}
 
 // Replays the placements on an empty box, first empty cell by first empty cell, and checks that
 // the board holds exactly what they cover and that the twelve pieces differ.
@@ -27,7 +29,9 @@ void expect_board_matches_placements(const OrientationTable table, const Solutio
   uint32_t pieces = 0;
   for (int32_t d = 0; d < PIECE_COUNT; ++d) {
     int32_t scan = 0;
-    const auto at = [](int32_t c) { return board_index(c % BOX_X, c / BOX_X % BOX_Y, c / (BOX_X * BOX_Y)); };
+    const auto at = [](int32_t c) {
+      return board_index(c % BOX_X, c / BOX_X % BOX_Y, c / (BOX_X * BOX_Y));
+    };
     while (board[at(scan)] != EMPTY_CELL) ++scan;
     const Placement p = s.placements[d];
     pieces |= 1u << p.piece;
@@ -44,7 +48,8 @@ void expect_board_matches_placements(const OrientationTable table, const Solutio
 
 TEST(SearchSolutions, RefusesTablesItCannotSearch) {
   const auto prepared = prepared_builtin_table();
-  Piece seven = piece_of({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 1, 0}, {0, 2, 0}});
+  Piece seven =
+      piece_of({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 1, 0}, {0, 2, 0}});
   Piece* large_list[] = {&seven, nullptr};
   auto with_large = borrowed_lists(prepared.get(), 12);
   with_large[11] = large_list;
@@ -114,7 +119,8 @@ TEST(SearchSolutions, MatchesTheReferenceSearchOnThinnedTables) {
       }
     }
     std::vector<Solution> fast, reference;
-    const SearchStats fast_stats = search_solutions_measured(prepared.get(), collect_solution, &fast, 0, 12);
+    const SearchStats fast_stats =
+        search_solutions_measured(prepared.get(), collect_solution, &fast, 0, 12);
     const SearchStats reference_stats =
         reference_search_solutions(prepared.get(), collect_solution, &reference, 0, 12);
     EXPECT_EQ(fast.size(), reference.size());
@@ -129,8 +135,8 @@ TEST(SearchSolutions, MatchesTheReferenceSearchOnThinnedTables) {
 TEST(SearchSolutions, SubtreeOfACompletePathIsThatSolution) {
   const auto prepared = prepared_builtin_table();
   // The first solution: 1a.2b.3c.4p.7g.11a.12j.5v.8k.6b.9j.10k
-  const Placement path[] = {{0, 0}, {1, 1}, {2, 2}, {3, 15}, {6, 6}, {10, 0},
-                            {11, 9}, {4, 21}, {7, 10}, {5, 1}, {8, 9}, {9, 10}};
+  const Placement path[] = {{0, 0},  {1, 1},  {2, 2},  {3, 15}, {6, 6}, {10, 0},
+                            {11, 9}, {4, 21}, {7, 10}, {5, 1},  {8, 9}, {9, 10}};
   std::vector<Solution> fast, reference;
   search_subtree(prepared.get(), collect_solution, &fast, path, 12);
   reference_search_subtree(prepared.get(), collect_solution, &reference, path, 12);

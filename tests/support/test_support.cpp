@@ -41,7 +41,6 @@ std::string placement_text(const Placement* placements) {
   return text;
 }
 
-
 std::vector<int32_t> lengths_of(const OrientationTable table) {
   std::vector<int32_t> lengths;
   for (int32_t i = 0; table[i] != nullptr; ++i) lengths.push_back(list_length(table[i]));

@@ -16,7 +16,8 @@ namespace {
 
 void print_placements(const Board&, const Placement* placements, void*) {
   for (int32_t d = 0; d < PIECE_COUNT; ++d)
-    std::printf("%s%d%c", d > 0 ? "." : "", placements[d].piece + 1, 'a' + placements[d].orientation);
+    std::printf("%s%d%c", d > 0 ? "." : "", placements[d].piece + 1,
+                'a' + placements[d].orientation);
   std::putchar('\n');
 }
 

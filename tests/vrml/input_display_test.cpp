@@ -31,7 +31,8 @@ TEST(InputDisplay, LaysThePiecesOutInARow) {
   const PieceListHolder untouched(parse_piece_list(PIECE_SET_TEXT));
   const std::string scene = display_of(pieces.get());
   EXPECT_EQ(scene, display_of(pieces.get()));
-  for (int32_t i = 0; i < 12; ++i) EXPECT_EQ(compare_pieces(*pieces.get()[i], *untouched.get()[i]), 0);
+  for (int32_t i = 0; i < 12; ++i)
+    EXPECT_EQ(compare_pieces(*pieces.get()[i], *untouched.get()[i]), 0);
 
   // Each piece's cubes keep their text order and are moved to start at the piece's column.
   const int32_t starts[] = {0, 3, 7, 10, 13, 16, 20, 23, 27, 30, 34, 38};

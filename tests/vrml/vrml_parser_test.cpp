@@ -24,7 +24,9 @@ namespace {
 
 int read_errors = 0;
 
-void count_read_error(const SoError*, void*) { ++read_errors; }
+void count_read_error(const SoError*, void*) {
+  ++read_errors;
+}
 
 class VrmlParser : public testing::Test {
  protected:
@@ -98,8 +100,8 @@ class VrmlParser : public testing::Test {
 
 std::string first_solution_scene() {
   const auto prepared = prepared_builtin_table();
-  const Placement path[] = {{0, 0}, {1, 1}, {2, 2}, {3, 15}, {6, 6}, {10, 0},
-                            {11, 9}, {4, 21}, {7, 10}, {5, 1}, {8, 9}, {9, 10}};
+  const Placement path[] = {{0, 0},  {1, 1},  {2, 2},  {3, 15}, {6, 6}, {10, 0},
+                            {11, 9}, {4, 21}, {7, 10}, {5, 1},  {8, 9}, {9, 10}};
   struct Capture {
     std::ostringstream scene;
   } capture;
