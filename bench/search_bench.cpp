@@ -20,7 +20,7 @@
 namespace {
 
 // A deep copy of a solution's pieces, which live only during the handler call.
-PieceList board_to_pieces_copy(PieceList pieces) {
+PieceList copy_piece_list(PieceList pieces) {
   const int32_t n = list_length(pieces);
   auto copy = new Piece*[static_cast<std::size_t>(n) + 1];
   for (int32_t i = 0; i < n; ++i) copy[i] = new Piece(*pieces[i]);
@@ -92,7 +92,7 @@ void WriteSolutionFiles(benchmark::State& state) {
     PieceList pieces = nullptr;
   } first;
   HandlerContext keep{[](PieceList pieces, void* context) {
-                        static_cast<First*>(context)->pieces = board_to_pieces_copy(pieces);
+                        static_cast<First*>(context)->pieces = copy_piece_list(pieces);
                       },
                       &first};
   search_subtree(prepared_table(), forward_solution, &keep, path, 12);

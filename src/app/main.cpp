@@ -17,9 +17,7 @@
 
 namespace {
 
-constexpr int EXIT_USAGE = 1;
 constexpr int EXIT_OUTPUT_FAILED = 2;
-static_assert(EXIT_USAGE == 1, "print_usage ends the run with status 1");
 
 // Never destroyed: the standard streams are flushed once more after every static object is gone.
 DescriptorOutput& standard_output = *new DescriptorOutput(STDOUT_FILENO);

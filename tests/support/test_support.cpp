@@ -31,16 +31,6 @@ void collect_solution(const Board& board, const Placement* placements, void* con
   static_cast<std::vector<Solution>*>(context)->push_back(solution);
 }
 
-std::string placement_text(const Placement* placements) {
-  std::string text;
-  for (int32_t d = 0; d < PIECE_COUNT; ++d) {
-    if (d > 0) text += '.';
-    text += std::to_string(placements[d].piece + 1);
-    text += static_cast<char>('a' + placements[d].orientation);
-  }
-  return text;
-}
-
 std::vector<int32_t> lengths_of(const OrientationTable table) {
   std::vector<int32_t> lengths;
   for (int32_t i = 0; table[i] != nullptr; ++i) lengths.push_back(list_length(table[i]));

@@ -54,6 +54,3 @@ struct Solution {
 
 // A SolutionCallback whose context is a std::vector<Solution>.
 void collect_solution(const Board& board, const Placement* placements, void* context);
-
-// "1a.2b..." as in the solution lines.
-std::string placement_text(const Placement* placements);
