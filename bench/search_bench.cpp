@@ -51,7 +51,7 @@ const std::vector<std::vector<Placement>>& sample() {
 
 template <SearchStats (*Search)(const OrientationTable, SolutionCallback, void*, const Placement*,
                                 int32_t)>
-void Sample(benchmark::State& state) {
+void sample(benchmark::State& state) {
   SearchStats total;
   for (auto _ : state) {
     total = {};
@@ -66,26 +66,31 @@ void Sample(benchmark::State& state) {
   state.counters["nodes"] = static_cast<double>(total.nodes);
   state.counters["solutions"] = static_cast<double>(total.solutions);
 }
-BENCHMARK(Sample<search_subtree>)->Name("Sample/fast")->Unit(benchmark::kMillisecond);
-BENCHMARK(Sample<reference_search_subtree>)
+BENCHMARK(sample<search_subtree>)->Name("Sample/fast")->Unit(benchmark::kMillisecond);
+BENCHMARK(sample<reference_search_subtree>)
     ->Name("Sample/reference")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
-void FirstPiece(benchmark::State& state) {
+void first_piece(benchmark::State& state) {
   const auto piece = static_cast<int32_t>(state.range(0));
   SearchStats stats;
   for (auto _ : state)
+    // cppcheck-suppress useStlAlgorithm ; one search per iteration, kept for its counters
     stats = search_solutions_measured(prepared_table(), ignore_solution, nullptr, piece, piece + 1);
   state.counters["nodes"] = static_cast<double>(stats.nodes);
   state.counters["solutions"] = static_cast<double>(stats.solutions);
 }
-BENCHMARK(FirstPiece)->DenseRange(0, 11)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(first_piece)
+    ->Name("FirstPiece")
+    ->DenseRange(0, 11)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
 
 // Writing solution files alone: the first solution, again and again, as kelm.N.wrl in a scratch
 // directory, so that the throughput of the scene writer and the file system shows without the
 // search.
-void WriteSolutionFiles(benchmark::State& state) {
+void write_solution_files(benchmark::State& state) {
   const Placement path[] = {{0, 0},  {1, 1},  {2, 2},  {3, 15}, {6, 6}, {10, 0},
                             {11, 9}, {4, 21}, {7, 10}, {5, 1},  {8, 9}, {9, 10}};
   struct First {
@@ -109,7 +114,7 @@ void WriteSolutionFiles(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
   state.counters["failed"] = files.failed;
 }
-BENCHMARK(WriteSolutionFiles)->Iterations(20000);
+BENCHMARK(write_solution_files)->Name("WriteSolutionFiles")->Iterations(20000);
 
 }  // namespace
 

@@ -23,10 +23,6 @@ bool read_number(const char*& next, int32_t& value) {
   return true;
 }
 
-int compare_cube_pointers(const void* a, const void* b) {
-  return compare_cubes(**static_cast<Cube* const*>(a), **static_cast<Cube* const*>(b));
-}
-
 struct Offset {
   int32_t dx, dy, dz;
 };
@@ -182,8 +178,8 @@ void Piece::normalize() {
   bounds(min_x, min_y, min_z, max_x, max_y, max_z);
   if (min_x != 0 || min_y != 0 || min_z != 0)
     translate(negate_saturated(min_x), negate_saturated(min_y), negate_saturated(min_z));
-  if (count > 1)
-    std::qsort(cubes, static_cast<std::size_t>(count), sizeof(Cube*), compare_cube_pointers);
+  std::sort(cubes, cubes + count,
+            [](const Cube* a, const Cube* b) { return compare_cubes(*a, *b) < 0; });
 }
 
 int compare_pieces(const Piece& a, const Piece& b) {

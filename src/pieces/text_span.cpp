@@ -9,8 +9,8 @@ constexpr char BLANK = ' ';
 
 int32_t clamped_length(const char* string) {
   const std::size_t length = std::strlen(string);
-  constexpr auto limit = static_cast<std::size_t>(std::numeric_limits<int32_t>::max());
-  return static_cast<int32_t>(length < limit ? length : limit);
+  constexpr auto LIMIT = static_cast<std::size_t>(std::numeric_limits<int32_t>::max());
+  return static_cast<int32_t>(length < LIMIT ? length : LIMIT);
 }
 
 // Index just past the brace that closes the one at `open`, or -1 when the span ends first.

@@ -29,10 +29,13 @@ bool fits_at(const Piece& orientation, const Board& board, int32_t x, int32_t y,
              PlacedCells& cells) {
   cells.count = orientation.count;
   for (int32_t k = 0; k < orientation.count; ++k) {
-    const Cube& cube = *orientation.cubes[k];
-    const int64_t cx = k == 0 ? x : int64_t{x} + cube.x;
-    const int64_t cy = k == 0 ? y : int64_t{y} + cube.y;
-    const int64_t cz = k == 0 ? z : int64_t{z} + cube.z;
+    int64_t cx = x, cy = y, cz = z;  // the first cube lies on (x, y, z) itself
+    if (k > 0) {
+      const Cube& cube = *orientation.cubes[k];
+      cx += cube.x;
+      cy += cube.y;
+      cz += cube.z;
+    }
     if (!inside_box(cx, cy, cz)) return false;
     cells.index[k] =
         board_index(static_cast<int32_t>(cx), static_cast<int32_t>(cy), static_cast<int32_t>(cz));

@@ -94,10 +94,13 @@ struct SearchTables {
 bool placed_cells(const Piece& orientation, int32_t x, int32_t y, int32_t z, Cells& cells) {
   cells = 0;
   for (int32_t k = 0; k < orientation.count; ++k) {
-    const Cube& cube = *orientation.cubes[k];
-    const int64_t cx = k == 0 ? x : int64_t{x} + cube.x;
-    const int64_t cy = k == 0 ? y : int64_t{y} + cube.y;
-    const int64_t cz = k == 0 ? z : int64_t{z} + cube.z;
+    int64_t cx = x, cy = y, cz = z;  // the first cube lies on (x, y, z) itself
+    if (k > 0) {
+      const Cube& cube = *orientation.cubes[k];
+      cx += cube.x;
+      cy += cube.y;
+      cz += cube.z;
+    }
     if (cx < 0 || cx >= BOX_X || cy < 0 || cy >= BOX_Y || cz < 0 || cz >= BOX_Z) return false;
     cells |= Cells{1} << scan_index(static_cast<int32_t>(cx), static_cast<int32_t>(cy),
                                     static_cast<int32_t>(cz));

@@ -100,7 +100,8 @@ char* format_fraction(char* buffer, int32_t size, int32_t thousandths) {
   int32_t value = thousandths;
   if (value != 0 && size >= 2) {
     buffer[position++] = '.';
-    for (int32_t place = 100; position < size - 1 && value != 0; place /= 10) {
+    for (const int32_t place : {100, 10, 1}) {
+      if (position == size - 1 || value == 0) break;
       buffer[position++] = digit(value / place);
       value %= place;
     }

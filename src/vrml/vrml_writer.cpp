@@ -16,6 +16,7 @@ namespace {
 // number.
 class Line {
  public:
+  // cppcheck-suppress uninitMemberVar ; text_ is written before it is read
   explicit Line(std::ostream& out) : out_(out) {}
   ~Line() { spill(); }
   Line(const Line&) = delete;
@@ -46,7 +47,7 @@ class Line {
   }
 
   std::ostream& out_;
-  char text_[ROOM];
+  char text_[ROOM];  // only [0, length_) is ever read, so it is left uninitialised
   std::size_t length_ = 0;
 };
 
@@ -74,8 +75,8 @@ void write_corners(std::ostream& out, const char* prefix, const Cube& cube, int3
   for (int32_t corner = 0; corner < 8; ++corner) {
     const int32_t a = corner & 1, b = corner >> 1 & 1, c = corner >> 2 & 1;
     if (corner > 0) line << " ";
-    line << int64_t{cube.x} + a * step << (a ? high : low) << " " << int64_t{cube.y} + b * step
-         << (b ? high : low) << " " << int64_t{cube.z} + c * step << (c ? high : low) << ",";
+    line << cube.x + int64_t{a} * step << (a ? high : low) << " " << cube.y + int64_t{b} * step
+         << (b ? high : low) << " " << cube.z + int64_t{c} * step << (c ? high : low) << ",";
   }
   line << "\n";
 }

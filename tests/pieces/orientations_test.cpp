@@ -16,8 +16,8 @@ PieceListHolder orientations_of(const char* element) {
 TEST(PieceList, BuiltInTextGivesTwelvePieces) {
   const PieceListHolder pieces(parse_piece_list(PIECE_SET_TEXT));
   ASSERT_EQ(list_length(pieces.get()), 12);
-  std::vector<int32_t> counts;
-  for (int32_t i = 0; i < 12; ++i) counts.push_back(pieces.get()[i]->count);
+  std::vector<int32_t> counts(12);
+  for (int32_t i = 0; i < 12; ++i) counts[i] = pieces.get()[i]->count;
   EXPECT_EQ(counts, (std::vector<int32_t>{5, 5, 5, 5, 5, 5, 5, 5, 4, 5, 5, 6}));
   EXPECT_EQ(cubes_of(*pieces.get()[0]),
             (CubeList{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, 0, 2}, {1, 0, 2}}));

@@ -107,7 +107,7 @@ TEST(TextSpan, PieceSetTextHasTwelvePiecesOfCubeTokens) {
   const auto pieces = elements_of(body);
   ASSERT_EQ(pieces.size(), 12u);
   EXPECT_EQ(pieces[0], "{1.1.1, 2.1.1, 1.1.2, 1.1.3, 2.1.3}");
-  const std::string first = pieces[0];
+  const std::string& first = pieces[0];
   const auto cubes = elements_of(TextSpan::list_body(first.c_str()));
   ASSERT_EQ(cubes.size(), 5u);
   EXPECT_EQ(cubes[0], "1.1.1");

@@ -70,22 +70,21 @@ TEST(EnumerateSolutions, HandsOnTheFirstSolutionAsPiecesAtTheirBoxPositions) {
 class SolutionFile : public testing::Test {
  protected:
   void SetUp() override {
-    directory_ =
-        std::filesystem::temp_directory_path() / ("kelm-files-" + std::to_string(getpid()));
-    std::filesystem::create_directories(directory_);
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(directory_);
+    directory = std::filesystem::temp_directory_path() / ("kelm-files-" + std::to_string(getpid()));
+    std::filesystem::create_directories(directory);
+    previous = std::filesystem::current_path();
+    std::filesystem::current_path(directory);
   }
   void TearDown() override {
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(directory_);
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(directory);
   }
   static std::string read(const char* name) {
     std::ifstream in(name);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return {std::istreambuf_iterator<char>(in), {}};
   }
 
-  std::filesystem::path directory_, previous_;
+  std::filesystem::path directory, previous;
 };
 
 TEST_F(SolutionFile, NumbersFilesReplacesThemAndReportsFailures) {

@@ -43,7 +43,7 @@ TEST(CountSolutionsParallel, EachWorkerNumbersItsOwnWholeLines) {
   std::istringstream lines(out.str());
   std::string line;
   int32_t count = 0;
-  const std::regex whole("#(\\d+) (\\d+)[a-x](\\.\\d+[a-x]){11} @.{24}");
+  const std::regex whole(R"(#(\d+) (\d+)[a-x](\.\d+[a-x]){11} @.{24})");
   while (std::getline(lines, line)) {
     std::smatch match;
     ASSERT_TRUE(std::regex_match(line, match, whole)) << line;

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# The static checks: clang-tidy with the tree's .clang-tidy, and cppcheck, over every source file
+# of the dev and fuzz builds. Configures those presets when they are missing. Exit status 1 on
+# any finding.
+set -eu
+cd "$(dirname "$0")/.."
+[ -f build/dev/compile_commands.json ] || cmake --preset dev > /dev/null
+[ -f build/fuzz/compile_commands.json ] || cmake --preset fuzz > /dev/null
+jobs=$(nproc)
+status=0
+run-clang-tidy -quiet -p build/dev -j "$jobs" "$PWD/(src|tests|bench)/" > build/clang-tidy.log 2>&1 &&
+  run-clang-tidy -quiet -p build/fuzz -j "$jobs" "$PWD/fuzz/" >> build/clang-tidy.log 2>&1 || {
+  grep -E 'warning:|error:' build/clang-tidy.log
+  status=1
+}
+for build in dev fuzz; do
+  cppcheck --project=build/$build/compile_commands.json --library=googletest --library=posix \
+    --enable=warning,style,performance,portability --std=c++20 --inline-suppr \
+    --suppress=missingIncludeSystem -i build --error-exitcode=1 -q -j "$jobs" || status=1
+done
+[ $status -eq 0 ] && echo "clang-tidy and cppcheck: no findings"
+exit $status
