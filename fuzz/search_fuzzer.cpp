@@ -1,0 +1,97 @@
+// The fast search against the reference search on tables made from the built-in pieces: the
+// input picks up to three orientations of each piece, in any order, and may take the last cube off
+// some pieces, so that the box is no longer filled and the fill-only pruning must stay off. The
+// two must report the same solutions in the same order. Three orientations a piece keep each
+// search to a moment.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "app/piece_set.h"
+#include "pieces/orientations.h"
+#include "solver/prepare.h"
+#include "solver/reference_search.h"
+#include "solver/search.h"
+
+namespace {
+
+constexpr int32_t PICKS = 3;
+constexpr std::size_t SHORTEN_BYTES =
+    std::size_t{PICKS} * PIECE_COUNT;  // where the two shortening bytes start
+constexpr std::size_t INPUT_BYTES = SHORTEN_BYTES + 2;
+
+struct Found {
+  Board board;
+  std::vector<Placement> placements;
+};
+
+void collect(const Board& board, const Placement* placements, void* context) {
+  static_cast<std::vector<Found>*>(context)->push_back(
+      {board, std::vector<Placement>(placements, placements + PIECE_COUNT)});
+}
+
+bool same(const std::vector<Found>& a, const std::vector<Found>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i].board != b[i].board) return false;
+    for (int32_t d = 0; d < PIECE_COUNT; ++d)
+      if (a[i].placements[d].piece != b[i].placements[d].piece ||
+          a[i].placements[d].orientation != b[i].placements[d].orientation)
+        return false;
+  }
+  return true;
+}
+
+OrientationTable prepared_builtin() {
+  static const OrientationTableHolder prepared([] {
+    const PieceListHolder pieces(parse_piece_list(PIECE_SET_TEXT));
+    const OrientationTableHolder table(make_orientation_table(pieces.get()));
+    return prepare_orientation_table(table.get());
+  }());
+  return prepared.get();
+}
+
+// Piece i keeps the orientations named by bytes [PICKS i, PICKS (i + 1)) of the input (a byte
+// names orientation byte mod (n + 1); n names none, and repeats are left out); bit i of the next
+// two bytes takes its last cube off.
+OrientationTable picked_table(const uint8_t* data) {
+  const OrientationTable builtin = prepared_builtin();
+  const unsigned shorten = data[SHORTEN_BYTES] | unsigned{data[SHORTEN_BYTES + 1]} << 8;
+  auto table = new PieceList[PIECE_COUNT + 1];
+  for (int32_t i = 0; i < PIECE_COUNT; ++i) {
+    const int32_t n = list_length(builtin[i]);
+    std::vector<int32_t> picked;
+    for (int32_t k = 0; k < PICKS; ++k) {
+      const int32_t j = data[PICKS * i + k] % (n + 1);
+      if (j < n && std::find(picked.begin(), picked.end(), j) == picked.end()) picked.push_back(j);
+    }
+    table[i] = new Piece*[picked.size() + 1];
+    for (std::size_t k = 0; k < picked.size(); ++k) {
+      const Piece& source = *builtin[i][picked[k]];
+      auto piece = new Piece(source.count - ((shorten >> i & 1) != 0 ? 1 : 0));
+      for (int32_t c = 0; c < piece->count; ++c) *piece->cubes[c] = *source.cubes[c];
+      table[i][k] = piece;
+    }
+    table[i][picked.size()] = nullptr;
+  }
+  table[PIECE_COUNT] = nullptr;
+  return table;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < INPUT_BYTES) return 0;
+  const OrientationTableHolder table(picked_table(data));
+  std::vector<Found> fast, reference;
+  const SearchStats fast_stats =
+      search_solutions_measured(table.get(), collect, &fast, 0, PIECE_COUNT);
+  const SearchStats reference_stats =
+      reference_search_solutions(table.get(), collect, &reference, 0, PIECE_COUNT);
+  if (!same(fast, reference)) std::abort();
+  if (fast_stats.solutions != fast.size() || fast_stats.nodes > reference_stats.nodes) std::abort();
+  return 0;
+}
