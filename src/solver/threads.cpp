@@ -55,19 +55,6 @@ bool lock(int id) {
   return true;
 }
 
-// A key of the name and the user: FNV-1a over both, kept positive.
-key_t budget_key(const char* name) {
-  uint32_t hash = 2166136261u;
-  const auto mix = [&hash](unsigned char byte) {
-    hash ^= byte;
-    hash *= 16777619u;
-  };
-  for (const char* c = name; *c != '\0'; ++c) mix(static_cast<unsigned char>(*c));
-  const uid_t user = geteuid();
-  for (std::size_t i = 0; i < sizeof user; ++i) mix(static_cast<unsigned char>(user >> (8 * i)));
-  return static_cast<key_t>(hash & 0x7fffffffu);
-}
-
 bool owned_by_us(int id) {
   semid_ds status{};
   if (semctl(id, 0, IPC_STAT, &status) != 0) return false;
@@ -76,7 +63,8 @@ bool owned_by_us(int id) {
 }
 
 int join_budget(const char* name, int32_t n) {
-  const int id = semget(budget_key(name), SET_SIZE, IPC_CREAT | S_IRUSR | S_IWUSR);
+  const int id =
+      semget(worker_budget_key(name, geteuid()), SET_SIZE, IPC_CREAT | S_IRUSR | S_IWUSR);
   if (id < 0 || !owned_by_us(id) || !lock(id)) return NO_BUDGET;
   bool joined = semctl(id, HOLDERS, GETVAL) > 0 || semctl(id, COUNT, SETVAL, n) == 0;
   joined = joined && change(id, HOLDERS, 1, SEM_UNDO);
@@ -113,6 +101,29 @@ void create_worker_semaphore_named(const char* name, int32_t n) {
 
 int32_t worker_budget_count() {
   return budget_id == NO_BUDGET ? -1 : semctl(budget_id, COUNT, GETVAL);
+}
+
+// FNV-1a over the name and the user id, kept positive.
+key_t worker_budget_key(const char* name, uid_t user) {
+  uint32_t hash = 2166136261u;
+  const auto mix = [&hash](unsigned char byte) {
+    hash ^= byte;
+    hash *= 16777619u;
+  };
+  for (const char* c = name; *c != '\0'; ++c) mix(static_cast<unsigned char>(*c));
+  for (std::size_t i = 0; i < sizeof user; ++i) mix(static_cast<unsigned char>(user >> (8 * i)));
+  return static_cast<key_t>(hash & 0x7fffffffu);
+}
+
+std::optional<BudgetReading> read_worker_budget(const char* name) {
+  const int id = semget(worker_budget_key(name, geteuid()), 0, 0);
+  if (id < 0 || !owned_by_us(id)) return std::nullopt;
+  BudgetReading reading;
+  reading.free = semctl(id, COUNT, GETVAL);
+  reading.holders = semctl(id, HOLDERS, GETVAL);
+  reading.waiting = semctl(id, COUNT, GETNCNT);
+  if (reading.free < 0 || reading.holders < 0 || reading.waiting < 0) return std::nullopt;
+  return reading;
 }
 
 WorkerSlot::WorkerSlot()

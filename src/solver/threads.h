@@ -1,8 +1,10 @@
 #pragma once
 
 #include <pthread.h>
+#include <sys/types.h>
 
 #include <cstdint>
+#include <optional>
 
 // The few platform services of parallel counting, and nothing else: starting and joining threads
 // with a small fixed stack, and the thread budget that all concurrent parallel counts of one user
@@ -35,6 +37,19 @@ void create_worker_semaphore(int32_t n);
 void create_worker_semaphore_named(const char* name, int32_t n);
 // The budget's current count, or -1 when this process has none.
 int32_t worker_budget_count();
+
+// The System V key of the budget of that name for that user.
+key_t worker_budget_key(const char* name, uid_t user);
+
+// A budget as it stands, read from outside without joining it: the free counts, the live
+// processes that have joined it and the workers waiting for a count. Nothing when this user has
+// no budget of that name that a run would use.
+struct BudgetReading {
+  int32_t free = 0;
+  int32_t holders = 0;
+  int32_t waiting = 0;
+};
+std::optional<BudgetReading> read_worker_budget(const char* name);
 
 // Holds one count of the budget for its lifetime: making one waits, without time limit, until a
 // count is free; destroying it gives the count back. Without a budget both do nothing.

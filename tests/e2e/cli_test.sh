@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end cases for the kelm binary: exact standard output and exit status.
 # Usage: cli_test.sh KELM DATA_DIR CASE, CASE one of: quick (everything that needs no search),
-# count, verbose, threads, threads_verbose, pipe, vrml_files. Exit status 77: skipped.
+# count, count_unwritable, verbose, verbose_unwritable, threads, threads_verbose, pipe, vrml_files.
+# Exit status 77: skipped.
 set -u
 kelm=$1
 data=$2
@@ -93,6 +94,10 @@ if [ "$group" = quick ]; then
   [ $? -eq 1 ] || fail "a bad command line must exit 1 even when the usage text is lost"
 elif [ "$group" = count ]; then
   run 0 "$count"
+elif [ "$group" = count_unwritable ]; then
+  fails_to_write
+elif [ "$group" = verbose_unwritable ]; then
+  fails_to_write -verbose
 elif [ "$group" = threads ]; then
   run 0 "$count" -count -threads 12
   run 0 "$count" -threads 4
