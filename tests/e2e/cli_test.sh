@@ -28,7 +28,7 @@ run() {
   cmp -s "$work/out" "$expected" || fail "kelm $*: output differs from $(basename "$expected")"
 }
 
-# fails_to_write STATUS ARGS...: standard output is /dev/full; one line on standard error.
+# fails_to_write ARGS...: standard output is /dev/full; status 2 and one line on standard error.
 fails_to_write() {
   cases=$((cases + 1))
   "$kelm" "$@" > /dev/full 2> "$work/err"
