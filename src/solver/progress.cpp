@@ -1,0 +1,6 @@
+#include "solver/progress.h"
+
+RunProgress& run_progress() {
+  static RunProgress progress;
+  return progress;
+}
