@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "solver/prepare.h"
+#include "solver/sorted_search.h"
 
 std::mutex output_lock;
 
@@ -12,7 +13,10 @@ int32_t count_solutions(const OrientationTable table, std::ostream* stream) {
   const OrientationTableHolder prepared(prepare_orientation_table(table));
   int32_t counter = 0;
   CountContext context{&counter, stream};
-  search_solutions(prepared.get(), print_solution_line, &context, 0, PIECE_COUNT);
+  if (stream != nullptr)
+    sorted_search_solutions(prepared.get(), print_solution_line, &context, 0, PIECE_COUNT);
+  else
+    search_solutions(prepared.get(), print_solution_line, &context, 0, PIECE_COUNT);
   return counter;
 }
 

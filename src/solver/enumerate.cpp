@@ -9,12 +9,13 @@
 #include <iostream>
 
 #include "solver/prepare.h"
+#include "solver/sorted_search.h"
 #include "vrml/vrml_writer.h"
 
 void enumerate_solutions(const OrientationTable table, SolutionHandler handler, void* context) {
   const OrientationTableHolder prepared(prepare_orientation_table(table));
   HandlerContext forward{handler, context};
-  search_solutions(prepared.get(), forward_solution, &forward, 0, PIECE_COUNT);
+  sorted_search_solutions(prepared.get(), forward_solution, &forward, 0, PIECE_COUNT);
 }
 
 void forward_solution(const Board& board, const Placement*, void* context) {

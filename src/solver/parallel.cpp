@@ -6,6 +6,9 @@
 int32_t count_solutions_parallel(const OrientationTable table, int32_t n, std::ostream* stream) {
   if (n == -1) n = PIECE_COUNT;
   const OrientationTableHolder prepared(prepare_orientation_table(table));
+  // Built once, before any worker starts: the workers only read them.
+  const SortedSearchTablesHolder sorted =
+      stream != nullptr ? make_sorted_search_tables(prepared.get()) : nullptr;
   create_worker_semaphore(n);
 
   int32_t counters[PIECE_COUNT];
@@ -13,7 +16,7 @@ int32_t count_solutions_parallel(const OrientationTable table, int32_t n, std::o
   ThreadHandle handles[PIECE_COUNT];
   for (int32_t i = 0; i < PIECE_COUNT; ++i) {
     counters[i] = 0;
-    tasks[i] = {{&counters[i], stream}, prepared.get(), i};
+    tasks[i] = {{&counters[i], stream}, prepared.get(), i, sorted.get()};
     handles[i] = start_thread(worker_main, &tasks[i]);
     // A worker that cannot have a thread of its own searches here, so the sum is never short.
     if (!handles[i].started) worker_main(&tasks[i]);
@@ -30,6 +33,10 @@ int32_t count_solutions_parallel(const OrientationTable table, int32_t n, std::o
 unsigned worker_main(void* task) {
   auto& t = *static_cast<WorkerTask*>(task);
   const WorkerSlot slot;
-  search_solutions(t.table, print_solution_line, &t.context, t.first_piece, t.first_piece + 1);
+  if (t.sorted != nullptr)
+    sorted_search_solutions(*t.sorted, print_solution_line, &t.context, t.first_piece,
+                            t.first_piece + 1);
+  else
+    search_solutions(t.table, print_solution_line, &t.context, t.first_piece, t.first_piece + 1);
   return 0;
 }

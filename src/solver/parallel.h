@@ -5,13 +5,16 @@
 
 #include "pieces/orientations.h"
 #include "solver/count.h"
+#include "solver/sorted_search.h"
 
 // What one worker is given: its own counter (through the context), the shared prepared table,
-// which every worker only reads, and the piece it puts on the first cell.
+// which every worker only reads, and the piece it puts on the first cell. With a stream, the
+// shared tables of the sorted search, built from that table, too.
 struct WorkerTask {
   CountContext context;
   OrientationTable table;
   int32_t first_piece;
+  const SortedSearchTables* sorted = nullptr;
 };
 
 // Counts with twelve workers, worker i searching the solutions with piece i on the first cell;

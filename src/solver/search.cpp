@@ -133,7 +133,8 @@ bool face_connected(const Piece& piece) {
   return reached == (uint32_t{1} << n) - 1;
 }
 
-// Every packing of this set fills the box, and no cell can be covered but from a neighbour.
+}  // namespace
+
 bool packings_fill_box(const OrientationTable table) {
   int32_t cubes = 0;
   for (int32_t i = 0; i < PIECE_COUNT; ++i) {
@@ -145,6 +146,8 @@ bool packings_fill_box(const OrientationTable table) {
   }
   return cubes == BOX_CELLS;
 }
+
+namespace {
 
 // A fit of piece i is compatible with the window occupancy w when it covers none of w's cells,
 // that is when w is a subset of the window cells it leaves free. Each fit marks that largest w,

@@ -1,0 +1,352 @@
+#include "solver/sorted_search.h"
+
+#include <algorithm>
+#include <bit>
+#include <cassert>
+#include <vector>
+
+#include "solver/packing_stand_in.h"
+#include "solver/progress.h"
+#include "solver/stop.h"
+
+// Representation. Cells are bits x + 3y + 12z of a 64-bit word (scan order), as the packing
+// search takes them; an occupancy word has bits 60-63 set, so its first empty cell is its number
+// of trailing ones. A path of the ordered search is held as its placements and their cell masks;
+// a prefix goes to the packing search as the masks of the pieces it placed.
+//
+// A solution's key packs its twelve (piece, orientation) pairs, depth 0 first and most
+// significant, at 9 bits a pair (piece · 32 + orientation): comparing keys compares the pairs
+// lexicographically, which is the ordered search's depth-first order.
+//
+// Memory: the tables and one subtree's keys are allocated before the search starts; the
+// recursion over prefixes is at most 12 levels of a few words, and reporting a solution builds
+// its board on the stack.
+
+namespace {
+
+using Cells = uint64_t;
+
+constexpr Cells BOX_MASK = (Cells{1} << BOX_CELLS) - 1;
+constexpr Cells WALL = ~BOX_MASK;
+constexpr Cells FULL = ~Cells{0};
+constexpr int32_t KEY_ORIENTATIONS = 32;  // orientation indices a 9-bit pair holds
+constexpr int32_t PAIR_BITS = 9;
+constexpr int32_t PAIRS_PER_WORD = PIECE_COUNT / 2;
+
+// The first subtree is split this deep, so that its first solution is reported at once.
+constexpr int32_t FIRST_SPLIT_DEPTH = 3;
+// The progress weight of a subtree below the first placement: its number of paths this deep.
+constexpr int32_t WEIGHT_DEPTH = 3;
+
+struct Fit {
+  Cells cells;
+  int32_t orientation;
+};
+
+struct SolutionKey {
+  uint64_t high = 0;  // pairs of depths 0-5
+  uint64_t low = 0;   // pairs of depths 6-11
+  auto operator<=>(const SolutionKey&) const = default;
+};
+
+}  // namespace
+
+struct SortedSearchTables {
+  OrientationTable prepared = nullptr;
+  // False for a table whose packings are not exactly the ordered search's solutions.
+  bool sortable = false;
+  std::unique_ptr<const PackingTables> packing;
+  // The fits of piece i with its lowest cell on cell c, in orientation order:
+  // fits[first_fit[c][i] .. first_fit[c][i + 1]).
+  std::vector<Fit> fits;
+  uint32_t first_fit[BOX_CELLS][PIECE_COUNT + 1] = {};
+
+  const Fit* fits_begin(int32_t cell, int32_t piece) const {
+    return fits.data() + first_fit[cell][piece];
+  }
+  const Fit* fits_end(int32_t cell, int32_t piece) const {
+    return fits.data() + first_fit[cell][piece + 1];
+  }
+  int32_t orientation_of(int32_t cell, int32_t piece, Cells cells) const {
+    const Fit* fit = std::find_if(fits_begin(cell, piece), fits_end(cell, piece),
+                                  [cells](const Fit& f) { return f.cells == cells; });
+    assert(fit != fits_end(cell, piece));
+    return fit->orientation;
+  }
+  Cells cells_of(int32_t cell, Placement p) const {
+    const Fit* fit =
+        std::find_if(fits_begin(cell, p.piece), fits_end(cell, p.piece),
+                     [p](const Fit& f) { return f.orientation == p.orientation; });
+    assert(fit != fits_end(cell, p.piece));
+    return fit->cells;
+  }
+};
+
+void SortedSearchTablesFree::operator()(const SortedSearchTables* tables) const {
+  delete tables;
+}
+
+namespace {
+
+constexpr int32_t scan_index(int32_t x, int32_t y, int32_t z) {
+  return x + BOX_X * (y + BOX_Y * z);
+}
+
+// The cells of an orientation with its first cube on `cell`, as search_solutions places it;
+// false when one lies outside the box, comes before `cell` in scan order or repeats a cell.
+bool lowest_fit(const Piece& orientation, int32_t cell, Cells& cells) {
+  const int32_t x = cell % BOX_X, y = cell / BOX_X % BOX_Y, z = cell / (BOX_X * BOX_Y);
+  cells = Cells{1} << cell;
+  for (int32_t k = 1; k < orientation.count; ++k) {
+    const Cube& cube = *orientation.cubes[k];
+    const int64_t cx = int64_t{x} + cube.x, cy = int64_t{y} + cube.y, cz = int64_t{z} + cube.z;
+    if (cx < 0 || cx >= BOX_X || cy < 0 || cy >= BOX_Y || cz < 0 || cz >= BOX_Z) return false;
+    const int32_t c = scan_index(static_cast<int32_t>(cx), static_cast<int32_t>(cy),
+                                 static_cast<int32_t>(cz));
+    if (c <= cell || (cells >> c & 1) != 0) return false;
+    cells |= Cells{1} << c;
+  }
+  return true;
+}
+
+bool first_cube_after_the_others(const Piece& orientation) {
+  const Cube& first = *orientation.cubes[0];
+  if (first.x != 0 || first.y != 0 || first.z != 0) return false;
+  for (int32_t k = 1; k < orientation.count; ++k) {
+    const Cube& c = *orientation.cubes[k];
+    if (c.z < 0 || (c.z == 0 && (c.y < 0 || (c.y == 0 && c.x <= 0)))) return false;
+  }
+  return true;
+}
+
+// Whether the packings of the packing search are exactly the solutions of search_solutions:
+// they fill the box, every orientation is placed by its lowest cube, as the ordered search
+// places it, and no shape is listed twice for one piece (the packing search would find it once).
+bool sortable(const SortedSearchTables& t) {
+  if (!packings_fill_box(t.prepared)) return false;
+  for (int32_t i = 0; i < PIECE_COUNT; ++i) {
+    if (list_length(t.prepared[i]) > KEY_ORIENTATIONS) return false;
+    for (int32_t j = 0; t.prepared[i][j] != nullptr; ++j)
+      if (!first_cube_after_the_others(*t.prepared[i][j])) return false;
+  }
+  for (int32_t c = 0; c < BOX_CELLS; ++c)
+    for (int32_t i = 0; i < PIECE_COUNT; ++i)
+      for (const Fit* a = t.fits_begin(c, i); a != t.fits_end(c, i); ++a)
+        for (const Fit* b = a + 1; b != t.fits_end(c, i); ++b)
+          if (a->cells == b->cells) return false;
+  return true;
+}
+
+// A path of the ordered search: placements[d] and its cells for d < depth.
+struct Path {
+  Placement placements[PIECE_COUNT];
+  Cells cells[PIECE_COUNT];
+  Cells occupied = WALL;
+  uint32_t free_pieces = (uint32_t{1} << PIECE_COUNT) - 1;
+  int32_t depth = 0;
+};
+
+// Calls step(path) for every child of `path`, in the ordered search's order: its first empty
+// cell covered by each free piece of [from, to), ascending, in each fitting orientation in list
+// order. step returns false to end the walk early, and then so does this.
+template <typename Step>
+bool for_each_child(const SortedSearchTables& t, Path& path, int32_t from, int32_t to,
+                    Step step) {
+  if (path.occupied == FULL) return true;
+  const int32_t cell = std::countr_one(path.occupied);
+  const int32_t d = path.depth;
+  for (int32_t i = std::max(from, int32_t{0}); i < std::min(to, PIECE_COUNT); ++i) {
+    if ((path.free_pieces >> i & 1) == 0) continue;
+    for (const Fit* fit = t.fits_begin(cell, i); fit != t.fits_end(cell, i); ++fit) {
+      if ((fit->cells & path.occupied) != 0) continue;
+      const Path parent = path;
+      path.placements[d] = {i, fit->orientation};
+      path.cells[d] = fit->cells;
+      path.occupied |= fit->cells;
+      path.free_pieces &= ~(uint32_t{1} << i);
+      path.depth = d + 1;
+      const bool go_on = step(path);
+      path = parent;
+      if (!go_on) return false;
+    }
+  }
+  return true;
+}
+
+uint64_t count_paths(const SortedSearchTables& t, Path& path, int32_t depth) {
+  if (path.depth == depth) return 1;
+  uint64_t paths = 0;
+  for_each_child(t, path, 0, PIECE_COUNT, [&](Path& child) {
+    paths += count_paths(t, child, depth);
+    return true;
+  });
+  return paths;
+}
+
+struct Lister {
+  const SortedSearchTables& tables;
+  std::vector<SolutionKey>& keys;  // sized to the capacity before the search
+  std::size_t listed = 0;          // may pass keys.size(): the subtree is then split
+};
+
+void add_key(const uint64_t* cells, void* context) {
+  auto& lister = *static_cast<Lister*>(context);
+  if (lister.listed++ >= lister.keys.size()) return;
+  int32_t piece_at[BOX_CELLS];
+  Cells lowest = 0;
+  for (int32_t i = 0; i < PIECE_COUNT; ++i) {
+    const int32_t cell = std::countr_zero(cells[i]);
+    piece_at[cell] = i;
+    lowest |= Cells{1} << cell;
+  }
+  SolutionKey key;
+  for (int32_t d = 0; lowest != 0; lowest &= lowest - 1, ++d) {
+    const int32_t cell = std::countr_zero(lowest);
+    const int32_t piece = piece_at[cell];
+    const auto pair = static_cast<uint64_t>(
+        piece * KEY_ORIENTATIONS + lister.tables.orientation_of(cell, piece, cells[piece]));
+    uint64_t& word = d < PAIRS_PER_WORD ? key.high : key.low;
+    word |= pair << (PAIR_BITS * (PAIRS_PER_WORD - 1 - d % PAIRS_PER_WORD));
+  }
+  lister.keys[lister.listed - 1] = key;
+}
+
+struct Emitter {
+  const SortedSearchTables& tables;
+  SolutionCallback callback;
+  void* context;
+  std::vector<SolutionKey> keys;
+};
+
+// Reports a complete path as search_solutions would; false once a stop has been requested.
+bool report(const Emitter& e, const Path& path) {
+  Board board;
+  board.fill(EMPTY_CELL);
+  for (int32_t d = 0; d < PIECE_COUNT; ++d)
+    for (Cells rest = path.cells[d]; rest != 0; rest &= rest - 1) {
+      const int32_t c = std::countr_zero(rest);
+      board[board_index(c % BOX_X, c / BOX_X % BOX_Y, c / (BOX_X * BOX_Y))] =
+          path.placements[d].piece;
+    }
+  e.callback(board, path.placements, e.context);
+  return !stop_requested();
+}
+
+Path path_of(const SortedSearchTables& t, const SolutionKey& key) {
+  Path path;
+  for (int32_t d = 0; d < PIECE_COUNT; ++d) {
+    const uint64_t word = d < PAIRS_PER_WORD ? key.high : key.low;
+    const auto pair = static_cast<int32_t>(
+        word >> (PAIR_BITS * (PAIRS_PER_WORD - 1 - d % PAIRS_PER_WORD)) & ((1u << PAIR_BITS) - 1));
+    path.placements[d] = {pair / KEY_ORIENTATIONS, pair % KEY_ORIENTATIONS};
+    path.cells[d] = t.cells_of(std::countr_one(path.occupied), path.placements[d]);
+    path.occupied |= path.cells[d];
+  }
+  path.depth = PIECE_COUNT;
+  return path;
+}
+
+// Reports the solutions below `path` in order, sorting them in subtrees no shallower than
+// `split_depth`; false once a stop has been requested.
+bool emit_subtree(Emitter& e, Path& path, int32_t split_depth) {
+  if (path.depth == PIECE_COUNT) return report(e, path);
+  if (path.depth < split_depth)
+    return for_each_child(e.tables, path, 0, PIECE_COUNT,
+                          [&](Path& child) { return emit_subtree(e, child, split_depth); });
+
+  uint64_t cells[PIECE_COUNT] = {};
+  for (int32_t d = 0; d < path.depth; ++d) cells[path.placements[d].piece] = path.cells[d];
+  Lister lister{e.tables, e.keys};
+  list_packings(*e.tables.packing, cells, add_key, &lister);
+  if (stop_requested()) return false;
+  if (lister.listed > e.keys.size()) return emit_subtree(e, path, path.depth + 1);
+
+  const auto end = e.keys.begin() + static_cast<std::ptrdiff_t>(lister.listed);
+  std::sort(e.keys.begin(), end);
+  for (auto key = e.keys.begin(); key != end; ++key)
+    if (!report(e, path_of(e.tables, *key))) return false;
+  return true;
+}
+
+}  // namespace
+
+SortedSearchTablesHolder make_sorted_search_tables(const OrientationTable prepared) {
+  auto made = std::make_unique<SortedSearchTables>();
+  SortedSearchTables& t = *made;
+  t.prepared = prepared;
+  if (!searchable_table(prepared)) return SortedSearchTablesHolder(made.release());
+  for (int32_t cell = 0; cell < BOX_CELLS; ++cell) {
+    for (int32_t i = 0; i < PIECE_COUNT; ++i) {
+      t.first_fit[cell][i] = static_cast<uint32_t>(t.fits.size());
+      for (int32_t j = 0; prepared[i][j] != nullptr; ++j) {
+        Cells cells;
+        if (lowest_fit(*prepared[i][j], cell, cells)) t.fits.push_back({cells, j});
+      }
+    }
+    t.first_fit[cell][PIECE_COUNT] = static_cast<uint32_t>(t.fits.size());
+  }
+  t.sortable = sortable(t);
+  if (t.sortable) t.packing = make_packing_tables(prepared);
+  return SortedSearchTablesHolder(made.release());
+}
+
+void sorted_search_solutions(const SortedSearchTables& tables, SolutionCallback callback,
+                             void* context, int32_t from, int32_t to, std::size_t capacity) {
+  if (!tables.sortable) {
+    search_solutions(tables.prepared, callback, context, from, to);
+    return;
+  }
+  Emitter emitter{tables, callback, context, std::vector<SolutionKey>(std::max(capacity, std::size_t{1}))};
+
+  struct Root {
+    Path path;
+    uint64_t weight;
+  };
+  std::vector<Root> roots;
+  Path start;
+  for_each_child(tables, start, from, to, [&](Path& root) {
+    roots.push_back({root, count_paths(tables, root, WEIGHT_DEPTH)});
+    return true;
+  });
+  RunProgress& progress = run_progress();
+  for (const Root& root : roots) progress.planned += root.weight;
+
+  for (std::size_t r = 0; r < roots.size() && !stop_requested(); ++r) {
+    Path path = roots[r].path;
+    if (!emit_subtree(emitter, path, r == 0 ? FIRST_SPLIT_DEPTH : 1)) return;
+    progress.done += roots[r].weight;
+  }
+}
+
+void sorted_search_subtree(const SortedSearchTables& tables, SolutionCallback callback,
+                           void* context, const Placement* prefix, int32_t length,
+                           std::size_t capacity) {
+  if (!tables.sortable) {
+    search_subtree(tables.prepared, callback, context, prefix, length);
+    return;
+  }
+  if (length < 0 || length > PIECE_COUNT) return;
+  Path path;
+  for (int32_t d = 0; d < length; ++d) {
+    Path next;
+    for_each_child(tables, path, prefix[d].piece, prefix[d].piece + 1, [&](Path& child) {
+      if (child.placements[d].orientation != prefix[d].orientation) return true;
+      next = child;
+      return false;
+    });
+    if (next.depth != d + 1) return;  // no free piece of that orientation fits there
+    path = next;
+  }
+  Emitter emitter{tables, callback, context, std::vector<SolutionKey>(std::max(capacity, std::size_t{1}))};
+  emit_subtree(emitter, path, length);
+}
+
+bool sorts_solutions(const SortedSearchTables& tables) {
+  return tables.sortable;
+}
+
+void sorted_search_solutions(const OrientationTable prepared, SolutionCallback callback,
+                             void* context, int32_t from, int32_t to) {
+  const auto tables = make_sorted_search_tables(prepared);
+  sorted_search_solutions(*tables, callback, context, from, to);
+}

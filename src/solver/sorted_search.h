@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "pieces/orientations.h"
+#include "solver/search.h"
+
+// The solutions of search_solutions, in its order and with its boards and placements, found by
+// the packing search (which has no order of its own) and sorted.
+//
+// The order of search_solutions is the lexicographic order of a solution's twelve (piece,
+// orientation) pairs, taken depth by depth; and the piece at depth d is the one whose lowest cell
+// is the d-th lowest of the twelve, so that key is a function of the finished packing alone. The
+// search is split into the subtrees below its first placement (below its first three for the
+// first of them, so that the first solution comes at once); each subtree's packings are listed,
+// their keys sorted, and the solutions reported in that order, on the calling thread.
+//
+// Tables whose packings are not exactly the ordered search's solutions (pieces that leave cells
+// empty or are not face-connected, orientations whose first cube is not their lowest or that
+// repeat a shape) are searched by search_solutions itself.
+
+// Built once from a prepared table, which it borrows and which must outlive it; read-only, so
+// several threads may search with one.
+struct SortedSearchTables;
+struct SortedSearchTablesFree {
+  void operator()(const SortedSearchTables* tables) const;
+};
+using SortedSearchTablesHolder = std::unique_ptr<const SortedSearchTables, SortedSearchTablesFree>;
+SortedSearchTablesHolder make_sorted_search_tables(const OrientationTable prepared);
+
+// The most solutions of one subtree sorted at a time; a larger subtree is split into the
+// subtrees below its next placement. Every subtree of the built-in set's first placement fits.
+constexpr std::size_t SORTED_SUBTREE_KEYS = std::size_t{1} << 16;
+
+// As search_solutions over the tables' prepared table: solutions with a piece of [from, to) on
+// the first cell, in the order, and with the arguments, that search_solutions reports them. The
+// key buffer (`capacity` keys) is allocated before the search starts; nothing else is. It stops
+// without further callbacks once stop_requested(). Adds its work to run_progress(): planned at
+// the start, done as each subtree below the first placement is finished.
+void sorted_search_solutions(const SortedSearchTables& tables, SolutionCallback callback,
+                             void* context, int32_t from, int32_t to,
+                             std::size_t capacity = SORTED_SUBTREE_KEYS);
+void sorted_search_solutions(const OrientationTable prepared, SolutionCallback callback,
+                             void* context, int32_t from, int32_t to);
+
+// As search_subtree: the solutions below the first `length` placements of a path, sorted as a
+// whole (or in subtrees below it, when they outnumber `capacity`). Adds nothing to run_progress().
+void sorted_search_subtree(const SortedSearchTables& tables, SolutionCallback callback,
+                           void* context, const Placement* prefix, int32_t length,
+                           std::size_t capacity = SORTED_SUBTREE_KEYS);
+
+// True when the tables list and sort, false when they leave the table to search_solutions.
+bool sorts_solutions(const SortedSearchTables& tables);
