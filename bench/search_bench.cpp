@@ -2,6 +2,7 @@
 //   Sample/fast, Sample/reference: the same fixed sample of subtrees (every 100th below the first
 //     two placements, about 1 % of the tree), so the two can be compared in seconds; the reference
 //     search needs most of an hour for the whole tree.
+//   Sample/sorted: the same sample as the sorted list makes it (packing search, then sort).
 //   FirstPiece/i: the whole subtree with piece i on the first cell, as one parallel worker runs it.
 // Counters: nodes (levels entered) and solutions, per iteration.
 
@@ -16,6 +17,7 @@
 #include "solver/prepare.h"
 #include "solver/reference_search.h"
 #include "solver/search.h"
+#include "solver/sorted_search.h"
 
 namespace {
 
@@ -67,6 +69,24 @@ void sample(benchmark::State& state) {
   state.counters["solutions"] = static_cast<double>(total.solutions);
 }
 BENCHMARK(sample<search_subtree>)->Name("Sample/fast")->Unit(benchmark::kMillisecond);
+
+// The same sample, listed by the packing search and sorted into the ordered search's order.
+void sample_sorted(benchmark::State& state) {
+  const auto tables = make_sorted_search_tables(prepared_table());
+  uint64_t solutions = 0;
+  const auto count = [](const Board&, const Placement*, void* context) {
+    ++*static_cast<uint64_t*>(context);
+  };
+  for (auto _ : state) {
+    solutions = 0;
+    for (const auto& prefix : sample())
+      sorted_search_subtree(*tables, count, &solutions, prefix.data(), 2);
+  }
+  state.counters["subtrees"] = static_cast<double>(sample().size());
+  state.counters["solutions"] = static_cast<double>(solutions);
+}
+BENCHMARK(sample_sorted)->Name("Sample/sorted")->Unit(benchmark::kMillisecond);
+
 BENCHMARK(sample<reference_search_subtree>)
     ->Name("Sample/reference")
     ->Unit(benchmark::kMillisecond)

@@ -130,6 +130,11 @@ elif [ "$group" = threads_verbose ]; then
   [ "$sum" = 409963 ] || fail "per-worker numbering under -threads 3 -verbose: $sum"
   [ "$(sed 's/ @.*$//; s/^#[0-9]* //' "$work/parallel" | head -n -1 | sort -u | wc -l)" = 409963 ] ||
     fail "-threads 3 -verbose does not list 409963 different solutions"
+  # Each worker's lines, taken worker after worker and numbered on, are the single-threaded list.
+  head -n -1 "$work/parallel" | sed 's/ @.*$/ @/' | LC_ALL=C sort -s -n -k2,2 |
+    awk '{ $1 = "#" NR; print } END { print NR }' | sha256sum | cut -d' ' -f1 > "$work/digest"
+  cmp -s "$work/digest" "$data/verbose_lines.sha256" ||
+    fail "the lines of a -threads 3 -verbose worker are not in the order of the single-threaded list"
   [ "$(tail -n 1 "$work/parallel")" = 409963 ] || fail "kelm -threads 3 -verbose does not end with the count"
 elif [ "$group" = pipe ]; then
   # A reader that goes away ends the run at once.
