@@ -43,10 +43,20 @@ struct Fit {
   int32_t orientation;
 };
 
+// Trivial, so that a key buffer is not written until keys go into it: the pages of a buffer
+// larger than the subtrees it sorts are never touched.
 struct SolutionKey {
-  uint64_t high = 0;  // pairs of depths 0-5
-  uint64_t low = 0;   // pairs of depths 6-11
+  uint64_t high;  // pairs of depths 0-5
+  uint64_t low;   // pairs of depths 6-11
   auto operator<=>(const SolutionKey&) const = default;
+};
+
+struct KeyBuffer {
+  std::unique_ptr<SolutionKey[]> keys;
+  std::size_t capacity;
+  explicit KeyBuffer(std::size_t n)
+      : keys(std::make_unique_for_overwrite<SolutionKey[]>(std::max(n, std::size_t{1}))),
+        capacity(std::max(n, std::size_t{1})) {}
 };
 
 }  // namespace
@@ -185,13 +195,13 @@ uint64_t count_paths(const SortedSearchTables& t, Path& path, int32_t depth) {
 
 struct Lister {
   const SortedSearchTables& tables;
-  std::vector<SolutionKey>& keys;  // sized to the capacity before the search
-  std::size_t listed = 0;          // may pass keys.size(): the subtree is then split
+  KeyBuffer& buffer;
+  std::size_t listed = 0;  // may pass the capacity: the subtree is then split
 };
 
 void add_key(const uint64_t* cells, void* context) {
   auto& lister = *static_cast<Lister*>(context);
-  if (lister.listed++ >= lister.keys.size()) return;
+  if (lister.listed++ >= lister.buffer.capacity) return;
   int32_t piece_at[BOX_CELLS];
   Cells lowest = 0;
   for (int32_t i = 0; i < PIECE_COUNT; ++i) {
@@ -199,7 +209,7 @@ void add_key(const uint64_t* cells, void* context) {
     piece_at[cell] = i;
     lowest |= Cells{1} << cell;
   }
-  SolutionKey key;
+  SolutionKey key{};
   for (int32_t d = 0; lowest != 0; lowest &= lowest - 1, ++d) {
     const int32_t cell = std::countr_zero(lowest);
     const int32_t piece = piece_at[cell];
@@ -208,14 +218,14 @@ void add_key(const uint64_t* cells, void* context) {
     uint64_t& word = d < PAIRS_PER_WORD ? key.high : key.low;
     word |= pair << (PAIR_BITS * (PAIRS_PER_WORD - 1 - d % PAIRS_PER_WORD));
   }
-  lister.keys[lister.listed - 1] = key;
+  lister.buffer.keys[lister.listed - 1] = key;
 }
 
 struct Emitter {
   const SortedSearchTables& tables;
   SolutionCallback callback;
   void* context;
-  std::vector<SolutionKey> keys;
+  KeyBuffer buffer;
 };
 
 // Reports a complete path as search_solutions would; false once a stop has been requested.
@@ -256,15 +266,15 @@ bool emit_subtree(Emitter& e, Path& path, int32_t split_depth) {
 
   uint64_t cells[PIECE_COUNT] = {};
   for (int32_t d = 0; d < path.depth; ++d) cells[path.placements[d].piece] = path.cells[d];
-  Lister lister{e.tables, e.keys};
+  Lister lister{e.tables, e.buffer};
   list_packings(*e.tables.packing, cells, add_key, &lister);
   if (stop_requested()) return false;
-  if (lister.listed > e.keys.size()) return emit_subtree(e, path, path.depth + 1);
+  if (lister.listed > e.buffer.capacity) return emit_subtree(e, path, path.depth + 1);
 
-  const auto end = e.keys.begin() + static_cast<std::ptrdiff_t>(lister.listed);
-  std::sort(e.keys.begin(), end);
-  for (auto key = e.keys.begin(); key != end; ++key)
-    if (!report(e, path_of(e.tables, *key))) return false;
+  SolutionKey* const keys = e.buffer.keys.get();
+  std::sort(keys, keys + lister.listed);
+  for (std::size_t k = 0; k < lister.listed; ++k)
+    if (!report(e, path_of(e.tables, keys[k]))) return false;
   return true;
 }
 
@@ -296,7 +306,7 @@ void sorted_search_solutions(const SortedSearchTables& tables, SolutionCallback 
     search_solutions(tables.prepared, callback, context, from, to);
     return;
   }
-  Emitter emitter{tables, callback, context, std::vector<SolutionKey>(std::max(capacity, std::size_t{1}))};
+  Emitter emitter{tables, callback, context, KeyBuffer(capacity)};
 
   struct Root {
     Path path;
@@ -337,7 +347,7 @@ void sorted_search_subtree(const SortedSearchTables& tables, SolutionCallback ca
     if (next.depth != d + 1) return;  // no free piece of that orientation fits there
     path = next;
   }
-  Emitter emitter{tables, callback, context, std::vector<SolutionKey>(std::max(capacity, std::size_t{1}))};
+  Emitter emitter{tables, callback, context, KeyBuffer(capacity)};
   emit_subtree(emitter, path, length);
 }
 
