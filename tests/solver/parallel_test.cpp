@@ -38,22 +38,28 @@ TEST(CountSolutionsParallel, EachWorkerNumbersItsOwnWholeLines) {
   std::ostringstream out;
   ASSERT_EQ(count_solutions_parallel(table.get(), 4, &out), expected);
 
-  // Per worker (the first placement's piece) the numbers run 1, 2, 3 ... in order.
-  std::map<std::string, int32_t> last_number;
-  std::istringstream lines(out.str());
-  std::string line;
-  int32_t count = 0;
-  const std::regex whole(R"(#(\d+) (\d+)[a-x](\.\d+[a-x]){11} @.{24})");
-  while (std::getline(lines, line)) {
-    std::smatch match;
-    ASSERT_TRUE(std::regex_match(line, match, whole)) << line;
-    EXPECT_EQ(std::stoi(match[1]), ++last_number[match[2]]);
-    ++count;
-  }
-  EXPECT_EQ(count, expected);
-  int32_t sum = 0;
-  for (const auto& [worker, highest] : last_number) sum += highest;
-  EXPECT_EQ(sum, expected);
+  // Per worker (the first placement's piece) the numbers run 1, 2, 3 ... in order, and the
+  // solutions come in the order of the single-threaded list.
+  const std::regex whole(R"(#(\d+) ((\d+)[a-x](\.\d+[a-x]){11}) @.{24})");
+  const auto by_worker = [&whole](const std::string& text, bool numbered_per_worker) {
+    std::map<std::string, std::vector<std::string>> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+      std::smatch match;
+      EXPECT_TRUE(std::regex_match(line, match, whole)) << line;
+      auto& worker = lines[match[3]];
+      worker.push_back(match[2]);
+      if (numbered_per_worker) {
+        EXPECT_EQ(std::stoi(match[1]), static_cast<int32_t>(worker.size()));
+      }
+    }
+    return lines;
+  };
+  const auto workers = by_worker(out.str(), true);
+  EXPECT_EQ(workers, by_worker(single.str(), false));
+  std::size_t sum = 0;
+  for (const auto& [worker, lines] : workers) sum += lines.size();
+  EXPECT_EQ(sum, static_cast<std::size_t>(expected));
 }
 
 TEST(WorkerBudget, SlotsTakeAndReturnCounts) {
