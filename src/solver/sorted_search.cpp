@@ -48,7 +48,9 @@ struct Fit {
 struct SolutionKey {
   uint64_t high;  // pairs of depths 0-5
   uint64_t low;   // pairs of depths 6-11
-  auto operator<=>(const SolutionKey&) const = default;
+  friend bool operator<(const SolutionKey& a, const SolutionKey& b) {
+    return a.high != b.high ? a.high < b.high : a.low < b.low;
+  }
 };
 
 struct KeyBuffer {
@@ -84,9 +86,8 @@ struct SortedSearchTables {
     return fit->orientation;
   }
   Cells cells_of(int32_t cell, Placement p) const {
-    const Fit* fit =
-        std::find_if(fits_begin(cell, p.piece), fits_end(cell, p.piece),
-                     [p](const Fit& f) { return f.orientation == p.orientation; });
+    const Fit* fit = std::find_if(fits_begin(cell, p.piece), fits_end(cell, p.piece),
+                                  [p](const Fit& f) { return f.orientation == p.orientation; });
     assert(fit != fits_end(cell, p.piece));
     return fit->cells;
   }
@@ -111,8 +112,8 @@ bool lowest_fit(const Piece& orientation, int32_t cell, Cells& cells) {
     const Cube& cube = *orientation.cubes[k];
     const int64_t cx = int64_t{x} + cube.x, cy = int64_t{y} + cube.y, cz = int64_t{z} + cube.z;
     if (cx < 0 || cx >= BOX_X || cy < 0 || cy >= BOX_Y || cz < 0 || cz >= BOX_Z) return false;
-    const int32_t c = scan_index(static_cast<int32_t>(cx), static_cast<int32_t>(cy),
-                                 static_cast<int32_t>(cz));
+    const int32_t c =
+        scan_index(static_cast<int32_t>(cx), static_cast<int32_t>(cy), static_cast<int32_t>(cz));
     if (c <= cell || (cells >> c & 1) != 0) return false;
     cells |= Cells{1} << c;
   }
@@ -160,8 +161,7 @@ struct Path {
 // cell covered by each free piece of [from, to), ascending, in each fitting orientation in list
 // order. step returns false to end the walk early, and then so does this.
 template <typename Step>
-bool for_each_child(const SortedSearchTables& t, Path& path, int32_t from, int32_t to,
-                    Step step) {
+bool for_each_child(const SortedSearchTables& t, Path& path, int32_t from, int32_t to, Step step) {
   if (path.occupied == FULL) return true;
   const int32_t cell = std::countr_one(path.occupied);
   const int32_t d = path.depth;
@@ -213,8 +213,9 @@ void add_key(const uint64_t* cells, void* context) {
   for (int32_t d = 0; lowest != 0; lowest &= lowest - 1, ++d) {
     const int32_t cell = std::countr_zero(lowest);
     const int32_t piece = piece_at[cell];
-    const auto pair = static_cast<uint64_t>(
-        piece * KEY_ORIENTATIONS + lister.tables.orientation_of(cell, piece, cells[piece]));
+    const int32_t orientation = lister.tables.orientation_of(cell, piece, cells[piece]);
+    const uint64_t pair =
+        static_cast<uint64_t>(piece) * KEY_ORIENTATIONS + static_cast<uint64_t>(orientation);
     uint64_t& word = d < PAIRS_PER_WORD ? key.high : key.low;
     word |= pair << (PAIR_BITS * (PAIRS_PER_WORD - 1 - d % PAIRS_PER_WORD));
   }
@@ -339,7 +340,7 @@ void sorted_search_subtree(const SortedSearchTables& tables, SolutionCallback ca
   Path path;
   for (int32_t d = 0; d < length; ++d) {
     Path next;
-    for_each_child(tables, path, prefix[d].piece, prefix[d].piece + 1, [&](Path& child) {
+    for_each_child(tables, path, prefix[d].piece, prefix[d].piece + 1, [&](const Path& child) {
       if (child.placements[d].orientation != prefix[d].orientation) return true;
       next = child;
       return false;

@@ -95,7 +95,7 @@ TEST(SortedSearch, StopsWhenAskedAndAccountsForItsWork) {
   std::vector<Solution> all;
   sorted_search_solutions(*make_sorted_search_tables(thinned.get()), collect_solution, &all, 0,
                           PIECE_COUNT);
-  EXPECT_GT(progress.planned - planned, 0u);
+  EXPECT_GT(progress.planned.load(), planned);
   EXPECT_EQ(progress.done - done, progress.planned - planned);
 }
 
