@@ -1,8 +1,9 @@
 // The fast search against the reference search on tables made from the built-in pieces: the
 // input picks up to three orientations of each piece, in any order, and may take the last cube off
 // some pieces, so that the box is no longer filled and the fill-only pruning must stay off. The
-// two must report the same solutions in the same order. Three orientations a piece keep each
-// search to a moment.
+// two must report the same solutions in the same order, and so must the sorted search, with
+// subtrees sorted whole and split into subtrees of two solutions at most. Three orientations a
+// piece keep each search to a moment.
 
 #include <algorithm>
 #include <cstddef>
@@ -15,6 +16,7 @@
 #include "solver/prepare.h"
 #include "solver/reference_search.h"
 #include "solver/search.h"
+#include "solver/sorted_search.h"
 
 namespace {
 
@@ -93,5 +95,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       reference_search_solutions(table.get(), collect, &reference, 0, PIECE_COUNT);
   if (!same(fast, reference)) std::abort();
   if (fast_stats.solutions != fast.size() || fast_stats.nodes > reference_stats.nodes) std::abort();
+  const auto tables = make_sorted_search_tables(table.get());
+  for (const std::size_t capacity : {SORTED_SUBTREE_KEYS, std::size_t{2}}) {
+    std::vector<Found> sorted;
+    sorted_search_solutions(*tables, collect, &sorted, 0, PIECE_COUNT, capacity);
+    if (!same(sorted, fast)) std::abort();
+  }
   return 0;
 }
