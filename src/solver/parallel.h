@@ -5,13 +5,17 @@
 
 #include "pieces/orientations.h"
 #include "solver/count.h"
+#include "solver/packing_search.h"
 
 // What one worker is given: its own counter (through the context), the shared prepared table,
-// which every worker only reads, and the piece it puts on the first cell.
+// the piece it puts on the first cell, and, for a count without lines, the shared tables of the
+// packing search (else null: the worker runs the ordered search). Workers only read what they
+// share.
 struct WorkerTask {
   CountContext context;
   OrientationTable table;
   int32_t first_piece;
+  const PackingTables* packing;
 };
 
 // Counts with twelve workers, worker i searching the solutions with piece i on the first cell;
