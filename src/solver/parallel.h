@@ -5,16 +5,19 @@
 
 #include "pieces/orientations.h"
 #include "solver/count.h"
+#include "solver/packing_search.h"
 #include "solver/sorted_search.h"
 
 // What one worker is given: its own counter (through the context), the shared prepared table,
-// which every worker only reads, and the piece it puts on the first cell. With a stream, the
-// shared tables of the sorted search, built from that table, too.
+// the piece it puts on the first cell, and the shared tables it searches with: for a count
+// without lines those of the packing search, for solution lines those of the sorted search
+// (where neither is set, the worker runs the ordered search). Workers only read what they share.
 struct WorkerTask {
   CountContext context;
   OrientationTable table;
   int32_t first_piece;
-  const SortedSearchTables* sorted = nullptr;
+  const PackingTables* packing;
+  const SortedSearchTables* sorted;
 };
 
 // Counts with twelve workers, worker i searching the solutions with piece i on the first cell;

@@ -54,11 +54,6 @@ struct SearchStats {
 // MAX_PIECE_CUBES cubes.
 bool searchable_table(const OrientationTable table);
 
-// True for a table of twelve face-connected pieces of at least two distinct cubes each, all
-// orientations of a piece of one size, sixty cubes in all: every packing then fills the box, and
-// no empty cell can be covered but from an empty neighbour.
-bool packings_fill_box(const OrientationTable table);
-
 // Packs the twelve pieces of a prepared table (every orientation's first cube at (0, 0, 0)) into
 // the box in every way, calling back once per packing. Only pieces with index in [from, to) may
 // cover the first cell (0, 0, 0); deeper levels allow all twelve. Searching [i, i + 1) for

@@ -5,7 +5,8 @@
 #include <cassert>
 #include <vector>
 
-#include "solver/packing_stand_in.h"
+#include "solver/box_cells.h"
+#include "solver/packing_search.h"
 #include "solver/progress.h"
 #include "solver/stop.h"
 
@@ -24,11 +25,6 @@
 
 namespace {
 
-using Cells = uint64_t;
-
-constexpr Cells BOX_MASK = (Cells{1} << BOX_CELLS) - 1;
-constexpr Cells WALL = ~BOX_MASK;
-constexpr Cells FULL = ~Cells{0};
 constexpr int32_t KEY_ORIENTATIONS = 32;  // orientation indices a 9-bit pair holds
 constexpr int32_t PAIR_BITS = 9;
 constexpr int32_t PAIRS_PER_WORD = PIECE_COUNT / 2;
@@ -68,7 +64,7 @@ struct SortedSearchTables {
   // False for a table whose packings are not exactly the ordered search's solutions.
   bool sortable = false;
   std::unique_ptr<const PackingTables> packing;
-  // The fits of piece i with its lowest cell on cell c, in orientation order:
+  // The fits of piece i with its first cube on cell c, in orientation order:
   // fits[first_fit[c][i] .. first_fit[c][i + 1]).
   std::vector<Fit> fits;
   uint32_t first_fit[BOX_CELLS][PIECE_COUNT + 1] = {};
@@ -99,27 +95,6 @@ void SortedSearchTablesFree::operator()(const SortedSearchTables* tables) const 
 
 namespace {
 
-constexpr int32_t scan_index(int32_t x, int32_t y, int32_t z) {
-  return x + BOX_X * (y + BOX_Y * z);
-}
-
-// The cells of an orientation with its first cube on `cell`, as search_solutions places it;
-// false when one lies outside the box, comes before `cell` in scan order or repeats a cell.
-bool lowest_fit(const Piece& orientation, int32_t cell, Cells& cells) {
-  const int32_t x = cell % BOX_X, y = cell / BOX_X % BOX_Y, z = cell / (BOX_X * BOX_Y);
-  cells = Cells{1} << cell;
-  for (int32_t k = 1; k < orientation.count; ++k) {
-    const Cube& cube = *orientation.cubes[k];
-    const int64_t cx = int64_t{x} + cube.x, cy = int64_t{y} + cube.y, cz = int64_t{z} + cube.z;
-    if (cx < 0 || cx >= BOX_X || cy < 0 || cy >= BOX_Y || cz < 0 || cz >= BOX_Z) return false;
-    const int32_t c =
-        scan_index(static_cast<int32_t>(cx), static_cast<int32_t>(cy), static_cast<int32_t>(cz));
-    if (c <= cell || (cells >> c & 1) != 0) return false;
-    cells |= Cells{1} << c;
-  }
-  return true;
-}
-
 bool first_cube_after_the_others(const Piece& orientation) {
   const Cube& first = *orientation.cubes[0];
   if (first.x != 0 || first.y != 0 || first.z != 0) return false;
@@ -134,7 +109,7 @@ bool first_cube_after_the_others(const Piece& orientation) {
 // they fill the box, every orientation is placed by its lowest cube, as the ordered search
 // places it, and no shape is listed twice for one piece (the packing search would find it once).
 bool sortable(const SortedSearchTables& t) {
-  if (!packings_fill_box(t.prepared)) return false;
+  if (!packing_search_takes(t.prepared)) return false;
   for (int32_t i = 0; i < PIECE_COUNT; ++i) {
     if (list_length(t.prepared[i]) > KEY_ORIENTATIONS) return false;
     for (int32_t j = 0; t.prepared[i][j] != nullptr; ++j)
@@ -236,7 +211,7 @@ bool report(const Emitter& e, const Path& path) {
   for (int32_t d = 0; d < PIECE_COUNT; ++d)
     for (Cells rest = path.cells[d]; rest != 0; rest &= rest - 1) {
       const int32_t c = std::countr_zero(rest);
-      board[board_index(c % BOX_X, c / BOX_X % BOX_Y, c / (BOX_X * BOX_Y))] =
+      board[board_index(c % BOX_X, c / BOX_X % BOX_Y, c / STEP_Z)] =
           path.placements[d].piece;
     }
   e.callback(board, path.placements, e.context);
@@ -279,6 +254,22 @@ bool emit_subtree(Emitter& e, Path& path, int32_t split_depth) {
   return true;
 }
 
+// A subtree below the first placement, with its share of the work in progress units.
+struct Root {
+  Path path;
+  uint64_t weight;
+};
+
+std::vector<Root> first_placements(const SortedSearchTables& t, int32_t from, int32_t to) {
+  std::vector<Root> roots;
+  Path start;
+  for_each_child(t, start, from, to, [&](Path& root) {
+    roots.push_back({root, count_paths(t, root, WEIGHT_DEPTH)});
+    return true;
+  });
+  return roots;
+}
+
 }  // namespace
 
 SortedSearchTablesHolder make_sorted_search_tables(const OrientationTable prepared) {
@@ -291,7 +282,8 @@ SortedSearchTablesHolder make_sorted_search_tables(const OrientationTable prepar
       t.first_fit[cell][i] = static_cast<uint32_t>(t.fits.size());
       for (int32_t j = 0; prepared[i][j] != nullptr; ++j) {
         Cells cells;
-        if (lowest_fit(*prepared[i][j], cell, cells)) t.fits.push_back({cells, j});
+        if (placed_cells(*prepared[i][j], cell % BOX_X, cell / BOX_X % BOX_Y, cell / STEP_Z, cells))
+          t.fits.push_back({cells, j});
       }
     }
     t.first_fit[cell][PIECE_COUNT] = static_cast<uint32_t>(t.fits.size());
@@ -307,26 +299,20 @@ void sorted_search_solutions(const SortedSearchTables& tables, SolutionCallback 
     search_solutions(tables.prepared, callback, context, from, to);
     return;
   }
+  const std::vector<Root> roots = first_placements(tables, from, to);
   Emitter emitter{tables, callback, context, KeyBuffer(capacity)};
-
-  struct Root {
-    Path path;
-    uint64_t weight;
-  };
-  std::vector<Root> roots;
-  Path start;
-  for_each_child(tables, start, from, to, [&](Path& root) {
-    roots.push_back({root, count_paths(tables, root, WEIGHT_DEPTH)});
-    return true;
-  });
-  RunProgress& progress = run_progress();
-  for (const Root& root : roots) progress.planned += root.weight;
-
   for (std::size_t r = 0; r < roots.size() && !stop_requested(); ++r) {
     Path path = roots[r].path;
     if (!emit_subtree(emitter, path, r == 0 ? FIRST_SPLIT_DEPTH : 1)) return;
-    progress.done += roots[r].weight;
+    run_progress().done.fetch_add(roots[r].weight, std::memory_order_relaxed);
   }
+}
+
+uint64_t sorted_search_work(const SortedSearchTables& tables, int32_t from, int32_t to) {
+  uint64_t work = 0;
+  if (tables.sortable)
+    for (const Root& root : first_placements(tables, from, to)) work += root.weight;
+  return work;
 }
 
 void sorted_search_subtree(const SortedSearchTables& tables, SolutionCallback callback,
@@ -359,5 +345,7 @@ bool sorts_solutions(const SortedSearchTables& tables) {
 void sorted_search_solutions(const OrientationTable prepared, SolutionCallback callback,
                              void* context, int32_t from, int32_t to) {
   const auto tables = make_sorted_search_tables(prepared);
+  run_progress().planned.fetch_add(sorted_search_work(*tables, from, to),
+                                   std::memory_order_relaxed);
   sorted_search_solutions(*tables, callback, context, from, to);
 }

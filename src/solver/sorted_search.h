@@ -37,11 +37,15 @@ constexpr std::size_t SORTED_SUBTREE_KEYS = std::size_t{1} << 16;
 // As search_solutions over the tables' prepared table: solutions with a piece of [from, to) on
 // the first cell, in the order, and with the arguments, that search_solutions reports them. The
 // key buffer (`capacity` keys) is allocated before the search starts; nothing else is. It stops
-// without further callbacks once stop_requested(). Adds its work to run_progress(): planned at
-// the start, done as each subtree below the first placement is finished.
+// without further callbacks once stop_requested(). Adds to run_progress().done as it finishes
+// each subtree below the first placement, in the units of sorted_search_work.
 void sorted_search_solutions(const SortedSearchTables& tables, SolutionCallback callback,
                              void* context, int32_t from, int32_t to,
                              std::size_t capacity = SORTED_SUBTREE_KEYS);
+// The work units that sorted_search_solutions(tables, ..., from, to) adds to run_progress().done
+// by the time it returns (unless stopped), for a caller to plan beforehand.
+uint64_t sorted_search_work(const SortedSearchTables& tables, int32_t from, int32_t to);
+// The same for a prepared table, with tables of its own, its work planned first.
 void sorted_search_solutions(const OrientationTable prepared, SolutionCallback callback,
                              void* context, int32_t from, int32_t to);
 

@@ -90,13 +90,13 @@ TEST(SortedSearch, StopsWhenAskedAndAccountsForItsWork) {
   auto thinned = prepared_builtin_table();
   std::mt19937 random(7);
   thin_orientations(thinned.get(), [&random] { return random() % 4 != 0; });
-  const RunProgress& progress = run_progress();
-  const uint64_t planned = progress.planned, done = progress.done;
+  const auto thinned_tables = make_sorted_search_tables(thinned.get());
+  const uint64_t work = sorted_search_work(*thinned_tables, 0, PIECE_COUNT);
+  EXPECT_GT(work, 0u);
+  const uint64_t done = run_progress().done;
   std::vector<Solution> all;
-  sorted_search_solutions(*make_sorted_search_tables(thinned.get()), collect_solution, &all, 0,
-                          PIECE_COUNT);
-  EXPECT_GT(progress.planned.load(), planned);
-  EXPECT_EQ(progress.done - done, progress.planned - planned);
+  sorted_search_solutions(*thinned_tables, collect_solution, &all, 0, PIECE_COUNT);
+  EXPECT_EQ(run_progress().done - done, work);
 }
 
 TEST(SortedSearch, ReportsNothingForPathsThatDoNotFit) {

@@ -1,0 +1,354 @@
+#include "solver/packing_search.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cassert>
+#include <vector>
+
+#include "solver/box_cells.h"
+#include "solver/progress.h"
+#include "solver/stop.h"
+
+// Representation. The box is one 64-bit word with a bit per cell (box_cells.h); the wall bits
+// above it are always set in an occupancy, so a full box reads as all ones. A placement is a
+// piece's orientation put at one place inside the box, as its cell mask; every placement whose
+// first cube is its lowest cell in scan order is made once, before any search (2964 for the
+// built-in set). These are exactly the placements the ordered search can use, so both searches
+// count the same exact covers of the box, each once.
+//
+// The search, in the order a packing is built:
+// - the lead pieces, the two with the fewest placements (for the built-in set the plus-shaped
+//   piece, 40, and the reduced piece, 56), go first in every placement that fits;
+// - then each level picks one empty cell and tries, for every free piece, every placement that
+//   covers it. Any cell is exact, since every packing covers every cell once; the one with the
+//   fewest fitting placements is best. That number is estimated from the occupancy of the WINDOW
+//   cells that the cell's placements cover most: a table per cell counts the placements (of all
+//   pieces) that cover the cell and avoid those occupied cells. The estimate only chooses the
+//   cell, so it cannot change the count; an estimate of 0 ends the branch, since then no
+//   placement at all fits;
+// - the placements tried at a cell come from lists pre-filtered by the occupancy of the FILTER
+//   most-covered cells, so most of those that cannot fit are never looked at;
+// - a placement that leaves an empty cell without an empty neighbour is not entered;
+// - with one piece left, its fitting placements are counted rather than entered.
+//
+// Memory. The tables are built on the heap once, before any search, and only read afterwards.
+// The search allocates nothing and recurses at most once per piece, with a few words a level.
+
+namespace {
+
+constexpr int32_t WINDOW = 13;
+constexpr int32_t FILTER = 4;
+constexpr int32_t PATTERNS = 1 << FILTER;
+constexpr int32_t LEADS = 2;
+constexpr uint8_t MOST_ESTIMATED = 255;
+// Levels with at least this many free pieces look at the stop request; the subtrees below them
+// take milliseconds.
+constexpr int32_t STOP_CHECK_FREE = 6;
+
+// The bits of x at the set bits of mask, packed from bit 0 up in the order of the mask's bits.
+uint32_t gather_bits(Cells x, Cells mask) {
+  uint32_t packed = 0;
+  for (uint32_t bit = 1; mask != 0; mask &= mask - 1, bit <<= 1)
+    if ((x >> std::countr_zero(mask) & 1) != 0) packed |= bit;
+  return packed;
+}
+
+}  // namespace
+
+struct PackingTables {
+  bool takes = false;
+  // The placements of piece i: placements[piece_begin[i] .. piece_begin[i + 1]).
+  std::vector<Cells> placements;
+  uint32_t piece_begin[PIECE_COUNT + 1] = {};
+  int32_t leads[LEADS] = {};
+  // Per cell c: the WINDOW other cells that c's placements cover most, and the FILTER cells that
+  // they cover most of all.
+  Cells window[BOX_CELLS] = {};
+  Cells filter[BOX_CELLS] = {};
+  // estimate[c][w]: the placements that cover c and none of the window cells packed in w (the
+  // bits of window[c], from its lowest cell up), MOST_ESTIMATED for that many or more.
+  std::vector<std::array<uint8_t, 1 << WINDOW>> estimate;
+  // The placements of piece i that cover cell c and none of the filter cells packed in p:
+  // covering[covering_begin[c][i][p] .. covering_begin[c][i][p + 1]).
+  std::vector<Cells> covering;
+  uint32_t covering_begin[BOX_CELLS][PIECE_COUNT][PATTERNS + 1] = {};
+
+  uint32_t estimate_at(int32_t cell, Cells occupied) const {
+    return estimate[static_cast<std::size_t>(cell)][gather_bits(occupied, window[cell])];
+  }
+};
+
+void std::default_delete<const PackingTables>::operator()(const PackingTables* tables) const {
+  delete tables;
+}
+
+namespace {
+
+// The cells other than `cell` that the masks cover most often, at most `count` of them, as a mask.
+Cells most_covered(const std::vector<Cells>& masks, int32_t cell, int32_t count) {
+  std::array<int32_t, BOX_CELLS> times{};
+  for (const Cells mask : masks)
+    for (Cells rest = mask & ~(Cells{1} << cell); rest != 0; rest &= rest - 1)
+      ++times[static_cast<std::size_t>(std::countr_zero(rest))];
+  std::array<int32_t, BOX_CELLS> order{};
+  for (int32_t c = 0; c < BOX_CELLS; ++c) order[static_cast<std::size_t>(c)] = c;
+  std::stable_sort(order.begin(), order.end(), [&times](int32_t a, int32_t b) {
+    return times[static_cast<std::size_t>(a)] > times[static_cast<std::size_t>(b)];
+  });
+  Cells chosen = 0;
+  for (int32_t k = 0; k < count && times[static_cast<std::size_t>(order[k])] > 0; ++k)
+    chosen |= Cells{1} << order[static_cast<std::size_t>(k)];
+  return chosen;
+}
+
+// A placement that covers w of the window cells fits every occupancy w' of them with w & w' = 0,
+// that is every subset w' of ~w: count it at ~w, then add every entry into each of its subsets,
+// one window bit at a time.
+void fill_estimate(PackingTables& tables, int32_t cell, const std::vector<Cells>& masks) {
+  constexpr uint32_t ALL = (uint32_t{1} << WINDOW) - 1;
+  std::vector<uint32_t> fitting(std::size_t{1} << WINDOW, 0);
+  for (const Cells mask : masks) ++fitting[~gather_bits(mask, tables.window[cell]) & ALL];
+  for (uint32_t bit = 1; bit <= ALL; bit <<= 1)
+    for (uint32_t w = 0; w <= ALL; ++w)
+      if ((w & bit) == 0) fitting[w] += fitting[w | bit];
+  auto& estimate = tables.estimate[static_cast<std::size_t>(cell)];
+  for (uint32_t w = 0; w <= ALL; ++w)
+    estimate[w] = static_cast<uint8_t>(std::min<uint32_t>(fitting[w], MOST_ESTIMATED));
+}
+
+void fill_covering(PackingTables& tables, int32_t cell) {
+  for (int32_t i = 0; i < PIECE_COUNT; ++i)
+    for (uint32_t p = 0; p < PATTERNS; ++p) {
+      tables.covering_begin[cell][i][p] = static_cast<uint32_t>(tables.covering.size());
+      for (uint32_t k = tables.piece_begin[i]; k < tables.piece_begin[i + 1]; ++k) {
+        const Cells mask = tables.placements[k];
+        if ((mask >> cell & 1) != 0 && (gather_bits(mask, tables.filter[cell]) & p) == 0)
+          tables.covering.push_back(mask);
+      }
+      tables.covering_begin[cell][i][p + 1] = static_cast<uint32_t>(tables.covering.size());
+    }
+}
+
+void make_placements(PackingTables& tables, const OrientationTable prepared) {
+  for (int32_t i = 0; i < PIECE_COUNT; ++i) {
+    tables.piece_begin[i] = static_cast<uint32_t>(tables.placements.size());
+    for (int32_t z = 0; z < BOX_Z; ++z)
+      for (int32_t y = 0; y < BOX_Y; ++y)
+        for (int32_t x = 0; x < BOX_X; ++x)
+          for (int32_t j = 0; prepared[i][j] != nullptr; ++j) {
+            Cells cells;
+            if (placed_cells(*prepared[i][j], x, y, z, cells) &&
+                std::countr_zero(cells) == scan_index(x, y, z))
+              tables.placements.push_back(cells);
+          }
+  }
+  tables.piece_begin[PIECE_COUNT] = static_cast<uint32_t>(tables.placements.size());
+}
+
+void choose_leads(PackingTables& tables) {
+  std::array<int32_t, PIECE_COUNT> order{};
+  for (int32_t i = 0; i < PIECE_COUNT; ++i) order[static_cast<std::size_t>(i)] = i;
+  std::stable_sort(order.begin(), order.end(), [&tables](int32_t a, int32_t b) {
+    return tables.piece_begin[a + 1] - tables.piece_begin[a] <
+           tables.piece_begin[b + 1] - tables.piece_begin[b];
+  });
+  std::copy(order.begin(), order.begin() + LEADS, tables.leads);
+}
+
+// One search over shared tables. VISIT: the masks of the placed pieces are kept in `cells` and
+// every packing is handed to the visitor. plan_only: the search stops where the lead pieces are
+// placed and counts those leaves instead of their packings, the work units of progress.
+template <bool VISIT>
+struct Packer {
+  const PackingTables& tables;
+  PackingVisitor visitor = nullptr;
+  void* context = nullptr;
+  bool plan_only = false;
+  bool report_progress = false;
+  Cells cells[PIECE_COUNT] = {};
+
+  void place(int32_t piece, Cells mask) {
+    if constexpr (VISIT) cells[piece] = mask;
+  }
+  void found() {
+    if constexpr (VISIT) visitor(cells, context);
+  }
+};
+
+template <bool VISIT>
+uint64_t count_last(Packer<VISIT>& s, Cells occupied, int32_t piece);
+template <bool VISIT>
+uint64_t branch(Packer<VISIT>& s, Cells occupied, uint32_t free_pieces);
+
+// The packings that complete `occupied` with the free pieces. On entry the occupancy holds the
+// wall and every placed piece's cells, and, with VISIT, s.cells holds the placed pieces' masks.
+template <bool VISIT>
+uint64_t complete(Packer<VISIT>& s, Cells occupied, uint32_t free_pieces) {
+  for (const int32_t lead : s.tables.leads) {
+    const uint32_t bit = uint32_t{1} << lead;
+    if ((free_pieces & bit) == 0) continue;
+    uint64_t packings = 0;
+    for (uint32_t k = s.tables.piece_begin[lead]; k < s.tables.piece_begin[lead + 1]; ++k) {
+      const Cells mask = s.tables.placements[k];
+      if ((mask & occupied) != 0 || has_isolated_cell(occupied | mask)) continue;
+      if (stop_requested()) break;
+      s.place(lead, mask);
+      packings += complete(s, occupied | mask, free_pieces & ~bit);
+    }
+    return packings;
+  }
+  // The lead pieces are placed: one unit of work.
+  if (s.plan_only) return 1;
+  uint64_t packings = 1;
+  if (free_pieces == 0) {
+    assert(occupied == FULL);
+    s.found();
+  } else if (std::has_single_bit(free_pieces)) {
+    packings = count_last(s, occupied, std::countr_zero(free_pieces));
+  } else {
+    packings = branch(s, occupied, free_pieces);
+  }
+  if (s.report_progress) run_progress().done.fetch_add(1, std::memory_order_relaxed);
+  return packings;
+}
+
+// The fitting placements of the one free piece, which fill the box.
+template <bool VISIT>
+uint64_t count_last(Packer<VISIT>& s, Cells occupied, int32_t piece) {
+  const int32_t cell = std::countr_one(occupied);
+  const uint32_t p = gather_bits(occupied, s.tables.filter[cell]);
+  const uint32_t* begin = s.tables.covering_begin[cell][piece];
+  uint64_t packings = 0;
+  for (uint32_t k = begin[p]; k < begin[p + 1]; ++k) {
+    const Cells mask = s.tables.covering[k];
+    if ((mask & occupied) != 0) continue;
+    assert((occupied | mask) == FULL);
+    s.place(piece, mask);
+    s.found();
+    ++packings;
+  }
+  return packings;
+}
+
+// On entry at least two pieces are free, the lead pieces are placed, and no empty cell is
+// isolated. Occupancy and free pieces are values, so nothing needs restoring on return.
+template <bool VISIT>
+uint64_t branch(Packer<VISIT>& s, Cells occupied, uint32_t free_pieces) {
+  if (std::popcount(free_pieces) >= STOP_CHECK_FREE && stop_requested()) return 0;
+  int32_t cell = -1;
+  uint32_t fewest = MOST_ESTIMATED + 1;
+  for (Cells empty = ~occupied; empty != 0; empty &= empty - 1) {
+    const int32_t c = std::countr_zero(empty);
+    const uint32_t estimate = s.tables.estimate_at(c, occupied);
+    if (estimate >= fewest) continue;
+    if (estimate == 0) return 0;
+    fewest = estimate;
+    cell = c;
+  }
+  assert(cell >= 0);
+  const uint32_t p = gather_bits(occupied, s.tables.filter[cell]);
+  uint64_t packings = 0;
+  for (uint32_t pieces = free_pieces; pieces != 0; pieces &= pieces - 1) {
+    const int32_t piece = std::countr_zero(pieces);
+    const uint32_t rest = free_pieces & ~(uint32_t{1} << piece);
+    const uint32_t* begin = s.tables.covering_begin[cell][piece];
+    for (uint32_t k = begin[p]; k < begin[p + 1]; ++k) {
+      const Cells mask = s.tables.covering[k];
+      if ((mask & occupied) != 0) continue;
+      const Cells next = occupied | mask;
+      if (has_isolated_cell(next)) continue;
+      s.place(piece, mask);
+      packings += std::has_single_bit(rest) ? count_last(s, next, std::countr_zero(rest))
+                                            : branch(s, next, rest);
+    }
+  }
+  return packings;
+}
+
+bool is_placement_of(const PackingTables& tables, int32_t piece, Cells mask) {
+  const Cells* begin = tables.placements.data() + tables.piece_begin[piece];
+  const Cells* end = tables.placements.data() + tables.piece_begin[piece + 1];
+  return std::find(begin, end, mask) != end;
+}
+
+// The packings that complete a partial packing, or 0 when it is none.
+template <bool VISIT>
+uint64_t complete_partial(Packer<VISIT>& s, const uint64_t* cells) {
+  if (!s.tables.takes) return 0;
+  Cells occupied = WALL;
+  uint32_t free_pieces = ALL_PIECES;
+  for (int32_t i = 0; i < PIECE_COUNT; ++i) {
+    if (cells[i] == 0) continue;
+    if ((cells[i] & occupied) != 0 || !is_placement_of(s.tables, i, cells[i])) return 0;
+    occupied |= cells[i];
+    free_pieces &= ~(uint32_t{1} << i);
+    s.place(i, cells[i]);
+  }
+  return complete(s, occupied, free_pieces);
+}
+
+// The packings in which first_piece covers cell 0, or with plan_only the work units of them.
+uint64_t complete_first(Packer<false>& s, int32_t first_piece) {
+  if (!s.tables.takes || first_piece < 0 || first_piece >= PIECE_COUNT) return 0;
+  uint64_t packings = 0;
+  const uint32_t bit = uint32_t{1} << first_piece;
+  for (uint32_t k = s.tables.piece_begin[first_piece]; k < s.tables.piece_begin[first_piece + 1];
+       ++k) {
+    const Cells mask = s.tables.placements[k];
+    if ((mask & 1) == 0 || has_isolated_cell(WALL | mask)) continue;
+    packings += complete(s, WALL | mask, ALL_PIECES & ~bit);
+  }
+  return packings;
+}
+
+void fill_tables(PackingTables& tables, const OrientationTable prepared) {
+  tables.takes = true;
+  make_placements(tables, prepared);
+  choose_leads(tables);
+  tables.estimate.resize(BOX_CELLS);
+  for (int32_t c = 0; c < BOX_CELLS; ++c) {
+    std::vector<Cells> masks;
+    for (const Cells mask : tables.placements)
+      if ((mask >> c & 1) != 0) masks.push_back(mask);
+    tables.window[c] = most_covered(masks, c, WINDOW);
+    tables.filter[c] = most_covered(masks, c, FILTER);
+    fill_estimate(tables, c, masks);
+    fill_covering(tables, c);
+  }
+}
+
+}  // namespace
+
+bool packing_search_takes(const OrientationTable table) {
+  return searchable_table(table) && packings_fill_box(table);
+}
+
+std::unique_ptr<const PackingTables> make_packing_tables(const OrientationTable prepared) {
+  auto tables = std::make_unique<PackingTables>();
+  if (packing_search_takes(prepared)) fill_tables(*tables, prepared);
+  return std::unique_ptr<const PackingTables>(tables.release());
+}
+
+uint64_t count_packings(const PackingTables& tables, const uint64_t* cells) {
+  Packer<false> search{tables};
+  return complete_partial(search, cells);
+}
+
+uint64_t list_packings(const PackingTables& tables, const uint64_t* cells, PackingVisitor visitor,
+                       void* context) {
+  Packer<true> search{tables, visitor, context};
+  return complete_partial(search, cells);
+}
+
+uint64_t count_packings_first(const PackingTables& tables, int32_t first_piece) {
+  Packer<false> search{tables};
+  search.report_progress = true;
+  return complete_first(search, first_piece);
+}
+
+uint64_t packing_work_first(const PackingTables& tables, int32_t first_piece) {
+  Packer<false> search{tables};
+  search.plan_only = true;
+  return complete_first(search, first_piece);
+}
