@@ -32,6 +32,9 @@ constexpr int32_t PAIRS_PER_WORD = PIECE_COUNT / 2;
 // The first subtree is split this deep, so that its first solution is reported at once.
 constexpr int32_t FIRST_SPLIT_DEPTH = 3;
 // The progress weight of a subtree below the first placement: its number of paths this deep.
+// Measured over the built-in set's 99 such subtrees, done/planned then strays at most 6 % from
+// the share of the time spent (10 % with one unit a subtree); paths four deep do a little better
+// (5 %) but take 0.1 s to count, which would delay the first line.
 constexpr int32_t WEIGHT_DEPTH = 3;
 
 struct Fit {
