@@ -10,7 +10,7 @@
 
 #include "solver/progress.h"
 #include "solver/stop.h"
-#include "test_support.h"
+#include "solver_support.h"
 
 namespace {
 
