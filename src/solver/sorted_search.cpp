@@ -131,13 +131,14 @@ struct Path {
   Placement placements[PIECE_COUNT];
   Cells cells[PIECE_COUNT];
   Cells occupied = WALL;
-  uint32_t free_pieces = (uint32_t{1} << PIECE_COUNT) - 1;
+  uint32_t free_pieces = ALL_PIECES;
   int32_t depth = 0;
 };
 
 // Calls step(path) for every child of `path`, in the ordered search's order: its first empty
 // cell covered by each free piece of [from, to), ascending, in each fitting orientation in list
-// order. step returns false to end the walk early, and then so does this.
+// order. step returns false to end the walk early, and then so does this. The child is made in
+// `path` itself; every step, and the walk, returns with `path` restored to the parent.
 template <typename Step>
 bool for_each_child(const SortedSearchTables& t, Path& path, int32_t from, int32_t to, Step step) {
   if (path.occupied == FULL) return true;
@@ -209,13 +210,13 @@ struct Emitter {
 
 // Reports a complete path as search_solutions would; false once a stop has been requested.
 bool report(const Emitter& e, const Path& path) {
+  assert(path.occupied == FULL && path.free_pieces == 0);
   Board board;
   board.fill(EMPTY_CELL);
   for (int32_t d = 0; d < PIECE_COUNT; ++d)
     for (Cells rest = path.cells[d]; rest != 0; rest &= rest - 1) {
       const int32_t c = std::countr_zero(rest);
-      board[board_index(c % BOX_X, c / BOX_X % BOX_Y, c / STEP_Z)] =
-          path.placements[d].piece;
+      board[board_index(c % BOX_X, c / BOX_X % BOX_Y, c / STEP_Z)] = path.placements[d].piece;
     }
   e.callback(board, path.placements, e.context);
   return !stop_requested();
@@ -230,6 +231,7 @@ Path path_of(const SortedSearchTables& t, const SolutionKey& key) {
     path.placements[d] = {pair / KEY_ORIENTATIONS, pair % KEY_ORIENTATIONS};
     path.cells[d] = t.cells_of(std::countr_one(path.occupied), path.placements[d]);
     path.occupied |= path.cells[d];
+    path.free_pieces &= ~(uint32_t{1} << path.placements[d].piece);
   }
   path.depth = PIECE_COUNT;
   return path;
