@@ -13,6 +13,7 @@
 #include "app/piece_set.h"
 #include "pieces/orientations.h"
 #include "solver/enumerate.h"
+#include "solver/packing_search.h"
 #include "solver/prepare.h"
 #include "solver/reference_search.h"
 #include "solver/search.h"
@@ -83,6 +84,22 @@ void first_piece(benchmark::State& state) {
 }
 BENCHMARK(first_piece)
     ->Name("FirstPiece")
+    ->DenseRange(0, 11)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
+
+// The packing search's count of the solutions with piece i on the first cell, as a parallel
+// worker counts them.
+void packing_first_piece(benchmark::State& state) {
+  static const auto tables = make_packing_tables(prepared_table());
+  const auto piece = static_cast<int32_t>(state.range(0));
+  uint64_t solutions = 0;
+  // cppcheck-suppress useStlAlgorithm ; one search per iteration, kept for its counter
+  for (auto _ : state) solutions = count_packings_first(*tables, piece);
+  state.counters["solutions"] = static_cast<double>(solutions);
+}
+BENCHMARK(packing_first_piece)
+    ->Name("PackingFirstPiece")
     ->DenseRange(0, 11)
     ->Unit(benchmark::kSecond)
     ->Iterations(1);

@@ -8,6 +8,7 @@
 #include <random>
 #include <thread>
 
+#include "solver/cpu_form.h"
 #include "solver/progress.h"
 #include "solver/stop.h"
 #include "test_support.h"
@@ -99,10 +100,9 @@ TEST(PackingSearch, FindsThePackingsOfTheOrderedSearchOnThinnedTables) {
 }
 
 // Subtrees below the first two placements of the ordered search, spread over the whole tree,
-// completed by both searches.
+// completed by both searches, in every form that this CPU can run.
 TEST(PackingSearch, CompletesSampledSubtreesAsTheOrderedSearchDoes) {
   const auto prepared = prepared_builtin_table();
-  const auto tables = make_packing_tables(prepared.get());
   const auto prefixes = subtree_roots(prepared.get(), 2);
   ASSERT_GT(prefixes.size(), 1000u);
   std::size_t solutions = 0;
@@ -111,13 +111,17 @@ TEST(PackingSearch, CompletesSampledSubtreesAsTheOrderedSearchDoes) {
     std::vector<Packing> ordered;
     search_subtree(prepared.get(), collect_board_packing, &ordered, prefixes[k].data(), 2);
     const Packing partial = packing_of(prepared.get(), prefixes[k]);
-    std::vector<Packing> listed;
-    EXPECT_EQ(list_packings(*tables, partial.data(), collect_packing, &listed), ordered.size());
-    EXPECT_EQ(sorted(listed), sorted(ordered));
-    EXPECT_EQ(count_packings(*tables, partial.data()), ordered.size());
+    for (const CpuForm form : runnable_cpu_forms()) {
+      SCOPED_TRACE(cpu_form_name(form));
+      const auto tables = make_packing_tables(prepared.get(), form);
+      std::vector<Packing> listed;
+      EXPECT_EQ(list_packings(*tables, partial.data(), collect_packing, &listed), ordered.size());
+      EXPECT_EQ(sorted(listed), sorted(ordered));
+      EXPECT_EQ(count_packings(*tables, partial.data()), ordered.size());
+    }
     solutions += ordered.size();
   }
-  EXPECT_GT(solutions, 100u) << solutions;
+  EXPECT_GT(solutions, 100u);
 }
 
 TEST(PackingSearch, ACompletePackingIsItsOwnOnlyCompletion) {
