@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cassert>
+#include <random>
 #include <type_traits>
 #include <vector>
 
@@ -219,7 +220,9 @@ struct PextGather {
 
 // One search over shared tables. VISIT: the masks of the placed pieces are kept in `cells` and
 // every packing is handed to the visitor. plan_only: the search stops where the lead pieces are
-// placed and counts those leaves instead of their packings, the work units of progress.
+// placed (the leaves, whose subtrees are the units of work that progress counts) and counts the
+// leaves instead of their packings; with probe_every, it also probes every probe_every-th leaf's
+// subtree for its size. leaf_weight: what a finished leaf adds to run_progress().done.
 template <bool VISIT, CpuForm FORM>
 struct Packer {
 #if defined(__x86_64__)
@@ -231,7 +234,12 @@ struct Packer {
   PackingVisitor visitor = nullptr;
   void* context = nullptr;
   bool plan_only = false;
-  bool report_progress = false;
+  uint64_t leaf_weight = 0;
+  uint64_t probe_every = 0;
+  uint64_t leaves = 0;
+  double probed_nodes = 0;
+  uint64_t probes = 0;
+  std::minstd_rand random{};
   Cells cells[PIECE_COUNT] = {};
 
   uint32_t estimate_at(int32_t cell, Cells occupied) const {
@@ -255,6 +263,9 @@ uint64_t count_last(Search& s, Cells occupied, int32_t piece);
 template <typename Search>
 uint64_t branch(Search& s, Cells occupied, uint32_t free_pieces);
 
+template <typename Search>
+void probe_leaf(Search& s, Cells occupied, uint32_t free_pieces);
+
 // The packings that complete `occupied` with the free pieces. On entry the occupancy holds the
 // wall and every placed piece's cells, and, with VISIT, s.cells holds the placed pieces' masks.
 template <typename Search>
@@ -273,7 +284,10 @@ uint64_t complete(Search& s, Cells occupied, uint32_t free_pieces) {
     return packings;
   }
   // The lead pieces are placed: one unit of work.
-  if (s.plan_only) return 1;
+  if (s.plan_only) {
+    if (s.probe_every != 0 && s.leaves++ % s.probe_every == 0) probe_leaf(s, occupied, free_pieces);
+    return 1;
+  }
   uint64_t packings = 1;
   if (free_pieces == 0) {
     assert(occupied == FULL);
@@ -283,7 +297,7 @@ uint64_t complete(Search& s, Cells occupied, uint32_t free_pieces) {
   } else {
     packings = branch(s, occupied, free_pieces);
   }
-  if (s.report_progress) run_progress().done.fetch_add(1, std::memory_order_relaxed);
+  if (s.leaf_weight != 0) run_progress().done.fetch_add(s.leaf_weight, std::memory_order_relaxed);
   return packings;
 }
 
@@ -336,29 +350,33 @@ inline bool many_free(uint32_t free_pieces) {
   return free_pieces != 0;
 }
 
+// The cell to branch on: of the empty cells with the fewest empty neighbours (cells at the end of
+// a corridor first), the one with the smallest estimate; -1 when some cell has no placement left.
+template <typename Search>
+[[gnu::always_inline]] inline int32_t choose_cell(const Search& s, Cells occupied) {
+  const Cells candidates = fewest_neighbours(occupied);
+  int32_t cell = std::countr_zero(candidates);
+  if (std::has_single_bit(candidates)) return cell;
+  uint32_t fewest = MOST_ESTIMATED + 1;
+  for (Cells empty = candidates; empty != 0; empty &= empty - 1) {
+    const int32_t c = std::countr_zero(empty);
+    const uint32_t estimate = s.estimate_at(c, occupied);
+    if (estimate >= fewest) continue;
+    if (estimate == 0) return -1;
+    fewest = estimate;
+    cell = c;
+  }
+  return cell;
+}
+
 // On entry at least two pieces are free, the lead pieces are placed, and no empty cell is
 // isolated. Occupancy and free pieces are values, so nothing needs restoring on return.
-//
-// The cell branched on: of the empty cells with the fewest empty neighbours (cells at the end of
-// a corridor first), the one with the smallest estimate.
 template <typename Search>
 [[gnu::always_inline]] inline uint64_t branch_body(Search& s, Cells occupied,
                                                    uint32_t free_pieces) {
   if (many_free(free_pieces) && stop_requested()) return 0;
-  const Cells candidates = fewest_neighbours(occupied);
-  int32_t cell = std::countr_zero(candidates);
-  if (!std::has_single_bit(candidates)) {
-    uint32_t fewest = MOST_ESTIMATED + 1;
-    for (Cells empty = candidates; empty != 0; empty &= empty - 1) {
-      const int32_t c = std::countr_zero(empty);
-      const uint32_t estimate = s.estimate_at(c, occupied);
-      if (estimate >= fewest) continue;
-      if (estimate == 0) return 0;
-      fewest = estimate;
-      cell = c;
-    }
-  }
-  assert(cell >= 0);
+  const int32_t cell = choose_cell(s, occupied);
+  if (cell < 0) return 0;
   const uint32_t p = s.filter_pattern(cell, occupied);
   uint64_t packings = 0;
   for (uint32_t pieces = free_pieces; pieces != 0; pieces &= pieces - 1) {
@@ -406,6 +424,76 @@ template <>
   return branch_body(s, occupied, free_pieces);
 }
 #endif
+
+// Knuth's estimate of the size of a search tree: follow one random path down, and count each
+// level's nodes as the product of the branching factors above it. Each estimate is unbiased;
+// PROBES of them per probed leaf, averaged over the probed leaves, weigh a first piece's leaves.
+constexpr int32_t PROBES = 8;
+constexpr uint64_t PROBED_LEAVES = 64;
+
+template <typename Search>
+void probe_leaf(Search& s, Cells start, uint32_t start_free) {
+  for (int32_t probe = 0; probe < PROBES; ++probe) {
+    Cells occupied = start;
+    uint32_t free_pieces = start_free;
+    double width = 1;
+    double nodes = 1;
+    while (!std::has_single_bit(free_pieces) && free_pieces != 0) {
+      const int32_t cell = choose_cell(s, occupied);
+      if (cell < 0) break;
+      const uint32_t p = s.filter_pattern(cell, occupied);
+      // Two passes over the placements at the cell: count those that fit, then take one.
+      uint32_t n = 0;
+      Cells mask = 0;
+      int32_t piece = -1;
+      for (int32_t pass = 0; pass < 2; ++pass) {
+        uint32_t k_th = pass == 0 ? 0 : static_cast<uint32_t>(s.random() % n);
+        for (uint32_t pieces = free_pieces; pieces != 0 && piece < 0; pieces &= pieces - 1) {
+          const int32_t i = std::countr_zero(pieces);
+          const uint32_t* begin = s.tables.covering_begin[cell][i];
+          for (uint32_t k = begin[p]; k < begin[p + 1]; ++k) {
+            const Cells m = s.tables.covering[k];
+            if ((m & occupied) != 0 || has_isolated_cell(occupied | m)) continue;
+            if (pass == 0) {
+              ++n;
+            } else if (k_th-- == 0) {
+              mask = m;
+              piece = i;
+              break;
+            }
+          }
+        }
+        if (n == 0) break;
+      }
+      if (n == 0) break;
+      width *= n;
+      nodes += width;
+      occupied |= mask;
+      free_pieces &= ~(uint32_t{1} << piece);
+    }
+    s.probed_nodes += nodes;
+    ++s.probes;
+  }
+}
+
+// The work of one leaf of first_piece's search, in the units of run_progress(): the mean probed
+// size of its leaves' subtrees, at least 1. Deterministic, so the planned and the done agree.
+template <typename Search>
+uint64_t complete_first(Search& s, int32_t first_piece);
+
+uint64_t first_leaf_weight(const PackingTables& tables, int32_t first_piece) {
+  Packer<false, CpuForm::baseline> plan{tables};
+  plan.plan_only = true;
+  const uint64_t leaves = complete_first(plan, first_piece);
+  if (leaves == 0) return 1;
+  Packer<false, CpuForm::baseline> probe{tables};
+  probe.plan_only = true;
+  probe.probe_every = std::max<uint64_t>(1, leaves / PROBED_LEAVES);
+  probe.random.seed(static_cast<uint32_t>(first_piece) + 1);
+  complete_first(probe, first_piece);
+  return std::max<uint64_t>(
+      1, static_cast<uint64_t>(probe.probed_nodes / static_cast<double>(probe.probes)));
+}
 
 bool is_placement_of(const PackingTables& tables, int32_t piece, Cells mask) {
   const Cells* begin = tables.placements.data() + tables.piece_begin[piece];
@@ -515,14 +603,15 @@ uint64_t list_packings(const PackingTables& tables, const uint64_t* cells, Packi
 }
 
 uint64_t count_packings_first(const PackingTables& tables, int32_t first_piece) {
-  return in_form<false>(tables, [first_piece](auto& search) {
-    search.report_progress = true;
+  const uint64_t weight = first_leaf_weight(tables, first_piece);
+  return in_form<false>(tables, [first_piece, weight](auto& search) {
+    search.leaf_weight = weight;
     return complete_first(search, first_piece);
   });
 }
 
 uint64_t packing_work_first(const PackingTables& tables, int32_t first_piece) {
-  Packer<false, CpuForm::baseline> search{tables};
-  search.plan_only = true;
-  return complete_first(search, first_piece);
+  Packer<false, CpuForm::baseline> plan{tables};
+  plan.plan_only = true;
+  return complete_first(plan, first_piece) * first_leaf_weight(tables, first_piece);
 }

@@ -33,20 +33,9 @@ Packing packing_of(const Board& board) {
   return packing;
 }
 
-// The masks of the pieces of a path of the ordered search, replayed first empty cell by first
-// empty cell; other pieces 0.
 Packing packing_of(const OrientationTable table, const std::vector<Placement>& path) {
   Packing packing{};
-  uint64_t occupied = 0;
-  for (const Placement p : path) {
-    const int32_t first = std::countr_one(occupied);
-    uint64_t mask = 0;
-    for (const Coordinates& c : cubes_of(*table[p.piece][p.orientation]))
-      mask |= cell_bit(first % BOX_X + c[0], first / BOX_X % BOX_Y + c[1],
-                       first / (BOX_X * BOX_Y) + c[2]);
-    packing[static_cast<std::size_t>(p.piece)] = mask;
-    occupied |= mask;
-  }
+  EXPECT_TRUE(path_cells(table, path.data(), static_cast<int32_t>(path.size()), packing.data()));
   return packing;
 }
 
