@@ -1,9 +1,10 @@
 // The fast search against the reference search on tables made from the built-in pieces: the
 // input picks up to three orientations of each piece, in any order, and may take the last cube off
 // some pieces, so that the box is no longer filled and the fill-only pruning must stay off. The
-// two must report the same solutions in the same order, and so must the sorted search, with
-// subtrees sorted whole and split into subtrees of two solutions at most. Three orientations a
-// piece keep each search to a moment.
+// two must report the same solutions in the same order; the packing search, in every form the
+// CPU runs, the same number per first piece (none for a table it does not take); and the sorted
+// search the same solutions in the same order, with subtrees sorted whole and split into subtrees
+// of two solutions at most. Three orientations a piece keep each search to a moment.
 
 #include <algorithm>
 #include <cstddef>
@@ -13,6 +14,8 @@
 
 #include "app/piece_set.h"
 #include "pieces/orientations.h"
+#include "solver/cpu_form.h"
+#include "solver/packing_search.h"
 #include "solver/prepare.h"
 #include "solver/reference_search.h"
 #include "solver/search.h"
@@ -95,10 +98,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       reference_search_solutions(table.get(), collect, &reference, 0, PIECE_COUNT);
   if (!same(fast, reference)) std::abort();
   if (fast_stats.solutions != fast.size() || fast_stats.nodes > reference_stats.nodes) std::abort();
-  const auto tables = make_sorted_search_tables(table.get());
+  std::vector<uint64_t> per_first(PIECE_COUNT, 0);
+  if (packing_search_takes(table.get()))
+    for (const Found& f : fast) ++per_first[static_cast<std::size_t>(f.placements[0].piece)];
+  for (const CpuForm form : runnable_cpu_forms()) {
+    const auto tables = make_packing_tables(table.get(), form);
+    for (int32_t i = 0; i < PIECE_COUNT; ++i)
+      if (count_packings_first(*tables, i) != per_first[static_cast<std::size_t>(i)]) std::abort();
+  }
+  const auto sorted_tables = make_sorted_search_tables(table.get());
   for (const std::size_t capacity : {SORTED_SUBTREE_KEYS, std::size_t{2}}) {
     std::vector<Found> sorted;
-    sorted_search_solutions(*tables, collect, &sorted, 0, PIECE_COUNT, capacity);
+    sorted_search_solutions(*sorted_tables, collect, &sorted, 0, PIECE_COUNT, capacity);
     if (!same(sorted, fast)) std::abort();
   }
   return 0;

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "pieces/orientations.h"
+#include "solver/cpu_form.h"
 #include "solver/search.h"
 
 // The packing search: it finds the packings of a prepared table that the ordered search
@@ -32,6 +33,9 @@ struct std::default_delete<const PackingTables> {
   void operator()(const PackingTables* tables) const;
 };
 std::unique_ptr<const PackingTables> make_packing_tables(const OrientationTable prepared);
+// The same, searched in the given form (one of runnable_cpu_forms()) rather than the chosen one.
+std::unique_ptr<const PackingTables> make_packing_tables(const OrientationTable prepared,
+                                                         CpuForm form);
 
 // A partial packing: cells[i] is the cell mask of piece i (bit x + 3y + 12z, as in search.cpp),
 // 0 when piece i is free. A visitor is called once per complete packing with its PIECE_COUNT

@@ -217,6 +217,31 @@ SearchStats search_subtree(const OrientationTable table, SolutionCallback callba
   return search.stats;
 }
 
+bool path_cells(const OrientationTable table, const Placement* prefix, int32_t length,
+                uint64_t* cells) {
+  std::fill(cells, cells + PIECE_COUNT, uint64_t{0});
+  if (!searchable_table(table) || length < 0 || length > PIECE_COUNT) return false;
+  Cells occupied = WALL;
+  for (int32_t d = 0; d < length; ++d) {
+    const Placement p = prefix[d];
+    const int32_t cell = std::countr_one(occupied);
+    Cells mask = 0;
+    const bool placed = cell < BOX_CELLS && p.piece >= 0 && p.piece < PIECE_COUNT &&
+                        cells[p.piece] == 0 && p.orientation >= 0 &&
+                        p.orientation < list_length(table[p.piece]) &&
+                        placed_cells(*table[p.piece][p.orientation], cell % BOX_X,
+                                     cell / BOX_X % BOX_Y, cell / STEP_Z, mask) &&
+                        (mask & occupied) == 0;
+    if (!placed) {
+      std::fill(cells, cells + PIECE_COUNT, uint64_t{0});
+      return false;
+    }
+    cells[p.piece] = mask;
+    occupied |= mask;
+  }
+  return true;
+}
+
 namespace {
 
 void gather_roots(const SearchTables& tables, Cells occupied, uint32_t free_pieces, int32_t depth,

@@ -8,6 +8,7 @@
 #include <random>
 #include <thread>
 
+#include "solver/cpu_form.h"
 #include "solver/progress.h"
 #include "solver/stop.h"
 #include "solver_support.h"
@@ -32,20 +33,9 @@ Packing packing_of(const Board& board) {
   return packing;
 }
 
-// The masks of the pieces of a path of the ordered search, replayed first empty cell by first
-// empty cell; other pieces 0.
 Packing packing_of(const OrientationTable table, const std::vector<Placement>& path) {
   Packing packing{};
-  uint64_t occupied = 0;
-  for (const Placement p : path) {
-    const int32_t first = std::countr_one(occupied);
-    uint64_t mask = 0;
-    for (const Coordinates& c : cubes_of(*table[p.piece][p.orientation]))
-      mask |= cell_bit(first % BOX_X + c[0], first / BOX_X % BOX_Y + c[1],
-                       first / (BOX_X * BOX_Y) + c[2]);
-    packing[static_cast<std::size_t>(p.piece)] = mask;
-    occupied |= mask;
-  }
+  EXPECT_TRUE(path_cells(table, path.data(), static_cast<int32_t>(path.size()), packing.data()));
   return packing;
 }
 
@@ -99,10 +89,9 @@ TEST(PackingSearch, FindsThePackingsOfTheOrderedSearchOnThinnedTables) {
 }
 
 // Subtrees below the first two placements of the ordered search, spread over the whole tree,
-// completed by both searches.
+// completed by both searches, in every form that this CPU can run.
 TEST(PackingSearch, CompletesSampledSubtreesAsTheOrderedSearchDoes) {
   const auto prepared = prepared_builtin_table();
-  const auto tables = make_packing_tables(prepared.get());
   const auto prefixes = subtree_roots(prepared.get(), 2);
   ASSERT_GT(prefixes.size(), 1000u);
   std::size_t solutions = 0;
@@ -111,13 +100,17 @@ TEST(PackingSearch, CompletesSampledSubtreesAsTheOrderedSearchDoes) {
     std::vector<Packing> ordered;
     search_subtree(prepared.get(), collect_board_packing, &ordered, prefixes[k].data(), 2);
     const Packing partial = packing_of(prepared.get(), prefixes[k]);
-    std::vector<Packing> listed;
-    EXPECT_EQ(list_packings(*tables, partial.data(), collect_packing, &listed), ordered.size());
-    EXPECT_EQ(sorted(listed), sorted(ordered));
-    EXPECT_EQ(count_packings(*tables, partial.data()), ordered.size());
+    for (const CpuForm form : runnable_cpu_forms()) {
+      SCOPED_TRACE(cpu_form_name(form));
+      const auto tables = make_packing_tables(prepared.get(), form);
+      std::vector<Packing> listed;
+      EXPECT_EQ(list_packings(*tables, partial.data(), collect_packing, &listed), ordered.size());
+      EXPECT_EQ(sorted(listed), sorted(ordered));
+      EXPECT_EQ(count_packings(*tables, partial.data()), ordered.size());
+    }
     solutions += ordered.size();
   }
-  EXPECT_GT(solutions, 100u) << solutions;
+  EXPECT_GT(solutions, 100u);
 }
 
 TEST(PackingSearch, ACompletePackingIsItsOwnOnlyCompletion) {
