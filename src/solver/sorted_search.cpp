@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
+#include <numeric>
 #include <vector>
 
 #include "solver/box_cells.h"
@@ -314,10 +315,10 @@ void sorted_search_solutions(const SortedSearchTables& tables, SolutionCallback 
 }
 
 uint64_t sorted_search_work(const SortedSearchTables& tables, int32_t from, int32_t to) {
-  uint64_t work = 0;
-  if (tables.sortable)
-    for (const Root& root : first_placements(tables, from, to)) work += root.weight;
-  return work;
+  if (!tables.sortable) return 0;
+  const std::vector<Root> roots = first_placements(tables, from, to);
+  return std::accumulate(roots.begin(), roots.end(), uint64_t{0},
+                         [](uint64_t work, const Root& root) { return work + root.weight; });
 }
 
 void sorted_search_subtree(const SortedSearchTables& tables, SolutionCallback callback,
