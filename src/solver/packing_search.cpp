@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cassert>
+#include <iterator>
 #include <random>
 #include <type_traits>
 #include <vector>
@@ -539,8 +540,8 @@ void fill_tables(PackingTables& tables, const OrientationTable prepared) {
   tables.estimate.resize(BOX_CELLS);
   for (int32_t c = 0; c < BOX_CELLS; ++c) {
     std::vector<Cells> masks;
-    for (const Cells mask : tables.placements)
-      if ((mask >> c & 1) != 0) masks.push_back(mask);
+    std::copy_if(tables.placements.begin(), tables.placements.end(), std::back_inserter(masks),
+                 [c](Cells mask) { return (mask >> c & 1) != 0; });
     tables.window[c] = most_covered(masks, c, WINDOW);
     tables.filter[c] = most_covered(masks, c, FILTER);
     tables.window_compress[c] = Compress(tables.window[c]);
