@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "solver/packing_search.h"
-#include "test_support.h"
+#include "solver_support.h"
 
 namespace {
 

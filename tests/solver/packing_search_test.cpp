@@ -11,7 +11,7 @@
 #include "solver/cpu_form.h"
 #include "solver/progress.h"
 #include "solver/stop.h"
-#include "test_support.h"
+#include "solver_support.h"
 
 namespace {
 
