@@ -61,7 +61,7 @@ OrientationTable prepared_builtin() {
 
 // Piece i keeps the orientations named by bytes [PICKS i, PICKS (i + 1)) of the input (a byte
 // names orientation byte mod (n + 1); n names none, and repeats are left out); bit i of the next
-// two bytes takes its last cube off.
+// two bytes takes its last cube off, and their top four bits pick the packing search's CPU form.
 OrientationTable picked_table(const uint8_t* data) {
   const OrientationTable builtin = prepared_builtin();
   const unsigned shorten = data[SHORTEN_BYTES] | unsigned{data[SHORTEN_BYTES + 1]} << 8;
@@ -101,11 +101,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint64_t> per_first(PIECE_COUNT, 0);
   if (packing_search_takes(table.get()))
     for (const Found& f : fast) ++per_first[static_cast<std::size_t>(f.placements[0].piece)];
-  for (const CpuForm form : runnable_cpu_forms()) {
-    const auto tables = make_packing_tables(table.get(), form);
-    for (int32_t i = 0; i < PIECE_COUNT; ++i)
-      if (count_packings_first(*tables, i) != per_first[static_cast<std::size_t>(i)]) std::abort();
-  }
+  const auto forms = runnable_cpu_forms();
+  const CpuForm form = forms[(data[SHORTEN_BYTES + 1] >> 4) % forms.size()];
+  const auto tables = make_packing_tables(table.get(), form);
+  for (int32_t i = 0; i < PIECE_COUNT; ++i)
+    if (count_packings_first(*tables, i) != per_first[static_cast<std::size_t>(i)]) std::abort();
   const auto sorted_tables = make_sorted_search_tables(table.get());
   for (const std::size_t capacity : {SORTED_SUBTREE_KEYS, std::size_t{2}}) {
     std::vector<Found> sorted;

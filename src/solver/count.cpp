@@ -21,15 +21,12 @@ int32_t count_in_order(const OrientationTable prepared, std::ostream* stream) {
   return counter;
 }
 
-// The number alone: the packing search, first piece by first piece, for a table it takes.
+// The number alone: the packing search, for a table it takes.
 int32_t count_only(const OrientationTable prepared) {
   if (!packing_search_takes(prepared)) return count_in_order(prepared, nullptr);
   const auto tables = make_packing_tables(prepared);
-  for (int32_t i = 0; i < PIECE_COUNT; ++i)
-    run_progress().planned.fetch_add(packing_work_first(*tables, i), std::memory_order_relaxed);
-  uint64_t count = 0;
-  for (int32_t i = 0; i < PIECE_COUNT; ++i) count += count_packings_first(*tables, i);
-  return static_cast<int32_t>(count);
+  run_progress().planned.fetch_add(packing_work_all(*tables), std::memory_order_relaxed);
+  return static_cast<int32_t>(count_all_packings(*tables));
 }
 
 }  // namespace

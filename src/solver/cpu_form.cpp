@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -32,9 +33,11 @@ std::vector<CpuForm> runnable_cpu_forms() {
 
 CpuForm narrowed_cpu_form(CpuForm best, const char* setting) {
   if (setting == nullptr) return best;
-  for (const CpuForm form : {CpuForm::baseline, CpuForm::avx2})
-    if (std::strcmp(setting, cpu_form_name(form)) == 0) return std::min(best, form);
-  return best;
+  const CpuForm narrowing[] = {CpuForm::baseline, CpuForm::avx2};
+  const auto named = std::find_if(std::begin(narrowing), std::end(narrowing), [setting](CpuForm f) {
+    return std::strcmp(setting, cpu_form_name(f)) == 0;
+  });
+  return named != std::end(narrowing) ? std::min(best, *named) : best;
 }
 
 CpuForm chosen_cpu_form() {

@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cassert>
+#include <iterator>
 #include <random>
 #include <type_traits>
 #include <vector>
@@ -476,8 +477,10 @@ void probe_leaf(Search& s, Cells start, uint32_t start_free) {
   }
 }
 
-// The work of one leaf of first_piece's search, in the units of run_progress(): the mean probed
-// size of its leaves' subtrees, at least 1. Deterministic, so the planned and the done agree.
+// The work of one leaf of first_piece's search (ANY_FIRST: of the whole search), in the units of
+// run_progress(): the mean probed size of its leaves' subtrees, at least 1. Deterministic, so the
+// planned and the done agree.
+constexpr int32_t ANY_FIRST = -1;
 template <typename Search>
 uint64_t complete_first(Search& s, int32_t first_piece);
 
@@ -489,7 +492,7 @@ uint64_t first_leaf_weight(const PackingTables& tables, int32_t first_piece) {
   Packer<false, CpuForm::baseline> probe{tables};
   probe.plan_only = true;
   probe.probe_every = std::max<uint64_t>(1, leaves / PROBED_LEAVES);
-  probe.random.seed(static_cast<uint32_t>(first_piece) + 1);
+  probe.random.seed(static_cast<uint32_t>(first_piece - ANY_FIRST) + 1);
   complete_first(probe, first_piece);
   return std::max<uint64_t>(
       1, static_cast<uint64_t>(probe.probed_nodes / static_cast<double>(probe.probes)));
@@ -517,10 +520,12 @@ uint64_t complete_partial(Search& s, const uint64_t* cells) {
   return complete(s, occupied, free_pieces);
 }
 
-// The packings in which first_piece covers cell 0, or with plan_only the work units of them.
+// The packings in which first_piece covers cell 0 (all of them for ANY_FIRST), or with plan_only
+// the leaves of their search.
 template <typename Search>
 uint64_t complete_first(Search& s, int32_t first_piece) {
-  if (!s.tables.takes || first_piece < 0 || first_piece >= PIECE_COUNT) return 0;
+  if (!s.tables.takes || first_piece < ANY_FIRST || first_piece >= PIECE_COUNT) return 0;
+  if (first_piece == ANY_FIRST) return complete(s, WALL, ALL_PIECES);
   uint64_t packings = 0;
   const uint32_t bit = uint32_t{1} << first_piece;
   for (uint32_t k = s.tables.piece_begin[first_piece]; k < s.tables.piece_begin[first_piece + 1];
@@ -539,8 +544,8 @@ void fill_tables(PackingTables& tables, const OrientationTable prepared) {
   tables.estimate.resize(BOX_CELLS);
   for (int32_t c = 0; c < BOX_CELLS; ++c) {
     std::vector<Cells> masks;
-    for (const Cells mask : tables.placements)
-      if ((mask >> c & 1) != 0) masks.push_back(mask);
+    std::copy_if(tables.placements.begin(), tables.placements.end(), std::back_inserter(masks),
+                 [c](Cells mask) { return (mask >> c & 1) != 0; });
     tables.window[c] = most_covered(masks, c, WINDOW);
     tables.filter[c] = most_covered(masks, c, FILTER);
     tables.window_compress[c] = Compress(tables.window[c]);
@@ -569,6 +574,20 @@ uint64_t in_form(const PackingTables& tables, Search search) {
       return search(packer);
     }
   }
+}
+
+uint64_t count_reported(const PackingTables& tables, int32_t first_piece) {
+  const uint64_t weight = first_leaf_weight(tables, first_piece);
+  return in_form<false>(tables, [first_piece, weight](auto& search) {
+    search.leaf_weight = weight;
+    return complete_first(search, first_piece);
+  });
+}
+
+uint64_t planned_work(const PackingTables& tables, int32_t first_piece) {
+  Packer<false, CpuForm::baseline> plan{tables};
+  plan.plan_only = true;
+  return complete_first(plan, first_piece) * first_leaf_weight(tables, first_piece);
 }
 
 }  // namespace
@@ -603,15 +622,19 @@ uint64_t list_packings(const PackingTables& tables, const uint64_t* cells, Packi
 }
 
 uint64_t count_packings_first(const PackingTables& tables, int32_t first_piece) {
-  const uint64_t weight = first_leaf_weight(tables, first_piece);
-  return in_form<false>(tables, [first_piece, weight](auto& search) {
-    search.leaf_weight = weight;
-    return complete_first(search, first_piece);
-  });
+  if (first_piece < 0) return 0;
+  return count_reported(tables, first_piece);
 }
 
 uint64_t packing_work_first(const PackingTables& tables, int32_t first_piece) {
-  Packer<false, CpuForm::baseline> plan{tables};
-  plan.plan_only = true;
-  return complete_first(plan, first_piece) * first_leaf_weight(tables, first_piece);
+  if (first_piece < 0) return 0;
+  return planned_work(tables, first_piece);
+}
+
+uint64_t count_all_packings(const PackingTables& tables) {
+  return count_reported(tables, ANY_FIRST);
+}
+
+uint64_t packing_work_all(const PackingTables& tables) {
+  return planned_work(tables, ANY_FIRST);
 }

@@ -56,3 +56,9 @@ uint64_t count_packings_first(const PackingTables& tables, int32_t first_piece);
 // The work units count_packings_first(tables, first_piece) adds to run_progress().done by the
 // time it returns (unless stopped), for a caller to add to run_progress().planned beforehand.
 uint64_t packing_work_first(const PackingTables& tables, int32_t first_piece);
+
+// All solutions, searched as one (faster than the twelve first pieces one after another, since
+// no piece is forced onto cell (0,0,0)), with progress as count_packings_first reports it, in the
+// units packing_work_all() plans.
+uint64_t count_all_packings(const PackingTables& tables);
+uint64_t packing_work_all(const PackingTables& tables);

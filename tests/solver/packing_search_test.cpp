@@ -60,20 +60,26 @@ int32_t piece_on_first_cell(const Packing& packing) {
       packing.begin());
 }
 
-// All packings of a table, and those with each piece on cell 0: the same in both searches.
+// All packings of a table, and those with each piece on cell 0: the same in both searches, in
+// every form that this CPU can run.
 void expect_same_packings(const OrientationTable prepared) {
-  const auto tables = make_packing_tables(prepared);
   std::vector<Packing> ordered;
   search_solutions(prepared, collect_board_packing, &ordered, 0, PIECE_COUNT);
-  const uint64_t none[PIECE_COUNT] = {};
-  std::vector<Packing> listed;
-  EXPECT_EQ(list_packings(*tables, none, collect_packing, &listed), ordered.size());
-  EXPECT_EQ(sorted(listed), sorted(ordered));
-  for (int32_t first = 0; first < PIECE_COUNT; ++first) {
-    SCOPED_TRACE(testing::Message() << "first piece " << first);
-    EXPECT_EQ(count_packings_first(*tables, first),
-              std::count_if(ordered.begin(), ordered.end(),
-                            [first](const Packing& p) { return piece_on_first_cell(p) == first; }));
+  for (const CpuForm form : runnable_cpu_forms()) {
+    SCOPED_TRACE(cpu_form_name(form));
+    const auto tables = make_packing_tables(prepared, form);
+    const uint64_t none[PIECE_COUNT] = {};
+    std::vector<Packing> listed;
+    EXPECT_EQ(list_packings(*tables, none, collect_packing, &listed), ordered.size());
+    EXPECT_EQ(sorted(listed), sorted(ordered));
+    EXPECT_EQ(count_all_packings(*tables), ordered.size());
+    for (int32_t first = 0; first < PIECE_COUNT; ++first) {
+      SCOPED_TRACE(testing::Message() << "first piece " << first);
+      EXPECT_EQ(count_packings_first(*tables, first),
+                std::count_if(ordered.begin(), ordered.end(), [first](const Packing& p) {
+                  return piece_on_first_cell(p) == first;
+                }));
+    }
   }
 }
 
@@ -181,13 +187,19 @@ TEST(PackingSearch, ReportsThePlannedWork) {
   std::mt19937 random(5);
   thin_orientations(prepared.get(), [&random] { return random() % 2 != 0; });
   const auto tables = make_packing_tables(prepared.get());
-  for (const int32_t first : {0, 4, 10, 11}) {
-    SCOPED_TRACE(first);
-    const uint64_t planned = packing_work_first(*tables, first);
+  const auto expect_done = [](uint64_t planned, auto search) {
+    EXPECT_GT(planned, 0u);
     const uint64_t before = run_progress().done.load();
-    count_packings_first(*tables, first);
+    search();
     EXPECT_EQ(run_progress().done.load() - before, planned);
+  };
+  for (const int32_t first : {0, 4, 11}) {
+    SCOPED_TRACE(first);
+    expect_done(packing_work_first(*tables, first),
+                [&tables, first] { count_packings_first(*tables, first); });
   }
+  expect_done(packing_work_all(*tables), [&tables] { count_all_packings(*tables); });
+  EXPECT_EQ(packing_work_first(*tables, 10), 0u);  // the plus-shaped piece cannot cover a corner
 }
 
 TEST(PackingSearch, StopsSoonAfterAStopRequest) {
@@ -201,6 +213,7 @@ TEST(PackingSearch, StopsSoonAfterAStopRequest) {
             t, cells, [](const uint64_t*, void*) {}, nullptr);
       },
       +[](const PackingTables& t, const uint64_t*) { return count_packings_first(t, 6); },
+      +[](const PackingTables& t, const uint64_t*) { return count_all_packings(t); },
   };
   for (const auto search : searches) {
     clear_stop_request();
