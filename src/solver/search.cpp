@@ -268,6 +268,11 @@ bool searchable_table(const OrientationTable table) {
   return true;
 }
 
+void search_solutions(const OrientationTable table, SolutionCallback callback, void* context,
+                      int32_t from, int32_t to) {
+  search_solutions_measured(table, callback, context, from, to);
+}
+
 SearchStats search_solutions_measured(const OrientationTable table, SolutionCallback callback,
                                       void* context, int32_t from, int32_t to) {
   if (!searchable_table(table)) return {};
@@ -340,9 +345,4 @@ std::vector<std::vector<Placement>> subtree_roots(const OrientationTable table, 
   std::vector<Placement> path;
   gather_roots(*tables, WALL, ALL_PIECES, depth, path, roots);
   return roots;
-}
-
-void search_solutions(const OrientationTable table, SolutionCallback callback, void* context,
-                      int32_t from, int32_t to) {
-  search_solutions_measured(table, callback, context, from, to);
 }
