@@ -53,11 +53,9 @@ TEST(BoardToPieces, ListsEachPiecesCellsInScanOrder) {
 
 TEST(EnumerateSolutions, HandsOnTheFirstSolutionAsPiecesAtTheirBoxPositions) {
   const auto prepared = prepared_builtin_table();
-  const Placement path[] = {{0, 0},  {1, 1},  {2, 2},  {3, 15}, {6, 6}, {10, 0},
-                            {11, 9}, {4, 21}, {7, 10}, {5, 1},  {8, 9}, {9, 10}};
   Captured captured;
   HandlerContext forward{capture, &captured};
-  search_subtree(prepared.get(), forward_solution, &forward, path, 12);
+  search_subtree(prepared.get(), forward_solution, &forward, FIRST_SOLUTION, 12);
   ASSERT_EQ(captured.calls, 1);
   const auto& pieces = captured.solutions[0];
   ASSERT_EQ(pieces.size(), 12u);

@@ -134,12 +134,9 @@ TEST(SearchSolutions, MatchesTheReferenceSearchOnThinnedTables) {
 
 TEST(SearchSolutions, SubtreeOfACompletePathIsThatSolution) {
   const auto prepared = prepared_builtin_table();
-  // The first solution: 1a.2b.3c.4p.7g.11a.12j.5v.8k.6b.9j.10k
-  const Placement path[] = {{0, 0},  {1, 1},  {2, 2},  {3, 15}, {6, 6}, {10, 0},
-                            {11, 9}, {4, 21}, {7, 10}, {5, 1},  {8, 9}, {9, 10}};
   std::vector<Solution> fast, reference;
-  search_subtree(prepared.get(), collect_solution, &fast, path, 12);
-  reference_search_subtree(prepared.get(), collect_solution, &reference, path, 12);
+  search_subtree(prepared.get(), collect_solution, &fast, FIRST_SOLUTION, 12);
+  reference_search_subtree(prepared.get(), collect_solution, &reference, FIRST_SOLUTION, 12);
   ASSERT_EQ(fast.size(), 1u);
   EXPECT_TRUE(fast == reference);
   expect_board_matches_placements(prepared.get(), fast[0]);
