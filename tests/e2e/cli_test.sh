@@ -99,12 +99,9 @@ elif [ "$group" = count_unwritable ]; then
 elif [ "$group" = verbose_unwritable ]; then
   fails_to_write -verbose
 elif [ "$group" = threads ]; then
-  run 0 "$count" -count -threads 12
+  # The meaning of every -threads value is the unit tests' (scan_options, and the parallel count
+  # on a thinned table); here, the real binary throttled by the real budget, and its failure.
   run 0 "$count" -threads 4
-  run 0 "$count" -threads -1
-  run 0 "$count" -threads 3 -threads 100
-  run 0 "$count" -threads -2
-  run 0 "$count" -threads 2147483647
   fails_to_write -count -threads 12
 elif [ "$group" = verbose ]; then
   # 409963 lines numbered 1, 2, 3 ... then the count; the whole list, dates aside, as the
