@@ -16,6 +16,7 @@
 #include "solver/prepare.h"
 #include "solver/reference_search.h"
 #include "solver/search.h"
+#include "solver/solution_files.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ BENCHMARK(first_piece)
 // Writing solution files alone: the first solution, again and again, as kelm.N.wrl in a scratch
 // directory, so that the throughput of the scene writer and the file system shows without the
 // search.
-void write_solution_files(benchmark::State& state) {
+void write_files(benchmark::State& state) {
   const Placement path[] = {{0, 0},  {1, 1},  {2, 2},  {3, 15}, {6, 6}, {10, 0},
                             {11, 9}, {4, 21}, {7, 10}, {5, 1},  {8, 9}, {9, 10}};
   struct First {
@@ -106,7 +107,7 @@ void write_solution_files(benchmark::State& state) {
   std::filesystem::create_directories(directory);
   const auto previous = std::filesystem::current_path();
   std::filesystem::current_path(directory);
-  SolutionFiles files;
+  SolutionFiles files([](const char*, int) {});
   for (auto _ : state) write_solution_file(pieces.get(), &files);
   std::filesystem::current_path(previous);
   const auto bytes = std::filesystem::file_size(directory / "kelm.1.wrl");
@@ -114,7 +115,7 @@ void write_solution_files(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
   state.counters["failed"] = files.failed;
 }
-BENCHMARK(write_solution_files)->Name("WriteSolutionFiles")->Iterations(20000);
+BENCHMARK(write_files)->Name("WriteSolutionFiles")->Iterations(20000);
 
 }  // namespace
 

@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "solver/stop.h"
+
 // Representation. The occupancy of the box is one 64-bit word with a bit per cell in scan order,
 // bit x + 3y + 12z; bits 60-63 are always set, so the first empty cell is the number of trailing
 // ones and a full box reads as all ones. Before the recursion starts, every orientation of every
@@ -24,6 +26,11 @@
 // - for piece sets whose packings must fill the box (twelve face-connected pieces of at least two
 //   distinct cubes each, sixty in all), a placement that leaves an empty cell with no empty
 //   neighbour is not entered: no piece could ever cover that cell.
+//
+// Stopping. A stop request (stop.h) is looked at on entry to every level: one relaxed load of a
+// flag that stays in cache, against the fit tests of a level, and a level is entered at most a few
+// hundred microseconds after the one before it, so the search unwinds at once. No callback follows
+// a request, since the last level reports only after the check.
 //
 // Memory. The tables are built on the heap once per search, before the recursion; the recursion
 // itself allocates nothing and is at most 13 levels of a few words each deep, far inside a
@@ -222,6 +229,7 @@ struct Search {
 // nothing needs restoring on return.
 void place_next(Search& s, Cells occupied, int32_t cell, uint32_t candidates, uint32_t free_pieces,
                 int32_t depth) {
+  if (stop_requested()) return;
   ++s.stats.nodes;
   if (depth == PIECE_COUNT) {
     report(s);
