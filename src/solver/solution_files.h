@@ -38,6 +38,11 @@ struct SolutionFiles {
 // once the run has stopped. It throws std::bad_alloc when memory runs out.
 void write_solution_file(PieceList pieces, void* context);
 
-// Writes every solution of an unprepared table, with the SIGINT and SIGTERM cleanup of
-// TemporaryFileCleanup in force.
+// Writes every solution of an unprepared table, the files of write_solution_file in the same order.
+// The search runs ahead on the calling thread and hands the boards, in order, through a bounded
+// queue to one writer thread, which makes their pieces and writes their files; so at every moment
+// the files in place are those of the first numbers. A failure that stops the run asks the search
+// to stop; the writer has ended when this returns. The cleanup of TemporaryFileCleanup is in force
+// meanwhile. Without a thread for the writer, the search writes each file itself. Throws
+// std::bad_alloc when memory runs out on either thread.
 void write_solution_files(const OrientationTable table, SolutionFiles& files);
