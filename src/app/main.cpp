@@ -2,7 +2,6 @@
 // Exit status: 0 after a run, 1 after the usage text, 2 when output could not be written, 3 when
 // memory ran out.
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -25,26 +24,6 @@ namespace {
 
 constexpr int EXIT_OUTPUT_FAILED = 2;
 constexpr int EXIT_OUT_OF_MEMORY = 3;
-
-// A descriptor among 0, 1 and 2 that is closed would be handed to the next file opened, and
-// whatever was meant for the standard stream would land in that file. Each is held by /dev/null
-// instead. Returns whether standard output was closed: its output is then lost, which is a
-// failure, not a success.
-bool hold_closed_standard_descriptors() {
-  bool output_closed = false;
-  for (int descriptor = 0; descriptor <= 2; ++descriptor) {
-    if (fcntl(descriptor, F_GETFD) != -1) continue;
-    if (descriptor == STDOUT_FILENO) output_closed = true;
-    const int null = open("/dev/null", descriptor == 0 ? O_RDONLY : O_WRONLY);
-    if (null >= 0 && null != descriptor) close(null);  // another slot below was free first
-  }
-  return output_closed;
-}
-
-// Writes to a closed standard output fail as they would on the descriptor itself.
-int standard_output_descriptor(bool closed) {
-  return closed ? -1 : STDOUT_FILENO;
-}
 
 // Everything written to standard output must have arrived; a lost write is a failed run.
 int finish_standard_output(const DescriptorOutput& output) {
@@ -112,12 +91,10 @@ int run(const Options& options, const DescriptorOutput& output) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool output_closed = hold_closed_standard_descriptors();
   // Never destroyed, and not on the heap: the standard streams are flushed once more after every
   // static object is gone, and a run out of memory still needs its standard output.
   alignas(DescriptorOutput) static unsigned char room[sizeof(DescriptorOutput)];
-  auto& output =
-      *new (room) DescriptorOutput(standard_output_descriptor(output_closed), request_stop);
+  auto& output = *new (room) DescriptorOutput(STDOUT_FILENO, request_stop);
   std::cout.rdbuf(&output);
   // A file grown past the limit of `ulimit -f` fails its write with EFBIG, which is reported,
   // rather than ending the run with a core and a truncated file.
