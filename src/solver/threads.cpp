@@ -9,10 +9,6 @@
 #include <cerrno>
 #include <cstring>
 
-#ifndef KELM_WORKER_STACK_BYTES
-#define KELM_WORKER_STACK_BYTES 65536
-#endif
-
 namespace {
 
 struct Start {

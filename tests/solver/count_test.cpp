@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "solver/stop.h"
-#include "test_support.h"
+#include "solver_support.h"
 
 namespace {
 

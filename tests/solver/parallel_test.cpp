@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "solver/threads.h"
-#include "test_support.h"
+#include "solver_support.h"
 
 namespace {
 

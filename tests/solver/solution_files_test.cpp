@@ -13,7 +13,7 @@
 #include "scratch_directory.h"
 #include "solver/enumerate.h"
 #include "solver/stop.h"
-#include "test_support.h"
+#include "solver_support.h"
 #include "vrml/vrml_writer.h"
 
 namespace {
