@@ -150,7 +150,7 @@ TemporaryFileCleanup::~TemporaryFileCleanup() {
   if (terminate_caught) sigaction(SIGTERM, &previous_terminate, nullptr);
 }
 
-SignalsBlocked::SignalsBlocked() : previous_{} {
+SignalsBlocked::SignalsBlocked() {
   sigset_t both;
   sigemptyset(&both);
   sigaddset(&both, SIGINT);

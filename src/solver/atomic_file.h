@@ -1,7 +1,6 @@
 #pragma once
 
-#include <signal.h>
-
+#include <csignal>
 #include <string_view>
 
 // Writing a file so that its name never shows a partial text and never leads anywhere else.
@@ -67,5 +66,5 @@ class SignalsBlocked {
   SignalsBlocked& operator=(const SignalsBlocked&) = delete;
 
  private:
-  sigset_t previous_;
+  sigset_t previous_{};
 };

@@ -22,6 +22,7 @@ namespace {
 std::string_view render_scene(std::ostringstream& scene, PieceList pieces) {
   std::string text = std::move(scene).str();
   text.clear();
+  // NOLINTNEXTLINE(bugprone-use-after-move): taking the text out leaves the stream empty and usable
   scene.str(std::move(text));
   // A stream swallows a failed allocation as badbit; it must end the run instead.
   scene.exceptions(std::ios::badbit | std::ios::failbit);

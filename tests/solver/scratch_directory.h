@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <string>
+#include <vector>
 
 // A fixture that runs each test in a new, empty directory of its own, made the current one, and
 // removes it afterwards.
@@ -32,8 +35,8 @@ class ScratchDirectory : public testing::Test {
   // The names in the directory, sorted.
   std::vector<std::string> entries() const {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(directory))
-      names.push_back(entry.path().filename().string());
+    std::transform(std::filesystem::directory_iterator(directory), {}, std::back_inserter(names),
+                   [](const auto& entry) { return entry.path().filename().string(); });
     std::sort(names.begin(), names.end());
     return names;
   }
