@@ -147,7 +147,7 @@ vrml_names)
   ;;
 vrml_signals)
   # SIGTERM and SIGINT at any moment leave no temporary file and no incomplete file; SIGKILL
-  # leaves at most one temporary file.
+  # leaves at most one temporary file. The files are always a prefix of the numbering.
   mkdir "$work/run" && cd "$work/run" || exit 1
   for round in $(seq 0 23); do
     signal=$([ $((round % 3)) -eq 0 ] && echo KILL || { [ $((round % 3)) -eq 1 ] && echo TERM || echo INT; })
@@ -170,6 +170,10 @@ vrml_signals)
       [ "$temporaries" -eq 0 ] || fail "round $round: SIG$signal left $temporaries temporary files"
     fi
     [ -z "$(incomplete_files)" ] || fail "round $round: incomplete files: $(incomplete_files | head -n 3)"
+    # The files in place are those of the first numbers.
+    files=$(find . -maxdepth 1 -name 'kelm.*.wrl' | wc -l)
+    [ -e "kelm.$files.wrl" ] && [ ! -e "kelm.$((files + 1)).wrl" ] ||
+      fail "round $round: the $files files are not kelm.1.wrl to kelm.$files.wrl"
     rm -f .kelm.* kelm.*.wrl
   done
   ;;
