@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const std::size_t capacity : {SORTED_SUBTREE_KEYS, std::size_t{2}}) {
     std::vector<Found> sorted;
     sorted_search_solutions(*sorted_tables, collect, &sorted, 0, PIECE_COUNT, capacity);
-    if (!same(sorted, fast)) std::abort();
+    if (sorted != fast) std::abort();
   }
   return 0;
 }
