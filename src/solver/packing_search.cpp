@@ -26,15 +26,19 @@
 //   piece, 40, and the reduced piece, 56), go first in every placement that fits;
 // - then each level picks one empty cell and tries, for every free piece, every placement that
 //   covers it. Any cell is exact, since every packing covers every cell once; the one with the
-//   fewest fitting placements is best. That number is estimated from the occupancy of the WINDOW
-//   cells that the cell's placements cover most: a table per cell counts the placements (of all
-//   pieces) that cover the cell and avoid those occupied cells. The estimate only chooses the
-//   cell, so it cannot change the count; an estimate of 0 ends the branch, since then no
-//   placement at all fits;
+//   fewest fitting placements is best. The candidates are the empty cells with the fewest empty
+//   face neighbours (counted for all cells at once, bit-sliced); among them, the number is
+//   estimated from the occupancy of the WINDOW cells that the cell's placements cover most: a
+//   table per cell counts the placements (of all pieces) that cover the cell and avoid those
+//   occupied cells. The choice cannot change the count; an estimate of 0 ends the branch, since
+//   then no placement at all fits. The window bits are gathered by a precomputed compress (six
+//   shift-and-mask steps), or by pext in the form for CPUs where pext is fast;
 // - the placements tried at a cell come from lists pre-filtered by the occupancy of the FILTER
 //   most-covered cells, so most of those that cannot fit are never looked at;
 // - a placement that leaves an empty cell without an empty neighbour is not entered;
 // - with one piece left, its fitting placements are counted rather than entered.
+// A count of the solutions with a given piece on cell (0,0,0) places that piece there first, with
+// the lead pieces.
 //
 // Memory. The tables are built on the heap once, before any search, and only read afterwards.
 // The search allocates nothing and recurses at most once per piece, with a few words a level.

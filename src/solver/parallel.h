@@ -23,7 +23,9 @@ struct WorkerTask {
 // Counts with twelve workers, worker i searching the solutions with piece i on the first cell;
 // at most n of them search at a time under the user's thread budget (-1 means 12; 0 and values
 // below -1 give no budget, so all twelve search at once). Solution lines, with a stream, are
-// numbered per worker. Returns the sum of the workers' counts. The table is only read.
+// numbered per worker. Workers are started largest part first (by the planned work of their
+// part), so that under a small budget the longest part is not left to the end. Returns the sum of
+// the workers' counts. The table is only read.
 int32_t count_solutions_parallel(const OrientationTable table, int32_t n, std::ostream* stream);
 
 // One worker: waits for a count of the budget, searches its part, gives the count back.

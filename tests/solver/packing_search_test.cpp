@@ -122,10 +122,8 @@ TEST(PackingSearch, CompletesSampledSubtreesAsTheOrderedSearchDoes) {
 TEST(PackingSearch, ACompletePackingIsItsOwnOnlyCompletion) {
   const auto prepared = prepared_builtin_table();
   const auto tables = make_packing_tables(prepared.get());
-  // The first solution of the ordered search: 1a.2b.3c.4p.7g.11a.12j.5v.8k.6b.9j.10k
-  const std::vector<Placement> path = {{0, 0},  {1, 1},  {2, 2},  {3, 15}, {6, 6}, {10, 0},
-                                       {11, 9}, {4, 21}, {7, 10}, {5, 1},  {8, 9}, {9, 10}};
-  const Packing whole = packing_of(prepared.get(), path);
+  const Packing whole = packing_of(
+      prepared.get(), std::vector<Placement>(FIRST_SOLUTION, FIRST_SOLUTION + PIECE_COUNT));
   std::vector<Packing> listed;
   EXPECT_EQ(list_packings(*tables, whole.data(), collect_packing, &listed), 1u);
   EXPECT_EQ(listed, std::vector<Packing>{whole});
