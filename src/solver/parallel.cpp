@@ -1,6 +1,7 @@
 #include "solver/parallel.h"
 
 #include "solver/prepare.h"
+#include "solver/stop.h"
 #include "solver/threads.h"
 
 int32_t count_solutions_parallel(const OrientationTable table, int32_t n, std::ostream* stream) {
@@ -30,6 +31,8 @@ int32_t count_solutions_parallel(const OrientationTable table, int32_t n, std::o
 unsigned worker_main(void* task) {
   auto& t = *static_cast<WorkerTask*>(task);
   const WorkerSlot slot;
+  // A slot given up for a stop request holds nothing: nothing may be searched under it.
+  if (stop_requested()) return 0;
   search_solutions(t.table, print_solution_line, &t.context, t.first_piece, t.first_piece + 1);
   return 0;
 }
