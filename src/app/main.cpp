@@ -4,15 +4,18 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <string>
 #include <iostream>
 
 #include "app/options.h"
 #include "app/piece_set.h"
+#include "app/progress_line.h"
 #include "app/standard_output.h"
 #include "pieces/orientations.h"
 #include "solver/count.h"
 #include "solver/enumerate.h"
 #include "solver/parallel.h"
+#include "solver/threads.h"
 #include "vrml/input_display.h"
 
 namespace {
@@ -31,13 +34,23 @@ int finish_standard_output() {
   return EXIT_OUTPUT_FAILED;
 }
 
+// What the thread budget has to tell: always that a run counts under its own limit alone, and
+// that it waits for other runs only to a user at a terminal.
+void report_budget(BudgetNotice notice, const char* what, const char* why) {
+  if (notice == BudgetNotice::waiting && isatty(STDERR_FILENO) != 1) return;
+  write_error_line(std::string("kelm: ") + what + ": " + why);
+}
+
 int run_count(const Options& options) {
   const PieceListHolder pieces(parse_piece_list(PIECE_SET_TEXT));
   const OrientationTableHolder table(make_orientation_table(pieces.get()));
   std::ostream* lines = options.verbose ? &std::cout : nullptr;
+  ProgressLine progress(false);
+  report_worker_budget_to(report_budget);
   const int32_t solutions = options.threads != 0
                                 ? count_solutions_parallel(table.get(), options.threads, lines)
                                 : count_solutions(table.get(), lines);
+  progress.stop();
   std::cout << solutions << '\n';
   return finish_standard_output();
 }
@@ -57,7 +70,9 @@ int run_vrml_files() {
   const PieceListHolder pieces(parse_piece_list(PIECE_SET_TEXT));
   const OrientationTableHolder table(make_orientation_table(pieces.get()));
   SolutionFiles files;
+  ProgressLine progress(true);
   enumerate_solutions(table.get(), write_solution_file, &files);
+  progress.stop();
   if (files.failed == 0) return 0;
   std::cerr << "kelm: " << files.failed << " of " << files.number
             << " solution files could not be written\n";
