@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <string>
 #include <iostream>
+#include <string>
 
 #include "app/options.h"
 #include "app/piece_set.h"

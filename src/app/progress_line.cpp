@@ -86,8 +86,8 @@ std::string format_progress(const ProgressFigures& figures, bool show_files) {
     std::snprintf(percent, sizeof percent, "%.1f%%", 100 * share);
     text = std::string(percent) + " searched, " + duration_text(figures.elapsed) + " elapsed";
     if (done > 0 && done < figures.planned) {
-      const auto left = std::chrono::milliseconds(static_cast<int64_t>(
-          static_cast<double>(figures.elapsed.count()) * (1 - share) / share));
+      const auto left = std::chrono::milliseconds(
+          static_cast<int64_t>(static_cast<double>(figures.elapsed.count()) * (1 - share) / share));
       text += ", about " + duration_text(left) + " left";
     }
   }

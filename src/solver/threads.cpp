@@ -158,10 +158,10 @@ void give_local_place() {
 void report_waiting() {
   const int others = semctl(budget_id, HOLDERS, GETVAL) - 1;
   if (others <= 0 || waiting_reported.exchange(true)) return;
-  report(BudgetNotice::waiting,
-         "waiting for a worker slot that " + std::to_string(others) +
-             (others == 1 ? " other run" : " other runs") +
-             " of this user hold" + (others == 1 ? "s" : "") + " (a stopped run keeps its slots)");
+  report(BudgetNotice::waiting, "waiting for a worker slot that " + std::to_string(others) +
+                                    (others == 1 ? " other run" : " other runs") +
+                                    " of this user hold" + (others == 1 ? "s" : "") +
+                                    " (a stopped run keeps its slots)");
 }
 
 // Takes one count of the shared budget; false without one, because a stop was requested or the

@@ -34,7 +34,7 @@ class OwnBudget : public testing::Environment {
   void SetUp() override { use_worker_budget_name(test_budget().c_str()); }
   void TearDown() override { remove_worker_budget(test_budget().c_str()); }
 };
-[[maybe_unused]] testing::Environment* const own_budget =
+[[maybe_unused]] testing::Environment* const OWN_BUDGET =
     testing::AddGlobalTestEnvironment(new OwnBudget);
 
 // The built-in set with every piece cut to some of its orientations: a tree that twelve workers
@@ -136,6 +136,7 @@ int32_t most_slots_at_once(int32_t threads) {
   std::atomic<int32_t> inside{0};
   std::atomic<int32_t> most{0};
   std::vector<std::thread> pool;
+  pool.reserve(static_cast<std::size_t>(threads));
   for (int32_t i = 0; i < threads; ++i)
     pool.emplace_back([&inside, &most] {
       const WorkerSlot slot;
@@ -182,11 +183,11 @@ TEST_F(WorkerBudgetNotices, NoRunSearchesWithMoreWorkersThanItsOwnN) {
       EXPECT_EQ(most_slots_at_once(6), n);
     }
     if (c.why != nullptr) {
-      EXPECT_EQ(notices, (std::vector<std::string>{
-                             "unusable " + what() + ": " + c.why +
-                                 "; this run alone is limited to 1 worker",
-                             "unusable " + what() + ": " + c.why +
-                                 "; this run alone is limited to 2 workers"}));
+      EXPECT_EQ(
+          notices,
+          (std::vector<std::string>{
+              "unusable " + what() + ": " + c.why + "; this run alone is limited to 1 worker",
+              "unusable " + what() + ": " + c.why + "; this run alone is limited to 2 workers"}));
     } else {
       EXPECT_EQ(notices, std::vector<std::string>{});
     }
@@ -208,8 +209,7 @@ class OtherRun {
   bool holding() const { return holding_; }
   void release() {
     sembuf leave[2] = {{0, 1, 0}, {1, -1, 0}};
-    if (holding_) semop(id_, leave, 2);
-    holding_ = false;
+    if (holding_ && semop(id_, leave, 2) == 0) holding_ = false;
   }
 
  private:
