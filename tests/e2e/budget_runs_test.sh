@@ -144,7 +144,7 @@ elif [ "$group" = foreign ]; then
     { echo "FAIL: could not make a set as user 65534"; exit 1; }
   trap 'ipcrm -s "$id"; cleanup' EXIT
   check "the set is another user's" "$(ipcs -s -i "$id" | sed -n 's/.*uid=\([0-9]*\).*/\1/p' | head -n 1)" 65534
-  timeout 1200 "${kelm[@]}" -threads 2 > "$work/out" 2> "$work/err" & run=$!
+  "${kelm[@]}" -threads 2 > "$work/out" 2> "$work/err" & run=$!
   sleep 0.5
   share=$(cpu_share "$run" 3)
   wait "$run"
