@@ -40,14 +40,15 @@ void half_turn(Piece& piece, int axis) {
   }
 }
 
-// Removes, behind every kept entry, the images of that entry under the three half-turns.
+// Removes, behind every kept entry, the images of that entry under the three half-turns. The
+// list holds 24 distinct orientations, so no half-turn carries an entry onto itself.
 void remove_half_turned(PieceList list) {
   int32_t n = list_length(list);
   for (int32_t b = 0; b < n; ++b) {
     for (int axis = 0; axis < 3; ++axis) {
       Piece image(*list[b]);
       half_turn(image, axis);
-      for (int32_t l = b; l < n;) {
+      for (int32_t l = b + 1; l < n;) {
         if (compare_pieces(image, *list[l]) != 0) {
           ++l;
           continue;

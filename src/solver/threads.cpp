@@ -17,10 +17,6 @@
 
 #include "solver/stop.h"
 
-#ifndef KELM_WORKER_STACK_BYTES
-#define KELM_WORKER_STACK_BYTES 65536
-#endif
-
 namespace {
 
 struct Start {

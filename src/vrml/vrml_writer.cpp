@@ -5,10 +5,6 @@
 
 #include "vrml/colour_format.h"
 
-#ifndef KELM_HOME_PAGE
-#define KELM_HOME_PAGE "https://kelm.example.org/"
-#endif
-
 namespace {
 
 // A solution file is some 37 KB of short lines, nearly all numbers: a line is put together here

@@ -5,7 +5,7 @@
 #include <numeric>
 
 #include "app/piece_set.h"
-#include "test_support.h"
+#include "pieces_support.h"
 
 namespace {
 

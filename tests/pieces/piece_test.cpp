@@ -5,7 +5,7 @@
 #include <climits>
 #include <string>
 
-#include "test_support.h"
+#include "pieces_support.h"
 
 namespace {
 

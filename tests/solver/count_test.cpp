@@ -5,7 +5,7 @@
 #include <regex>
 #include <sstream>
 
-#include "test_support.h"
+#include "solver_support.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "test_support.h"
+#include "solver_support.h"
 #include "vrml/vrml_writer.h"
 
 namespace {

@@ -18,7 +18,7 @@
 
 #include "solver/stop.h"
 #include "solver/threads.h"
-#include "test_support.h"
+#include "solver_support.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <numeric>
 
-#include "test_support.h"
+#include "solver_support.h"
 
 namespace {
 

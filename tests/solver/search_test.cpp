@@ -6,7 +6,7 @@
 #include <random>
 
 #include "solver/reference_search.h"
-#include "test_support.h"
+#include "solver_support.h"
 
 namespace {
 

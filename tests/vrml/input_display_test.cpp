@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "app/piece_set.h"
-#include "test_support.h"
+#include "pieces_support.h"
 #include "vrml/vrml_writer.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <sstream>
 
 #include "solver/enumerate.h"
-#include "test_support.h"
+#include "solver_support.h"
 #include "vrml/input_display.h"
 #include "vrml/vrml_writer.h"
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <sstream>
 
-#include "test_support.h"
+#include "pieces_support.h"
 
 namespace {
 

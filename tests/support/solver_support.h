@@ -1,34 +1,19 @@
 #pragma once
 
-// Helpers shared by the tests: pieces from coordinate lists, the built-in tables, and solutions
-// collected from a search.
+// Helpers shared by the tests of the solver and of what builds on it: the prepared built-in
+// table, thinned tables, and solutions collected from a search.
 
 #include <array>
-#include <string>
+#include <cstdint>
 #include <vector>
 
-#include "app/piece_set.h"
-#include "pieces/orientations.h"
+#include "pieces_support.h"
 #include "solver/prepare.h"
 #include "solver/search.h"
-
-using Coordinates = std::array<int32_t, 3>;
-using CubeList = std::vector<Coordinates>;
-
-CubeList cubes_of(const Piece& piece);
-Piece piece_of(const CubeList& cubes);
-
-inline OrientationTableHolder builtin_table() {
-  const PieceListHolder pieces(parse_piece_list(PIECE_SET_TEXT));
-  return OrientationTableHolder(make_orientation_table(pieces.get()));
-}
 
 inline OrientationTableHolder prepared_builtin_table() {
   return OrientationTableHolder(prepare_orientation_table(builtin_table().get()));
 }
-
-// The length of every list of a table, in order.
-std::vector<int32_t> lengths_of(const OrientationTable table);
 
 // Removes from every list of the table, behind its first two entries, each orientation for which
 // remove() is true, so that a search of the table takes a moment.

@@ -1,6 +1,4 @@
-#include "test_support.h"
-
-#include <algorithm>
+#include "pieces_support.h"
 
 CubeList cubes_of(const Piece& piece) {
   CubeList cubes;
@@ -14,21 +12,6 @@ Piece piece_of(const CubeList& cubes) {
   for (std::size_t i = 0; i < cubes.size(); ++i)
     *piece.cubes[i] = Cube(cubes[i][0], cubes[i][1], cubes[i][2]);
   return piece;
-}
-
-bool Solution::operator==(const Solution& other) const {
-  for (int32_t d = 0; d < PIECE_COUNT; ++d)
-    if (placements[d].piece != other.placements[d].piece ||
-        placements[d].orientation != other.placements[d].orientation)
-      return false;
-  return board == other.board;
-}
-
-void collect_solution(const Board& board, const Placement* placements, void* context) {
-  Solution solution;
-  std::copy(placements, placements + PIECE_COUNT, solution.placements.begin());
-  solution.board = board;
-  static_cast<std::vector<Solution>*>(context)->push_back(solution);
 }
 
 std::vector<int32_t> lengths_of(const OrientationTable table) {
