@@ -99,12 +99,9 @@ elif [ "$group" = count_unwritable ]; then
 elif [ "$group" = verbose_unwritable ]; then
   fails_to_write -verbose
 elif [ "$group" = threads ]; then
-  run 0 "$count" -count -threads 12
-  run 0 "$count" -threads 4
-  run 0 "$count" -threads -1
-  run 0 "$count" -threads 3 -threads 100
-  run 0 "$count" -threads -2
-  run 0 "$count" -threads 2147483647
+  # What the option's values mean is proven on the option scan and on in-process counts; this
+  # is the real binary counting in parallel, and failing to write that count.
+  run 0 "$count" -count -threads 4
   fails_to_write -count -threads 12
 elif [ "$group" = verbose ]; then
   # 409963 lines numbered 1, 2, 3 ... then the count; the whole list, dates aside, as the
