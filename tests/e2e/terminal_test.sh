@@ -4,10 +4,11 @@
 #   progress  kelm -threads 12 with standard error on a terminal and standard output in a file:
 #             the count in the file as always, and on the terminal nothing but the progress line,
 #             drawn a few times a second and erased at the end;
-#   waiting   two kelm -threads 1 while another process holds this user's whole budget: the one
-#             with both outputs on one terminal draws no progress line but says, after about two
-#             seconds, that it waits for two other runs; the one whose standard error is a file
-#             says nothing.
+#   waiting   three kelm -threads 1 while another process holds the whole budget: after about two
+#             seconds, the one with both outputs on one terminal says that it waits for three
+#             other runs, and draws no progress line; the one with only standard error on a
+#             terminal says the same above its progress line; the one whose standard error is a
+#             file says nothing.
 # The waiting case needs the budget of the user of the runs (budget_user.sh) idle. Exit status 77: skipped.
 set -u
 terminal=$2
@@ -69,18 +70,27 @@ elif [ "$group" = waiting ]; then
   until_true 10 grep -q "held 0" "$work/holder" || fail "the holder never held the budget"
   start=$(now_ms)
   "$terminal" --both "$work/pid" "$work/log" "${kelm[@]}" -threads 1 < /dev/null & pids+=($!)
+  "$terminal" "$work/pid2" "$work/log2" "${kelm[@]}" -threads 1 > /dev/null < /dev/null & pids+=($!)
   "${kelm[@]}" -threads 1 > /dev/null 2> "$work/err" < /dev/null & pids+=($!)
   until_true 10 grep -q waiting "$work/log"
   waited=$(($(now_ms) - start))
   [ "$waited" -ge 1900 ] || check "milliseconds before the note" "$waited" "2000 or more"
+  until_true 2 grep -q waiting "$work/log2"
+  sleep 0.3  # the progress line, drawn again under the note
   key=$("${probe[@]}" key kelmthreads "$budget_user")
-  check "the note on the terminal" "$(cat "$work/log")" \
-    "kelm: thread budget $key: waiting for a worker slot that 2 other runs of this user hold (a stopped run keeps its slots)"
+  note="kelm: thread budget $key: waiting for a worker slot that 3 other runs of this user hold (a stopped run keeps its slots)"
+  check "the note on a terminal that both outputs share" "$(cat "$work/log")" "$note"
+  # On a terminal of its own the note erases the progress line, which comes back under it.
+  # With carriage returns as R and escapes as E: drawn frames "R<text>E[K" and the one drawn
+  # again after the note become F, the erasure "RE[K" X.
+  check "the note above the progress line" "$(tr '\r\033' 'RE' < "$work/log2" |
+    sed -E 's/R[^RE]+E\[K/F/g; s/RE\[K/X/g; s/^[^RE]+E\[K/F/; s/F+/F/g')" "FX$note
+F"
   check "standard error in a file" "$(cat "$work/err")" ""
   kill -9 "${pids[0]}"
   wait "${pids[0]}" 2> /dev/null
-  until_true 10 reading_matches '^free 0 holders 2 ' || fail "no run took the freed count"
-  pids+=("$(cat "$work/pid")")
+  until_true 10 reading_matches '^free 0 holders 3 ' || fail "no run took the freed count"
+  pids+=("$(cat "$work/pid")" "$(cat "$work/pid2")")
 else
   echo "unknown case $group"
   exit 1
