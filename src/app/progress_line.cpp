@@ -66,11 +66,24 @@ std::string bytes_text(uint64_t bytes) {
   return text;
 }
 
+// A run in the background keeps off the terminal: a line of its own would mix with the shell's
+// and with the foreground run's, and where the terminal stops background writers (stty tostop)
+// the write would stop the run.
+bool in_foreground() {
+  return tcgetpgrp(STDERR_FILENO) == getpgrp();
+}
+
 bool same_file(int a, int b) {
   struct stat first {};
   struct stat second {};
   return fstat(a, &first) == 0 && fstat(b, &second) == 0 && first.st_dev == second.st_dev &&
          first.st_ino == second.st_ino;
+}
+
+// Standard error is a terminal that standard output is not.
+bool progress_line_wanted() {
+  return isatty(STDERR_FILENO) == 1 &&
+         !(isatty(STDOUT_FILENO) == 1 && same_file(STDOUT_FILENO, STDERR_FILENO));
 }
 
 }  // namespace
@@ -97,11 +110,6 @@ std::string format_progress(const ProgressFigures& figures, bool show_files) {
   return text;
 }
 
-bool progress_line_wanted() {
-  return isatty(STDERR_FILENO) == 1 &&
-         !(isatty(STDOUT_FILENO) == 1 && same_file(STDOUT_FILENO, STDERR_FILENO));
-}
-
 ProgressLine::ProgressLine(bool show_files)
     : show_files_(show_files), start_(std::chrono::steady_clock::now()) {
   if (progress_line_wanted()) thread_ = std::thread(&ProgressLine::draw_until_stopped, this);
@@ -120,7 +128,7 @@ void ProgressLine::stop() {
   stopping_.notify_one();
   thread_.join();
   const std::lock_guard<std::mutex> guard(terminal_mutex);
-  if (!shown.empty()) write_all(ERASE);
+  if (!shown.empty() && in_foreground()) write_all(ERASE);
   shown.clear();
 }
 
@@ -137,7 +145,7 @@ void ProgressLine::draw_until_stopped() {
         std::chrono::steady_clock::now() - start_);
     const std::string text = fitted(format_progress(figures, show_files_));
     const std::lock_guard<std::mutex> terminal(terminal_mutex);
-    if (text == shown) continue;
+    if (text == shown || !in_foreground()) continue;
     write_all("\r" + text + "\033[K");
     shown = text;
   }

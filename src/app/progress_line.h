@@ -27,8 +27,9 @@ struct ProgressFigures {
 // are left out while no work is planned; the estimate also before any is done.
 std::string format_progress(const ProgressFigures& figures, bool show_files);
 
-// Draws the line a few times a second on a thread of its own from construction until stop().
-// Where the line is not wanted, it does nothing at all.
+// Draws the line a few times a second on a thread of its own from construction until stop(),
+// while the run is in the terminal's foreground. Where the line is not wanted, it does nothing at
+// all.
 class ProgressLine {
  public:
   explicit ProgressLine(bool show_files);
@@ -50,10 +51,6 @@ class ProgressLine {
   bool stop_ = false;
   std::thread thread_;
 };
-
-// True when the progress line is wanted: standard error is a terminal that standard output is
-// not.
-bool progress_line_wanted();
 
 // Writes one line (the line end added) to standard error as a whole, above the progress line
 // while one is drawn, which is drawn again under it.

@@ -9,6 +9,8 @@
 #             other runs, and draws no progress line; the one with only standard error on a
 #             terminal says the same above its progress line; the one whose standard error is a
 #             file says nothing.
+#   background  a kelm count started by a shell with job control on a terminal draws its line
+#             while in the foreground, and nothing while in the background.
 # The waiting case needs the budget of the user of the runs (budget_user.sh) idle. Exit status 77: skipped.
 set -u
 terminal=$2
@@ -63,6 +65,14 @@ if [ "$group" = progress ]; then
   check "frames of another form" "$(printf '%s\n' "$drawn" | grep -Evc \
     $'^(searching|[0-9]+\\.[0-9]% searched), [0-9]+:[0-9]{2}(:[0-9]{2})? elapsed(, about [0-9:]+ left)?\e\\[K$')" 0
   echo "$count frames in about $seconds s, the last: $(printf '%s\n' "$drawn" | tail -n 1)"
+elif [ "$group" = background ]; then
+  "$terminal" "$work/pid" "$work/log" bash -c "set -m; timeout 1.5 ${kelm[*]} > /dev/null" ||
+    true
+  [ "$(tr '\r' '\n' < "$work/log" | grep -c 'elapsed')" -ge 1 ] ||
+    check "frames in the foreground" "$(cat -A "$work/log")" "one or more"
+  "$terminal" "$work/pid" "$work/log" \
+    bash -c "set -m; ${kelm[*]} > /dev/null & sleep 1.5; kill -9 \$!; wait" 2> /dev/null
+  check "frames in the background" "$(tr '\r' '\n' < "$work/log" | grep -c 'elapsed')" 0
 elif [ "$group" = waiting ]; then
   until_true 60 reading_matches '^(none|free [0-9]+ holders 0 )' ||
     { echo "skipped: another parallel count of this user is running"; exit 77; }
