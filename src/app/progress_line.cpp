@@ -7,21 +7,26 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <new>
+#include <string_view>
+#include <system_error>
 
 #include "solver/progress.h"
 
 namespace {
 
 constexpr auto REDRAW_EVERY = std::chrono::milliseconds(250);
-// Moves to the start of the line and clears what follows (VT100, understood everywhere).
-constexpr const char* ERASE = "\r\033[K";
+// Clears from the cursor to the end of the line (VT100, understood everywhere); ERASE clears the
+// whole line and leaves the cursor at its start.
+constexpr std::string_view CLEAR_REST = "\033[K";
+constexpr std::string_view ERASE = "\r\033[K";
 
 // The terminal line that standard error shares between the progress line and whole lines of
 // text: `shown` is the progress text drawn now, empty when none is.
 std::mutex terminal_mutex;
 std::string shown;
 
-void write_all(const std::string& text) {
+void write_all(std::string_view text) {
   const char* next = text.data();
   std::size_t left = text.size();
   while (left > 0) {
@@ -112,7 +117,12 @@ std::string format_progress(const ProgressFigures& figures, bool show_files) {
 
 ProgressLine::ProgressLine(bool show_files)
     : show_files_(show_files), start_(std::chrono::steady_clock::now()) {
-  if (progress_line_wanted()) thread_ = std::thread(&ProgressLine::draw_until_stopped, this);
+  if (!progress_line_wanted()) return;
+  try {
+    thread_ = std::thread(&ProgressLine::draw_until_stopped, this);
+  } catch (const std::system_error&) {
+    // No thread to spare (ulimit -u, too little memory for its stack): the run goes on unseen.
+  }
 }
 
 ProgressLine::~ProgressLine() {
@@ -135,23 +145,39 @@ void ProgressLine::stop() {
 void ProgressLine::draw_until_stopped() {
   std::unique_lock<std::mutex> guard(mutex_);
   while (!stopping_.wait_for(guard, REDRAW_EVERY, [this] { return stop_; })) {
-    const RunProgress& progress = run_progress();
-    ProgressFigures figures;
-    figures.planned = progress.planned.load(std::memory_order_relaxed);
-    figures.done = progress.done.load(std::memory_order_relaxed);
-    figures.files = progress.files.load(std::memory_order_relaxed);
-    figures.bytes = progress.bytes.load(std::memory_order_relaxed);
-    figures.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now() - start_);
-    const std::string text = fitted(format_progress(figures, show_files_));
-    const std::lock_guard<std::mutex> terminal(terminal_mutex);
-    if (text == shown || !in_foreground()) continue;
-    write_all("\r" + text + "\033[K");
-    shown = text;
+    try {
+      draw();
+    } catch (const std::bad_alloc&) {
+      // This frame is skipped; the run itself says so if memory stays short.
+    }
   }
 }
 
-void write_error_line(const std::string& line) {
+void ProgressLine::draw() const {
+  const RunProgress& progress = run_progress();
+  ProgressFigures figures;
+  figures.planned = progress.planned.load(std::memory_order_relaxed);
+  figures.done = progress.done.load(std::memory_order_relaxed);
+  figures.files = progress.files.load(std::memory_order_relaxed);
+  figures.bytes = progress.bytes.load(std::memory_order_relaxed);
+  figures.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - start_);
+  const std::string text = fitted(format_progress(figures, show_files_));
+  const std::lock_guard<std::mutex> terminal(terminal_mutex);
+  if (text == shown || !in_foreground()) return;
+  shown = text;
+  write_all("\r");
+  write_all(text);
+  write_all(CLEAR_REST);
+}
+
+// Writes in pieces, without allocating, so that a message still comes out when memory is short.
+void write_error_line(std::string_view line) {
   const std::lock_guard<std::mutex> guard(terminal_mutex);
-  write_all(shown.empty() ? line + '\n' : ERASE + line + '\n' + shown + "\033[K");
+  if (!shown.empty()) write_all(ERASE);
+  write_all(line);
+  write_all("\n");
+  if (shown.empty()) return;
+  write_all(shown);
+  write_all(CLEAR_REST);
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 // The progress line: one line on standard error that tells a user who watches a long run at a
@@ -43,6 +44,7 @@ class ProgressLine {
 
  private:
   void draw_until_stopped();
+  void draw() const;
 
   bool show_files_;
   std::chrono::steady_clock::time_point start_;
@@ -54,4 +56,4 @@ class ProgressLine {
 
 // Writes one line (the line end added) to standard error as a whole, above the progress line
 // while one is drawn, which is drawn again under it.
-void write_error_line(const std::string& line);
+void write_error_line(std::string_view line);
