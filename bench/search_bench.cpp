@@ -10,32 +10,18 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/piece_set.h"
-#include "pieces/orientations.h"
 #include "solver/enumerate.h"
-#include "solver/prepare.h"
 #include "solver/reference_search.h"
 #include "solver/search.h"
+#include "solver/solution_files.h"
+#include "solver_support.h"
 
 namespace {
-
-// A deep copy of a solution's pieces, which live only during the handler call.
-PieceList copy_piece_list(PieceList pieces) {
-  const int32_t n = list_length(pieces);
-  auto copy = new Piece*[static_cast<std::size_t>(n) + 1];
-  for (int32_t i = 0; i < n; ++i) copy[i] = new Piece(*pieces[i]);
-  copy[n] = nullptr;
-  return copy;
-}
 
 void ignore_solution(const Board&, const Placement*, void*) {}
 
 OrientationTable prepared_table() {
-  static const OrientationTableHolder table = [] {
-    const PieceListHolder pieces(parse_piece_list(PIECE_SET_TEXT));
-    const OrientationTableHolder raw(make_orientation_table(pieces.get()));
-    return OrientationTableHolder(prepare_orientation_table(raw.get()));
-  }();
+  static const OrientationTableHolder table = prepared_builtin_table();
   return table.get();
 }
 
@@ -90,9 +76,7 @@ BENCHMARK(first_piece)
 // Writing solution files alone: the first solution, again and again, as kelm.N.wrl in a scratch
 // directory, so that the throughput of the scene writer and the file system shows without the
 // search.
-void write_solution_files(benchmark::State& state) {
-  const Placement path[] = {{0, 0},  {1, 1},  {2, 2},  {3, 15}, {6, 6}, {10, 0},
-                            {11, 9}, {4, 21}, {7, 10}, {5, 1},  {8, 9}, {9, 10}};
+void write_files(benchmark::State& state) {
   struct First {
     PieceList pieces = nullptr;
   } first;
@@ -100,13 +84,13 @@ void write_solution_files(benchmark::State& state) {
                         static_cast<First*>(context)->pieces = copy_piece_list(pieces);
                       },
                       &first};
-  search_subtree(prepared_table(), forward_solution, &keep, path, 12);
+  search_subtree(prepared_table(), forward_solution, &keep, FIRST_SOLUTION, 12);
   const PieceListHolder pieces(first.pieces);
   const auto directory = std::filesystem::temp_directory_path() / "kelm-write-bench";
   std::filesystem::create_directories(directory);
   const auto previous = std::filesystem::current_path();
   std::filesystem::current_path(directory);
-  SolutionFiles files;
+  SolutionFiles files([](const char*, int) {});
   for (auto _ : state) write_solution_file(pieces.get(), &files);
   std::filesystem::current_path(previous);
   const auto bytes = std::filesystem::file_size(directory / "kelm.1.wrl");
@@ -114,7 +98,7 @@ void write_solution_files(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
   state.counters["failed"] = files.failed;
 }
-BENCHMARK(write_solution_files)->Name("WriteSolutionFiles")->Iterations(20000);
+BENCHMARK(write_files)->Name("WriteSolutionFiles")->Iterations(20000);
 
 }  // namespace
 

@@ -10,11 +10,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/piece_set.h"
-#include "pieces/orientations.h"
-#include "solver/prepare.h"
 #include "solver/reference_search.h"
 #include "solver/search.h"
+#include "solver_support.h"
 
 namespace {
 
@@ -26,6 +24,7 @@ constexpr std::size_t INPUT_BYTES = SHORTEN_BYTES + 2;
 struct Found {
   Board board;
   std::vector<Placement> placements;
+  bool operator==(const Found&) const = default;
 };
 
 void collect(const Board& board, const Placement* placements, void* context) {
@@ -33,24 +32,8 @@ void collect(const Board& board, const Placement* placements, void* context) {
       {board, std::vector<Placement>(placements, placements + PIECE_COUNT)});
 }
 
-bool same(const std::vector<Found>& a, const std::vector<Found>& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i].board != b[i].board) return false;
-    for (int32_t d = 0; d < PIECE_COUNT; ++d)
-      if (a[i].placements[d].piece != b[i].placements[d].piece ||
-          a[i].placements[d].orientation != b[i].placements[d].orientation)
-        return false;
-  }
-  return true;
-}
-
 OrientationTable prepared_builtin() {
-  static const OrientationTableHolder prepared([] {
-    const PieceListHolder pieces(parse_piece_list(PIECE_SET_TEXT));
-    const OrientationTableHolder table(make_orientation_table(pieces.get()));
-    return prepare_orientation_table(table.get());
-  }());
+  static const OrientationTableHolder prepared = prepared_builtin_table();
   return prepared.get();
 }
 
@@ -91,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       search_solutions_measured(table.get(), collect, &fast, 0, PIECE_COUNT);
   const SearchStats reference_stats =
       reference_search_solutions(table.get(), collect, &reference, 0, PIECE_COUNT);
-  if (!same(fast, reference)) std::abort();
+  if (fast != reference) std::abort();
   if (fast_stats.solutions != fast.size() || fast_stats.nodes > reference_stats.nodes) std::abort();
   return 0;
 }

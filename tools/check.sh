@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # The static checks: clang-tidy with the tree's .clang-tidy, and cppcheck, over every source file
-# of the dev and fuzz builds. Configures those presets when they are missing. Exit status 1 on
-# any finding.
+# of the dev and fuzz builds, and clang-format with the tree's .clang-format over the same files.
+# Configures those presets when they are missing. Exit status 1 on any finding.
 set -eu
 cd "$(dirname "$0")/.."
 [ -f build/dev/compile_commands.json ] || cmake --preset dev > /dev/null
 [ -f build/fuzz/compile_commands.json ] || cmake --preset fuzz > /dev/null
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 status=0
 run-clang-tidy -quiet -p build/dev -j "$jobs" "$PWD/(src|tests|bench)/" > build/clang-tidy.log 2>&1 &&
   run-clang-tidy -quiet -p build/fuzz -j "$jobs" "$PWD/fuzz/" >> build/clang-tidy.log 2>&1 || {
@@ -18,5 +18,7 @@ for build in dev fuzz; do
     --enable=warning,style,performance,portability --std=c++20 --inline-suppr \
     --suppress=missingIncludeSystem -i build --error-exitcode=1 -q -j "$jobs" || status=1
 done
-[ $status -eq 0 ] && echo "clang-tidy and cppcheck: no findings"
+git ls-files -z -- 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'bench/*.h' \
+  'fuzz/*.cpp' 'fuzz/*.h' | xargs -0 clang-format --dry-run --Werror || status=1
+[ $status -eq 0 ] && echo "clang-tidy, cppcheck and clang-format: no findings"
 exit $status

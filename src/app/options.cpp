@@ -1,10 +1,9 @@
 #include "app/options.h"
 
-#include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <iostream>
-#include <limits>
+
+#include "pieces/saturated.h"
 
 namespace {
 
@@ -16,11 +15,9 @@ bool is(const char* argument, const char* word) {
 
 std::optional<int32_t> parse_thread_count(const char* text) {
   if (text == nullptr) return std::nullopt;
-  char* stop = nullptr;
-  const long value = std::strtol(text, &stop, 10);
-  if (stop == text) return std::nullopt;
-  return static_cast<int32_t>(std::clamp<long>(value, std::numeric_limits<int32_t>::min(),
-                                               std::numeric_limits<int32_t>::max()));
+  int32_t value = 0;
+  if (!read_saturated_decimal(text, value)) return std::nullopt;
+  return value;
 }
 
 std::optional<Options> scan_options(int argc, const char* const* argv) {

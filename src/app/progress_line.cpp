@@ -5,38 +5,17 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <new>
-#include <string_view>
 #include <system_error>
+#include <utility>
 
+#include "app/messages.h"
 #include "solver/progress.h"
 
 namespace {
 
 constexpr auto REDRAW_EVERY = std::chrono::milliseconds(250);
-// Clears from the cursor to the end of the line (VT100, understood everywhere); ERASE clears the
-// whole line and leaves the cursor at its start.
-constexpr std::string_view CLEAR_REST = "\033[K";
-constexpr std::string_view ERASE = "\r\033[K";
-
-// The terminal line that standard error shares between the progress line and whole lines of
-// text: `shown` is the progress text drawn now, empty when none is.
-std::mutex terminal_mutex;
-std::string shown;
-
-void write_all(std::string_view text) {
-  const char* next = text.data();
-  std::size_t left = text.size();
-  while (left > 0) {
-    const ssize_t written = ::write(STDERR_FILENO, next, left);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;  // a terminal that is gone takes nothing more
-    next += written;
-    left -= static_cast<std::size_t>(written);
-  }
-}
 
 // The text cut to the terminal's width, so that it never wraps and one carriage return always
 // finds its start.
@@ -44,6 +23,7 @@ std::string fitted(std::string text) {
   winsize size{};
   if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && text.size() >= size.ws_col)
     text.resize(size.ws_col - 1u);
+  if (text.size() > STATUS_LINE_MAX) text.resize(STATUS_LINE_MAX);
   return text;
 }
 
@@ -137,9 +117,7 @@ void ProgressLine::stop() {
   }
   stopping_.notify_one();
   thread_.join();
-  const std::lock_guard<std::mutex> guard(terminal_mutex);
-  if (!shown.empty() && in_foreground()) write_all(ERASE);
-  shown.clear();
+  if (!drawn_.empty()) end_status_line(in_foreground());
 }
 
 void ProgressLine::draw_until_stopped() {
@@ -153,7 +131,7 @@ void ProgressLine::draw_until_stopped() {
   }
 }
 
-void ProgressLine::draw() const {
+void ProgressLine::draw() {
   const RunProgress& progress = run_progress();
   ProgressFigures figures;
   figures.planned = progress.planned.load(std::memory_order_relaxed);
@@ -162,22 +140,8 @@ void ProgressLine::draw() const {
   figures.bytes = progress.bytes.load(std::memory_order_relaxed);
   figures.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - start_);
-  const std::string text = fitted(format_progress(figures, show_files_));
-  const std::lock_guard<std::mutex> terminal(terminal_mutex);
-  if (text == shown || !in_foreground()) return;
-  shown = text;
-  write_all("\r");
-  write_all(text);
-  write_all(CLEAR_REST);
-}
-
-// Writes in pieces, without allocating, so that a message still comes out when memory is short.
-void write_error_line(std::string_view line) {
-  const std::lock_guard<std::mutex> guard(terminal_mutex);
-  if (!shown.empty()) write_all(ERASE);
-  write_all(line);
-  write_all("\n");
-  if (shown.empty()) return;
-  write_all(shown);
-  write_all(CLEAR_REST);
+  std::string text = fitted(format_progress(figures, show_files_));
+  if (text == drawn_ || !in_foreground()) return;
+  show_status_line(text);
+  drawn_ = std::move(text);
 }

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
-#include <string_view>
 #include <thread>
 
 // The progress line: one line on standard error that tells a user who watches a long run at a
@@ -44,16 +43,13 @@ class ProgressLine {
 
  private:
   void draw_until_stopped();
-  void draw() const;
+  void draw();
 
   bool show_files_;
   std::chrono::steady_clock::time_point start_;
   std::mutex mutex_;
   std::condition_variable stopping_;
   bool stop_ = false;
+  std::string drawn_;  // the text last drawn, touched by the drawing thread only until it ends
   std::thread thread_;
 };
-
-// Writes one line (the line end added) to standard error as a whole, above the progress line
-// while one is drawn, which is drawn again under it.
-void write_error_line(std::string_view line);

@@ -49,6 +49,14 @@ PieceList parse_piece_list(const char* text) {
   return list;
 }
 
+PieceList copy_piece_list(const PieceList list) {
+  const int32_t n = list_length(list);
+  auto copy = new Piece*[static_cast<std::size_t>(n) + 1];
+  for (int32_t j = 0; j < n; ++j) copy[j] = new Piece(*list[j]);
+  copy[n] = nullptr;
+  return copy;
+}
+
 void free_piece_list(PieceList list) {
   if (list == nullptr) return;
   for (Piece** entry = list; *entry != nullptr; ++entry) delete *entry;

@@ -19,6 +19,8 @@ constexpr int32_t ORIENTATION_SLOTS = 25;
 
 // One Piece per element of the outer brace list, in text order.
 PieceList parse_piece_list(const char* text);
+// A deep copy: new Pieces with new Cubes, in the same order; an empty list for a null one.
+PieceList copy_piece_list(const PieceList list);
 void free_piece_list(PieceList list);
 
 // The number of entries before the null terminator; 0 for a null list.

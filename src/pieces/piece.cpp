@@ -1,26 +1,12 @@
 #include "pieces/piece.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <limits>
 
 namespace {
 
 int32_t add(int32_t a, int32_t b) {
   return saturate_to_int32(int64_t{a} + b);
-}
-
-// Reads one decimal number as strtol does in base 10, clamped to 32 bits. Returns false when no
-// digit was read; `next` is then unchanged.
-bool read_number(const char*& next, int32_t& value) {
-  char* stop = nullptr;
-  const long number = std::strtol(next, &stop, 10);
-  if (stop == next) return false;
-  value = saturate_to_int32(number);
-  next = stop;
-  return true;
 }
 
 struct Offset {
@@ -72,11 +58,11 @@ void Cube::parse(const char* token) {
   int32_t second = 0;
   int32_t third = 0;
   const char* next = token;
-  if (!read_number(next, first) || *next != '.') return;
+  if (!read_saturated_decimal(next, first) || *next != '.') return;
   ++next;
-  if (!read_number(next, second) || *next != '.') return;
+  if (!read_saturated_decimal(next, second) || *next != '.') return;
   ++next;
-  if (!read_number(next, third)) return;
+  if (!read_saturated_decimal(next, third)) return;
   x = add(first, -1);
   y = add(second, -1);
   z = add(third, -1);

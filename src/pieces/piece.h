@@ -1,19 +1,9 @@
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
-#include <limits>
 
+#include "pieces/saturated.h"
 #include "pieces/text_span.h"
-
-// Coordinate arithmetic is done wide and saturated back to 32 bits.
-constexpr int32_t saturate_to_int32(int64_t value) {
-  return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
-}
-constexpr int32_t negate_saturated(int32_t value) {
-  return saturate_to_int32(-int64_t{value});
-}
 
 // One unit cube: the cell from (x, y, z) to (x + 1, y + 1, z + 1), coordinates counted from 0
 // (the piece text counts from 1). Coordinate arithmetic saturates at the 32-bit limits, so no

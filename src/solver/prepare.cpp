@@ -4,14 +4,6 @@ namespace {
 
 constexpr int32_t ALL_ROTATIONS = 24;
 
-PieceList copy_list(const PieceList list) {
-  const int32_t m = list_length(list);
-  auto copy = new Piece*[static_cast<std::size_t>(m) + 1];
-  for (int32_t j = 0; j < m; ++j) copy[j] = new Piece(*list[j]);
-  copy[m] = nullptr;
-  return copy;
-}
-
 bool holds_mirror_image(const PieceList list) {
   Piece mirror(*list[0]);
   mirror.mirror_x();
@@ -76,7 +68,7 @@ void anchor(PieceList list) {
 OrientationTable prepare_orientation_table(const OrientationTable table) {
   const int32_t n = list_length(table);
   auto prepared = new PieceList[static_cast<std::size_t>(n) + 1];
-  for (int32_t i = 0; i < n; ++i) prepared[i] = copy_list(table[i]);
+  for (int32_t i = 0; i < n; ++i) prepared[i] = copy_piece_list(table[i]);
   prepared[n] = nullptr;
 
   const int32_t reduced = reduced_piece(prepared);

@@ -5,7 +5,8 @@
 
 namespace {
 
-struct Level {
+// What every level of one search shares.
+struct Search {
   const OrientationTable table;
   SolutionCallback callback;
   void* context;
@@ -19,7 +20,8 @@ bool inside_box(int64_t x, int64_t y, int64_t z) {
 
 // The board cells of an orientation with its first cube on (x, y, z): the first cube is taken to
 // lie on that (empty) cell, and each further cube is tested, in order, against the box and then
-// the board; the first failing test rejects the orientation.
+// the board; the first failing test rejects the orientation. Like the fast search's placed_cells,
+// on purpose: this search is the yardstick of the others and shares no code with them.
 struct PlacedCells {
   int32_t count = 0;
   int32_t index[MAX_PIECE_CUBES];
@@ -65,20 +67,20 @@ bool next_empty_cell(const Board& board, int32_t& x, int32_t& y, int32_t& z) {
 
 // On entry (x, y, z) is the first empty cell in scan order and `depth` pieces are on the board.
 // On return the board and the used flags are as they were on entry.
-void place_next(Level& level, int32_t x, int32_t y, int32_t z, int32_t depth, int32_t from,
+void place_next(Search& search, int32_t x, int32_t y, int32_t z, int32_t depth, int32_t from,
                 int32_t to) {
-  ++level.stats.nodes;
-  SearchState& s = level.state;
+  ++search.stats.nodes;
+  SearchState& s = search.state;
   if (depth == PIECE_COUNT) {
-    ++level.stats.solutions;
-    level.callback(s.board, s.placements, level.context);
+    ++search.stats.solutions;
+    search.callback(s.board, s.placements, search.context);
     return;
   }
   for (int32_t i = from; i < to; ++i) {
     if (s.used[i]) continue;
-    for (int32_t j = 0; level.table[i][j] != nullptr; ++j) {
+    for (int32_t j = 0; search.table[i][j] != nullptr; ++j) {
       PlacedCells cells;
-      if (!fits_at(*level.table[i][j], s.board, x, y, z, cells)) continue;
+      if (!fits_at(*search.table[i][j], s.board, x, y, z, cells)) continue;
       s.used[i] = 1;
       put(s.board, cells, i);
       int32_t nx = x, ny = y, nz = z;
@@ -86,7 +88,7 @@ void place_next(Level& level, int32_t x, int32_t y, int32_t z, int32_t depth, in
       s.placements[depth] = {i, j};
       // A full box below the last depth holds no solution.
       if (room || depth + 1 == PIECE_COUNT)
-        place_next(level, nx, ny, nz, depth + 1, 0, PIECE_COUNT);
+        place_next(search, nx, ny, nz, depth + 1, 0, PIECE_COUNT);
       put(s.board, cells, EMPTY_CELL);  // restores the board as it was on entry
       s.used[i] = 0;
     }
@@ -101,7 +103,7 @@ SearchStats reference_search_subtree(const OrientationTable table, SolutionCallb
   if (!searchable_table(table) || length < 0 || length > PIECE_COUNT) return stats;
   SearchState state;
   state.board.fill(EMPTY_CELL);
-  Level level{table, callback, context, state, stats};
+  Search search{table, callback, context, state, stats};
   int32_t x = 0, y = 0, z = 0;
   for (int32_t d = 0; d < length; ++d) {
     const Placement p = prefix[d];
@@ -115,7 +117,7 @@ SearchStats reference_search_subtree(const OrientationTable table, SolutionCallb
     state.placements[d] = p;
     if (!next_empty_cell(state.board, x, y, z) && d + 1 < PIECE_COUNT) return stats;
   }
-  place_next(level, x, y, z, length, 0, PIECE_COUNT);
+  place_next(search, x, y, z, length, 0, PIECE_COUNT);
   return stats;
 }
 
@@ -125,10 +127,10 @@ SearchStats reference_search_solutions(const OrientationTable table, SolutionCal
   if (!searchable_table(table)) return stats;
   SearchState state;
   state.board.fill(EMPTY_CELL);
-  Level level{table, callback, context, state, stats};
+  Search search{table, callback, context, state, stats};
   if (from < 0) from = 0;
   if (to > PIECE_COUNT) to = PIECE_COUNT;
-  place_next(level, 0, 0, 0, 0, from, to);
+  place_next(search, 0, 0, 0, 0, from, to);
   assert(std::all_of(state.board.begin(), state.board.end(),
                      [](int32_t cell) { return cell == EMPTY_CELL; }));
   return stats;

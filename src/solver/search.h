@@ -29,9 +29,11 @@ using Board = std::array<int32_t, BOX_CELLS>;
 struct Placement {
   int32_t piece = -1;
   int32_t orientation = -1;
+  bool operator==(const Placement&) const = default;
 };
 
-// The working state of one search, private to the searching thread.
+// The working state of one reference search (reference_search.h), private to the searching
+// thread; the other searches keep state of their own.
 struct SearchState {
   uint8_t used[PIECE_COUNT] = {};
   Placement placements[PIECE_COUNT];

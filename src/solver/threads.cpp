@@ -62,11 +62,12 @@ int32_t local_free = 0;
 std::mutex local_mutex;
 std::condition_variable local_freed;
 
-void report(BudgetNotice notice, const std::string& why) {
+// Allocates nothing: a worker that runs out of memory here could not say so.
+void report(BudgetNotice notice, const char* why) {
   if (reporter == nullptr) return;
   char what[40];
   std::snprintf(what, sizeof what, "thread budget 0x%08x", static_cast<unsigned>(budget_key));
-  reporter(notice, what, why.c_str());
+  reporter(notice, what, why);
 }
 
 // Retries an operation that a signal interrupted.
@@ -154,10 +155,12 @@ void give_local_place() {
 void report_waiting() {
   const int others = semctl(budget_id, HOLDERS, GETVAL) - 1;
   if (others <= 0 || waiting_reported.exchange(true)) return;
-  report(BudgetNotice::waiting, "waiting for a worker slot that " + std::to_string(others) +
-                                    (others == 1 ? " other run" : " other runs") +
-                                    " of this user hold" + (others == 1 ? "s" : "") +
-                                    " (a stopped run keeps its slots)");
+  char why[128];
+  std::snprintf(why, sizeof why,
+                "waiting for a worker slot that %d other %s of this user %s (a stopped run keeps "
+                "its slots)",
+                others, others == 1 ? "run" : "runs", others == 1 ? "holds" : "hold");
+  report(BudgetNotice::waiting, why);
 }
 
 // Takes one count of the shared budget; false without one, because a stop was requested or the
@@ -207,9 +210,9 @@ void create_worker_semaphore_named(const char* name, int32_t n) {
   budget_key = worker_budget_key(name, geteuid());
   std::string why;
   budget_id = join_budget(budget_key, std::min(n, MAX_BUDGET), why);
-  if (budget_id == NO_BUDGET)
-    report(BudgetNotice::unusable, why + "; this run alone is limited to " + std::to_string(n) +
-                                       (n == 1 ? " worker" : " workers"));
+  if (budget_id != NO_BUDGET) return;
+  why += "; this run alone is limited to " + std::to_string(n) + (n == 1 ? " worker" : " workers");
+  report(BudgetNotice::unusable, why.c_str());
 }
 
 void use_worker_budget_name(const char* name) {

@@ -136,6 +136,10 @@ void write_vrml_cube(std::ostream& out, const char* prefix, const Cube& cube, in
   write_line(out, prefix, " IndexedFaceSet {");
   write_line(out, prefix, "  coordIndex [");
   const DerivedPrefix face_prefix(prefix, "   ");
+  // Corners 0-7 are the outer cube's and 8-15 the inner cube's, each indexed a + 2b + 4c by its
+  // offsets along x, y, z, so that corner i + 8 lies inward of corner i. A plain cube's quad is
+  // a side (f, d, e); a frame's quad (base, du, 8) joins the outer edge from base to base + du
+  // with the matching inner edge, and the lines below take each of the twelve edges once.
   for (int32_t axis = 0; axis < 3; ++axis) {
     const int32_t s = 1 << axis, d = 1 << (axis + 1) % 3, e = 1 << (axis + 2) % 3;
     for (const int32_t f : {0, s}) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <random>
+#include <utility>
 
 #include "solver/reference_search.h"
 #include "solver_support.h"
@@ -132,14 +133,38 @@ TEST(SearchSolutions, MatchesTheReferenceSearchOnThinnedTables) {
   EXPECT_GT(solutions, 0u);
 }
 
+// The order that parallel counting and the solution numbering rest on: the twelve searches of
+// one first piece each, taken in turn, are the whole search, solution for solution.
+TEST(SearchSolutions, TheFirstPieceSearchesInTurnAreTheWholeSearch) {
+  auto prepared = prepared_builtin_table();
+  std::mt19937 random(9);  // 10 solutions, under four different first pieces
+  thin_orientations(prepared.get(), [&random] { return random() % 3 != 0; });
+  using Search = SearchStats (*)(const OrientationTable, SolutionCallback, void*, int32_t, int32_t);
+  const std::pair<const char*, Search> searches[] = {{"fast", search_solutions_measured},
+                                                     {"reference", reference_search_solutions}};
+  for (const auto& [name, search] : searches) {
+    SCOPED_TRACE(name);
+    std::vector<Solution> whole, in_turn;
+    search(prepared.get(), collect_solution, &whole, 0, PIECE_COUNT);
+    int32_t first_pieces = 0;
+    for (int32_t i = 0; i < PIECE_COUNT; ++i) {
+      std::vector<Solution> part;
+      search(prepared.get(), collect_solution, &part, i, i + 1);
+      EXPECT_TRUE(std::all_of(part.begin(), part.end(),
+                              [i](const Solution& s) { return s.placements[0].piece == i; }));
+      first_pieces += part.empty() ? 0 : 1;
+      in_turn.insert(in_turn.end(), part.begin(), part.end());
+    }
+    EXPECT_GE(first_pieces, 3);
+    EXPECT_TRUE(in_turn == whole);
+  }
+}
+
 TEST(SearchSolutions, SubtreeOfACompletePathIsThatSolution) {
   const auto prepared = prepared_builtin_table();
-  // The first solution: 1a.2b.3c.4p.7g.11a.12j.5v.8k.6b.9j.10k
-  const Placement path[] = {{0, 0},  {1, 1},  {2, 2},  {3, 15}, {6, 6}, {10, 0},
-                            {11, 9}, {4, 21}, {7, 10}, {5, 1},  {8, 9}, {9, 10}};
   std::vector<Solution> fast, reference;
-  search_subtree(prepared.get(), collect_solution, &fast, path, 12);
-  reference_search_subtree(prepared.get(), collect_solution, &reference, path, 12);
+  search_subtree(prepared.get(), collect_solution, &fast, FIRST_SOLUTION, 12);
+  reference_search_subtree(prepared.get(), collect_solution, &reference, FIRST_SOLUTION, 12);
   ASSERT_EQ(fast.size(), 1u);
   EXPECT_TRUE(fast == reference);
   expect_board_matches_placements(prepared.get(), fast[0]);

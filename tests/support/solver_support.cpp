@@ -2,14 +2,6 @@
 
 #include <algorithm>
 
-bool Solution::operator==(const Solution& other) const {
-  for (int32_t d = 0; d < PIECE_COUNT; ++d)
-    if (placements[d].piece != other.placements[d].piece ||
-        placements[d].orientation != other.placements[d].orientation)
-      return false;
-  return board == other.board;
-}
-
 void collect_solution(const Board& board, const Placement* placements, void* context) {
   Solution solution;
   std::copy(placements, placements + PIECE_COUNT, solution.placements.begin());

@@ -11,6 +11,13 @@
 #include "solver/prepare.h"
 #include "solver/search.h"
 
+// The first solution of the built-in puzzle, 1a.2b.3c.4p.7g.11a.12j.5v.8k.6b.9j.10k: its
+// placements in search order, on the prepared table.
+constexpr Placement FIRST_SOLUTION[PIECE_COUNT] = {{0, 0},  {1, 1},  {2, 2},  {3, 15},
+                                                   {6, 6},  {10, 0}, {11, 9}, {4, 21},
+                                                   {7, 10}, {5, 1},  {8, 9},  {9, 10}};
+
+// The built-in set read, made into a table and prepared, as every solver entry prepares it.
 inline OrientationTableHolder prepared_builtin_table() {
   return OrientationTableHolder(prepare_orientation_table(builtin_table().get()));
 }
@@ -34,7 +41,7 @@ void thin_orientations(OrientationTable table, Decide remove) {
 struct Solution {
   std::array<Placement, PIECE_COUNT> placements;
   Board board;
-  bool operator==(const Solution& other) const;
+  bool operator==(const Solution&) const = default;
 };
 
 // A SolutionCallback whose context is a std::vector<Solution>.

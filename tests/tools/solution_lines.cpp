@@ -6,11 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/piece_set.h"
-#include "pieces/orientations.h"
-#include "solver/prepare.h"
 #include "solver/reference_search.h"
 #include "solver/search.h"
+#include "solver_support.h"
 
 namespace {
 
@@ -28,9 +26,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: solution_lines fast|reference FROM TO\n");
     return 1;
   }
-  const PieceListHolder pieces(parse_piece_list(PIECE_SET_TEXT));
-  const OrientationTableHolder table(make_orientation_table(pieces.get()));
-  const OrientationTableHolder prepared(prepare_orientation_table(table.get()));
+  const OrientationTableHolder prepared = prepared_builtin_table();
   const auto from = static_cast<int32_t>(std::atoi(argv[2]));
   const auto to = static_cast<int32_t>(std::atoi(argv[3]));
   if (std::strcmp(argv[1], "reference") == 0)

@@ -100,8 +100,6 @@ class VrmlParser : public testing::Test {
 
 std::string first_solution_scene() {
   const auto prepared = prepared_builtin_table();
-  const Placement path[] = {{0, 0},  {1, 1},  {2, 2},  {3, 15}, {6, 6}, {10, 0},
-                            {11, 9}, {4, 21}, {7, 10}, {5, 1},  {8, 9}, {9, 10}};
   struct Capture {
     std::ostringstream scene;
   } capture;
@@ -109,7 +107,7 @@ std::string first_solution_scene() {
                            write_vrml_scene(static_cast<Capture*>(context)->scene, pieces);
                          },
                          &capture};
-  search_subtree(prepared.get(), forward_solution, &forward, path, 12);
+  search_subtree(prepared.get(), forward_solution, &forward, FIRST_SOLUTION, 12);
   return capture.scene.str();
 }
 
