@@ -13,6 +13,7 @@
 #include "solver/enumerate.h"
 #include "solver/reference_search.h"
 #include "solver/search.h"
+#include "solver/solution_files.h"
 #include "solver_support.h"
 
 namespace {
@@ -75,7 +76,7 @@ BENCHMARK(first_piece)
 // Writing solution files alone: the first solution, again and again, as kelm.N.wrl in a scratch
 // directory, so that the throughput of the scene writer and the file system shows without the
 // search.
-void write_solution_files(benchmark::State& state) {
+void write_files(benchmark::State& state) {
   struct First {
     PieceList pieces = nullptr;
   } first;
@@ -89,7 +90,7 @@ void write_solution_files(benchmark::State& state) {
   std::filesystem::create_directories(directory);
   const auto previous = std::filesystem::current_path();
   std::filesystem::current_path(directory);
-  SolutionFiles files;
+  SolutionFiles files([](const char*, int) {});
   for (auto _ : state) write_solution_file(pieces.get(), &files);
   std::filesystem::current_path(previous);
   const auto bytes = std::filesystem::file_size(directory / "kelm.1.wrl");
@@ -97,7 +98,7 @@ void write_solution_files(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
   state.counters["failed"] = files.failed;
 }
-BENCHMARK(write_solution_files)->Name("WriteSolutionFiles")->Iterations(20000);
+BENCHMARK(write_files)->Name("WriteSolutionFiles")->Iterations(20000);
 
 }  // namespace
 

@@ -1,37 +1,38 @@
 // kelm: counts, lists and draws every packing of twelve polycubes into a 3 x 4 x 5 box.
-// Exit status: 0 after a run, 1 after the usage text, 2 when output could not be written.
+// Exit status: 0 after a run, 1 after the usage text, 2 when output could not be written, 3 when
+// memory ran out.
 
 #include <unistd.h>
 
-#include <cstring>
+#include <csignal>
 #include <iostream>
+#include <new>
+#include <string>
 
+#include "app/messages.h"
 #include "app/options.h"
 #include "app/piece_set.h"
 #include "app/standard_output.h"
 #include "pieces/orientations.h"
 #include "solver/count.h"
-#include "solver/enumerate.h"
 #include "solver/parallel.h"
+#include "solver/solution_files.h"
+#include "solver/stop.h"
 #include "vrml/input_display.h"
 
 namespace {
 
 constexpr int EXIT_OUTPUT_FAILED = 2;
-
-// Never destroyed: the standard streams are flushed once more after every static object is gone.
-DescriptorOutput& standard_output = *new DescriptorOutput(STDOUT_FILENO);
+constexpr int EXIT_OUT_OF_MEMORY = 3;
 
 // Everything written to standard output must have arrived; a lost write is a failed run.
-int finish_standard_output() {
+int finish_standard_output(const DescriptorOutput& output) {
   if (std::cout.flush()) return 0;
-  const int reason = standard_output.error();
-  std::cerr << "kelm: standard output: " << (reason != 0 ? std::strerror(reason) : "write error")
-            << '\n';
+  print_failure("standard output", output.error());
   return EXIT_OUTPUT_FAILED;
 }
 
-int run_count(const Options& options) {
+int run_count(const Options& options, const DescriptorOutput& output) {
   const PieceListHolder pieces(parse_piece_list(PIECE_SET_TEXT));
   const OrientationTableHolder table(make_orientation_table(pieces.get()));
   std::ostream* lines = options.verbose ? &std::cout : nullptr;
@@ -39,46 +40,72 @@ int run_count(const Options& options) {
                                 ? count_solutions_parallel(table.get(), options.threads, lines)
                                 : count_solutions(table.get(), lines);
   std::cout << solutions << '\n';
-  return finish_standard_output();
+  return finish_standard_output(output);
 }
 
-int run_display_text() {
+int run_display_text(const DescriptorOutput& output) {
   std::cout << PIECE_SET_TEXT << '\n';
-  return finish_standard_output();
+  return finish_standard_output(output);
 }
 
-int run_display_vrml() {
+int run_display_vrml(const DescriptorOutput& output) {
   const PieceListHolder pieces(parse_piece_list(PIECE_SET_TEXT));
   write_input_display(std::cout, pieces.get());
-  return finish_standard_output();
+  return finish_standard_output(output);
+}
+
+void report_file_failure(const char* name, int error) {
+  print_failure(name, error);
 }
 
 int run_vrml_files() {
   const PieceListHolder pieces(parse_piece_list(PIECE_SET_TEXT));
   const OrientationTableHolder table(make_orientation_table(pieces.get()));
-  SolutionFiles files;
-  enumerate_solutions(table.get(), write_solution_file, &files);
+  SolutionFiles files(report_file_failure);
+  write_solution_files(table.get(), files);
+  if (files.stopped) {
+    print_message(std::to_string(files.written) +
+                  " solution files were written before the run stopped");
+    return EXIT_OUTPUT_FAILED;
+  }
   if (files.failed == 0) return 0;
-  std::cerr << "kelm: " << files.failed << " of " << files.number
-            << " solution files could not be written\n";
+  print_message(std::to_string(files.failed) + " of " + std::to_string(files.number) +
+                " solution files could not be written");
   return EXIT_OUTPUT_FAILED;
+}
+
+int run(const Options& options, const DescriptorOutput& output) {
+  switch (options.mode) {
+    case RunMode::count:
+      return run_count(options, output);
+    case RunMode::display_text:
+      return run_display_text(output);
+    case RunMode::display_vrml:
+      return run_display_vrml(output);
+    case RunMode::vrml_files:
+      return run_vrml_files();
+  }
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::cout.rdbuf(&standard_output);
+  // Never destroyed, and not on the heap: the standard streams are flushed once more after every
+  // static object is gone, and a run out of memory still needs its standard output.
+  alignas(DescriptorOutput) static unsigned char room[sizeof(DescriptorOutput)];
+  auto& output = *new (room) DescriptorOutput(STDOUT_FILENO, request_stop);
+  std::cout.rdbuf(&output);
+  // A file grown past the limit of `ulimit -f` fails its write with EFBIG, which is reported,
+  // rather than ending the run with a core and a truncated file.
+  std::signal(SIGXFSZ, SIG_IGN);
+
   const auto options = scan_options(argc, argv);
   if (!options) print_usage();
-  switch (options->mode) {
-    case RunMode::count:
-      return run_count(*options);
-    case RunMode::display_text:
-      return run_display_text();
-    case RunMode::display_vrml:
-      return run_display_vrml();
-    case RunMode::vrml_files:
-      return run_vrml_files();
+  try {
+    return run(*options, output);
+  } catch (const std::bad_alloc&) {
+    print_message("out of memory");
+    return EXIT_OUT_OF_MEMORY;
   }
-  return 0;
 }

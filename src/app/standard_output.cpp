@@ -1,11 +1,13 @@
 #include "app/standard_output.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
-DescriptorOutput::DescriptorOutput(int descriptor) : descriptor_(descriptor) {
+DescriptorOutput::DescriptorOutput(int descriptor, FailureNotice on_failure)
+    : descriptor_(descriptor), on_failure_(on_failure) {
   setp(buffer_, buffer_ + sizeof buffer_);
 }
 
@@ -19,8 +21,12 @@ bool DescriptorOutput::drain() {
     const ssize_t written = write(descriptor_, next, static_cast<std::size_t>(pptr() - next));
     if (written >= 0) {
       next += written;
+    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      pollfd ready{descriptor_, POLLOUT, 0};
+      poll(&ready, 1, -1);  // then the write tells whether it can go on
     } else if (errno != EINTR) {
       error_ = errno;
+      if (on_failure_ != nullptr) on_failure_();
     }
   }
   setp(buffer_, buffer_ + sizeof buffer_);

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "solver/prepare.h"
+#include "solver/stop.h"
 
 std::mutex output_lock;
 
@@ -40,5 +41,6 @@ void print_solution_line(const Board&, const Placement* placements, void* contex
   if (date == nullptr) date = "\n";
   const std::size_t date_length = std::strlen(date);
   count.stream->write(line, out - line).write(date, static_cast<std::streamsize>(date_length));
-  count.stream->flush();
+  // A stream that has failed stays failed: every later line would be lost too.
+  if (!count.stream->flush()) request_stop();
 }

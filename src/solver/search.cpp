@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "solver/stop.h"
+
 // Representation. The occupancy of the box is one 64-bit word with a bit per cell in scan order,
 // bit x + 3y + 12z; bits 60-63 are always set, so the first empty cell is the number of trailing
 // ones and a full box reads as all ones. Before the recursion starts, every orientation of every
@@ -24,6 +26,11 @@
 // - for piece sets whose packings must fill the box (twelve face-connected pieces of at least two
 //   distinct cubes each, sixty in all), a placement that leaves an empty cell with no empty
 //   neighbour is not entered: no piece could ever cover that cell.
+//
+// Stopping. A stop request (stop.h) is looked at on entry to the levels above STOP_CHECK_DEPTH
+// and before every solution is reported, so no callback follows a request, and the search ends
+// once the subtree below the current level of that depth is done (milliseconds). The deep levels,
+// where nearly all the time goes, are left without the check.
 //
 // Memory. The tables are built on the heap once per search, before the recursion; the recursion
 // itself allocates nothing and is at most 13 levels of a few words each deep, far inside a
@@ -67,6 +74,8 @@ inline bool has_isolated_cell(Cells occupied) {
                                (empty << STEP_Z);
   return (empty & ~with_neighbour) != 0;
 }
+
+constexpr int32_t STOP_CHECK_DEPTH = 5;
 
 constexpr int WINDOW = 12;
 constexpr Cells WINDOW_MASK = (Cells{1} << WINDOW) - 1;
@@ -222,9 +231,10 @@ struct Search {
 // nothing needs restoring on return.
 void place_next(Search& s, Cells occupied, int32_t cell, uint32_t candidates, uint32_t free_pieces,
                 int32_t depth) {
+  if (depth < STOP_CHECK_DEPTH && stop_requested()) return;
   ++s.stats.nodes;
   if (depth == PIECE_COUNT) {
-    report(s);
+    if (!stop_requested()) report(s);
     return;
   }
   const uint32_t* first_fit = s.tables.first_fit[cell];

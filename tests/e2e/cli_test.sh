@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end cases for the kelm binary: exact standard output and exit status.
 # Usage: cli_test.sh KELM DATA_DIR CASE, CASE one of: quick (everything that needs no search),
-# count, count_unwritable, verbose, verbose_unwritable, threads, threads_verbose, pipe, vrml_files.
-# Exit status 77: skipped.
+# count, count_unwritable, verbose, threads, threads_verbose, pipe. The cases of faults (dead or
+# slow output, solution files that fail, signals, memory) are in faults_test.sh.
 set -u
 kelm=$1
 data=$2
@@ -96,8 +96,6 @@ elif [ "$group" = count ]; then
   run 0 "$count"
 elif [ "$group" = count_unwritable ]; then
   fails_to_write
-elif [ "$group" = verbose_unwritable ]; then
-  fails_to_write -verbose
 elif [ "$group" = threads ]; then
   # The meaning of every -threads value is the unit tests' (scan_options, and the parallel count
   # on a thinned table); here, the real binary throttled by the real budget, and its failure.
@@ -135,35 +133,6 @@ elif [ "$group" = pipe ]; then
   line=$("$kelm" -verbose | head -n 1)
   [ $(( $(date +%s) - start )) -lt 20 ] || fail "kelm -verbose | head -n 1 did not end at once"
   case "$line" in "#1 1a.2b.3c.4p.7g.11a.12j.5v.8k.6b.9j.10k @"*) ;; *) fail "first line: $line" ;; esac
-elif [ "$group" = vrml_files ]; then
-  # A small file system that fills up, with the first file's name taken by a directory: every
-  # failure is named, nothing incomplete stays behind, and the run ends with status 2.
-  disk=$work/disk
-  mkdir "$disk"
-  if ! mount -t tmpfs -o size=1m tmpfs "$disk" 2>/dev/null; then
-    echo "skipped: cannot mount a tmpfs here"
-    exit 77
-  fi
-  trap 'cd /; umount "$disk"; rm -rf "$work"' EXIT
-  mkdir "$disk/kelm.1.wrl"
-  cases=$((cases + 1))
-  (cd "$disk" && "$kelm" -vrml -verbose -threads 3 > "$work/out" 2> "$work/err")
-  status=$?
-  [ "$status" -eq 2 ] || fail "kelm -vrml on a full disk exited $status, not 2"
-  [ -s "$work/out" ] && fail "kelm -vrml wrote to standard output"
-  [ "$(head -n 1 "$work/err")" = "kelm: kelm.1.wrl: Is a directory" ] || fail "first error: $(head -n 1 "$work/err")"
-  written=$(ls "$disk" | grep -c '^kelm\.[0-9]*\.wrl$')
-  failed=$((409963 - written + 1))
-  [ "$(tail -n 1 "$work/err")" = "kelm: $failed of 409963 solution files could not be written" ] ||
-    fail "last error: $(tail -n 1 "$work/err")"
-  [ "$(grep -c ': No space left on device$' "$work/err")" = $((failed - 1)) ] || fail "not every full-disk failure was named"
-  [ "$written" -gt 10 ] || fail "only $written files were written"
-  for file in "$disk"/kelm.*.wrl; do
-    [ -f "$file" ] || continue
-    [ "$(wc -l < "$file")" = 1549 ] && [ "$(tail -n 1 "$file")" = "}" ] || fail "$(basename "$file") is incomplete"
-  done
-  [ -f "$disk/kelm.2.wrl" ] || fail "kelm.2.wrl is missing"
-  [ "$(sed -n 14p "$disk/kelm.2.wrl")" = "  # figure #1" ] || fail "kelm.2.wrl does not start with figure 1"
 else
   echo "unknown case $group"
   exit 1

@@ -5,6 +5,7 @@
 #include <regex>
 #include <sstream>
 
+#include "solver/stop.h"
 #include "solver_support.h"
 
 namespace {
@@ -46,6 +47,16 @@ TEST(CountSolutions, ARefusedTableCountsZeroAndWritesNothing) {
   std::ostringstream out;
   EXPECT_EQ(count_solutions(eleven, &out), 0);
   EXPECT_EQ(out.str(), "");
+}
+
+// A stream that cannot be written ends the whole search after its first line, with no callback
+// after the one that failed.
+TEST(CountSolutions, AFailedStreamStopsTheSearch) {
+  std::ostream dead(nullptr);  // a stream without a buffer fails every write
+  const auto table = builtin_table();
+  EXPECT_EQ(count_solutions(table.get(), &dead), 1);
+  EXPECT_TRUE(stop_requested());
+  clear_stop_request();
 }
 
 }  // namespace

@@ -1,15 +1,8 @@
 #include "solver/enumerate.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "solver_support.h"
-#include "vrml/vrml_writer.h"
 
 namespace {
 
@@ -63,46 +56,6 @@ TEST(EnumerateSolutions, HandsOnTheFirstSolutionAsPiecesAtTheirBoxPositions) {
   EXPECT_EQ(pieces[1], (CubeList{{2, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 1, 0}, {0, 2, 0}}));
   EXPECT_EQ(pieces[11],
             (CubeList{{2, 0, 1}, {2, 0, 2}, {2, 1, 2}, {2, 0, 3}, {2, 0, 4}, {2, 1, 4}}));
-}
-
-class SolutionFile : public testing::Test {
- protected:
-  void SetUp() override {
-    directory = std::filesystem::temp_directory_path() / ("kelm-files-" + std::to_string(getpid()));
-    std::filesystem::create_directories(directory);
-    previous = std::filesystem::current_path();
-    std::filesystem::current_path(directory);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(previous);
-    std::filesystem::remove_all(directory);
-  }
-  static std::string read(const char* name) {
-    std::ifstream in(name);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
-
-  std::filesystem::path directory, previous;
-};
-
-TEST_F(SolutionFile, NumbersFilesReplacesThemAndReportsFailures) {
-  const PieceListHolder pieces(parse_piece_list("{{1.1.1, 2.1.1}, {3.4.5}}"));
-  std::ostringstream scene;
-  write_vrml_scene(scene, pieces.get());
-  std::ofstream("kelm.1.wrl") << std::string(100000, 'x');
-  std::filesystem::create_directory("kelm.2.wrl");
-
-  SolutionFiles files;
-  testing::internal::CaptureStderr();
-  for (int i = 0; i < 3; ++i) write_solution_file(pieces.get(), &files);
-  const std::string errors = testing::internal::GetCapturedStderr();
-
-  EXPECT_EQ(files.number, 3);
-  EXPECT_EQ(files.failed, 1);
-  EXPECT_EQ(read("kelm.1.wrl"), scene.str());
-  EXPECT_TRUE(std::filesystem::is_directory("kelm.2.wrl"));
-  EXPECT_EQ(read("kelm.3.wrl"), scene.str());
-  EXPECT_EQ(errors, "kelm: kelm.2.wrl: Is a directory\n");
 }
 
 }  // namespace

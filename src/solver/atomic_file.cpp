@@ -1,0 +1,165 @@
+#include "solver/atomic_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t PATH_ROOM = 256;
+constexpr int CREATE_TRIES = 32;
+
+// The temporary file being written, for the signal handler. The path is written only while
+// `pending` is false, and both change only while the writing thread blocks SIGINT and SIGTERM.
+char pending_path[PATH_ROOM];
+std::atomic<bool> pending{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "read in a signal handler");
+
+struct sigaction previous_interrupt;
+struct sigaction previous_terminate;
+bool interrupt_caught = false;
+bool terminate_caught = false;
+
+void remove_pending_and_end(int signal) {
+  if (pending.load()) unlink(pending_path);
+  struct sigaction original {};
+  original.sa_handler = SIG_DFL;
+  sigemptyset(&original.sa_mask);
+  sigaction(signal, &original, nullptr);
+  // Blocked while the handler runs; taken, with the default action, as it returns.
+  raise(signal);
+}
+
+// Spreads a counter over 64 bits (splitmix64), so that consecutive names differ everywhere.
+uint64_t next_suffix() {
+  static std::atomic<uint64_t> state{
+      static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+      (static_cast<uint64_t>(getpid()) << 32)};
+  uint64_t z = state.fetch_add(0x9E3779B97F4A7C15u) + 0x9E3779B97F4A7C15u;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+  return z ^ (z >> 31);
+}
+
+void temporary_name(char (&path)[PATH_ROOM], const char* name) {
+  static constexpr char DIGITS[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  char suffix[7];
+  uint64_t bits = next_suffix();
+  for (int i = 0; i < 6; ++i, bits /= 62) suffix[i] = DIGITS[bits % 62];
+  suffix[6] = '\0';
+  std::snprintf(path, sizeof path, ".%s.%s", name, suffix);
+}
+
+// A new file, never one that exists (nor what a link there points at).
+int create_exclusive(char (&path)[PATH_ROOM], const char* name) {
+  for (int tries = 0; tries < CREATE_TRIES;) {
+    temporary_name(path, name);
+    const int descriptor = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (descriptor >= 0 || (errno != EEXIST && errno != EINTR)) return descriptor;
+    if (errno == EEXIST) ++tries;
+  }
+  return -1;
+}
+
+bool write_whole(int descriptor, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = write(descriptor, text.data(), text.size());
+    if (written > 0) {
+      text.remove_prefix(static_cast<std::size_t>(written));
+    } else if (written == 0) {
+      errno = EIO;
+      return false;
+    } else if (errno != EINTR) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void catch_signal(int signal, struct sigaction& previous, bool& caught) {
+  sigaction(signal, nullptr, &previous);
+  caught = previous.sa_handler != SIG_IGN;
+  if (!caught) return;
+  struct sigaction cleanup {};
+  cleanup.sa_handler = remove_pending_and_end;
+  sigemptyset(&cleanup.sa_mask);
+  sigaddset(&cleanup.sa_mask, SIGINT);
+  sigaddset(&cleanup.sa_mask, SIGTERM);
+  sigaction(signal, &cleanup, nullptr);
+}
+
+}  // namespace
+
+FileWrite write_file_atomically(const char* name, std::string_view text) {
+  char path[PATH_ROOM];
+  int descriptor;
+  {
+    const SignalsBlocked blocked;
+    descriptor = create_exclusive(path, name);
+    if (descriptor < 0) return {FileStep::create, errno};
+    std::memcpy(pending_path, path, sizeof path);
+    pending.store(true);
+  }
+  FileWrite result;
+  if (!write_whole(descriptor, text)) result = {FileStep::write, errno};
+  // Linux releases the descriptor even when close is interrupted, so EINTR is no failure.
+  if (close(descriptor) != 0 && errno != EINTR && result.ok()) result = {FileStep::write, errno};
+
+  const SignalsBlocked blocked;
+  if (result.ok() && rename(path, name) != 0) result = {FileStep::rename, errno};
+  if (!result.ok()) unlink(path);
+  pending.store(false);
+  return result;
+}
+
+bool failure_repeats(const FileWrite& failure) {
+  switch (failure.failed_step) {
+    case FileStep::none:
+      return false;
+    case FileStep::create:
+    case FileStep::write:
+      return true;  // the temporary file's name is new each time: the directory is at fault
+    case FileStep::rename:
+      break;
+  }
+  switch (failure.error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EROFS:
+    case EIO:
+    case ENOMEM:
+      return true;
+    default:
+      return false;
+  }
+}
+
+TemporaryFileCleanup::TemporaryFileCleanup() {
+  catch_signal(SIGINT, previous_interrupt, interrupt_caught);
+  catch_signal(SIGTERM, previous_terminate, terminate_caught);
+}
+
+TemporaryFileCleanup::~TemporaryFileCleanup() {
+  if (interrupt_caught) sigaction(SIGINT, &previous_interrupt, nullptr);
+  if (terminate_caught) sigaction(SIGTERM, &previous_terminate, nullptr);
+}
+
+SignalsBlocked::SignalsBlocked() {
+  sigset_t both;
+  sigemptyset(&both);
+  sigaddset(&both, SIGINT);
+  sigaddset(&both, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &both, &previous_);
+}
+
+SignalsBlocked::~SignalsBlocked() {
+  const int saved = errno;
+  pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  errno = saved;
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <csignal>
+#include <string_view>
+
+// Writing a file so that its name never shows a partial text and never leads anywhere else.
+// The text goes to a new temporary file in the same directory, ".<name>.XXXXXX", created
+// exclusively (an object of that name, whoever made it, is never opened), written whole and
+// closed with its result checked; only then is it renamed over `name`. So the name holds either
+// what it held before or the whole new text: a symbolic link, a hard link or a FIFO at the name
+// is replaced, never followed or opened; a directory there makes the rename fail and is left
+// alone. The file gets the mode an output stream would give it, 0666 less the umask.
+//
+// A failed write removes its temporary file. While a TemporaryFileCleanup lives, SIGINT and
+// SIGTERM remove the temporary file being written, if any, and then end the process as the
+// signal would have; after SIGKILL at most that one temporary file is left.
+
+// The step at which a write failed.
+enum class FileStep {
+  none,    // written and renamed
+  create,  // making the temporary file
+  write,   // writing or closing it
+  rename,  // renaming it over the name
+};
+
+struct FileWrite {
+  FileStep failed_step = FileStep::none;
+  int error = 0;  // the errno of the failure
+
+  bool ok() const { return failed_step == FileStep::none; }
+};
+
+// `name` is a file name in the current directory, at most 200 characters.
+FileWrite write_file_atomically(const char* name, std::string_view text);
+
+// True when a failure will come back for every later file in the same directory: the directory
+// cannot take a new file (gone, not writable, read-only, full, over quota, too large a file, an
+// I/O error), as opposed to a failure tied to one name (a directory in the way, a name this user
+// cannot replace).
+bool failure_repeats(const FileWrite& failure);
+
+// For its lifetime, SIGINT and SIGTERM remove the temporary file being written before they end
+// the process with the status of that signal. A signal the process was started with ignored stays
+// ignored. At most one lives at a time.
+//
+// The handler runs on whichever thread takes the signal. A thread that writes files blocks both
+// signals while it creates or renames its temporary file; a process that writes on one thread
+// and runs other threads must keep the signals blocked in those (see SignalsBlocked), so that the
+// handler never sees a file half registered.
+class TemporaryFileCleanup {
+ public:
+  TemporaryFileCleanup();
+  ~TemporaryFileCleanup();
+  TemporaryFileCleanup(const TemporaryFileCleanup&) = delete;
+  TemporaryFileCleanup& operator=(const TemporaryFileCleanup&) = delete;
+};
+
+// Blocks SIGINT and SIGTERM in the calling thread for its lifetime (a thread started meanwhile
+// inherits the block); the signals wait meanwhile and are taken when it ends, or by a thread that
+// does not block them.
+class SignalsBlocked {
+ public:
+  SignalsBlocked();
+  ~SignalsBlocked();
+  SignalsBlocked(const SignalsBlocked&) = delete;
+  SignalsBlocked& operator=(const SignalsBlocked&) = delete;
+
+ private:
+  sigset_t previous_{};
+};

@@ -1,0 +1,173 @@
+#include "solver/solution_files.h"
+
+#include <condition_variable>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string>
+#include <utility>
+
+#include "solver/atomic_file.h"
+#include "solver/enumerate.h"
+#include "solver/progress.h"
+#include "solver/stop.h"
+#include "solver/threads.h"
+#include "vrml/vrml_writer.h"
+
+namespace {
+
+// The scene in the kept room: the stream's text is taken out, emptied and handed back, which
+// keeps its capacity, so a run allocates for its first scene only.
+std::string_view render_scene(std::ostringstream& scene, PieceList pieces) {
+  std::string text = std::move(scene).str();
+  text.clear();
+  // NOLINTNEXTLINE(bugprone-use-after-move): taking the text out leaves the stream empty and usable
+  scene.str(std::move(text));
+  // A stream swallows a failed allocation as badbit; it must end the run instead.
+  scene.exceptions(std::ios::badbit | std::ios::failbit);
+  write_vrml_scene(scene, pieces);
+  return scene.view();
+}
+
+// Solutions on their way from the search to the writer, in the order found: a ring of boards,
+// boards_[(first_ + k) % CAPACITY] for k < count_. The search waits while it is full, the writer
+// while it is empty.
+class SolutionQueue {
+ public:
+  // Hands on a board; drops it once the writer has ended.
+  void push(const Board& board) {
+    std::unique_lock<std::mutex> hold(lock_);
+    not_full_.wait(hold, [this] { return count_ < CAPACITY || closed_; });
+    if (closed_) return;
+    boards_[(first_ + count_) % CAPACITY] = board;
+    ++count_;
+    not_empty_.notify_one();
+  }
+  // The next board; false once the search has finished and every board has been taken.
+  bool pop(Board& board) {
+    std::unique_lock<std::mutex> hold(lock_);
+    not_empty_.wait(hold, [this] { return count_ > 0 || finished_; });
+    if (count_ == 0) return false;
+    board = boards_[first_];
+    first_ = (first_ + 1) % CAPACITY;
+    --count_;
+    not_full_.notify_one();
+    return true;
+  }
+  // The search has ended: nothing more will come.
+  void finish() {
+    const std::lock_guard<std::mutex> hold(lock_);
+    finished_ = true;
+    not_empty_.notify_one();
+  }
+  // The writer has ended: nothing more will be taken.
+  void close() {
+    const std::lock_guard<std::mutex> hold(lock_);
+    closed_ = true;
+    not_full_.notify_one();
+  }
+
+ private:
+  // Enough to smooth the bursts of solutions of the search (a few milliseconds of writing).
+  static constexpr std::size_t CAPACITY = 256;
+
+  std::mutex lock_;
+  std::condition_variable not_full_;
+  std::condition_variable not_empty_;
+  Board boards_[CAPACITY];
+  std::size_t first_ = 0;
+  std::size_t count_ = 0;
+  bool finished_ = false;
+  bool closed_ = false;
+};
+
+struct FileWriter {
+  explicit FileWriter(SolutionFiles& files_) : files(files_) {}
+
+  SolutionFiles& files;
+  SolutionQueue queue;
+  bool out_of_memory = false;  // read by the search's thread after the join
+};
+
+// The writer's thread: the pieces of each board, then its file, in the order of the queue, so the
+// files in place are always those of the first numbers.
+unsigned write_queued_solutions(void* argument) {
+  auto& writer = *static_cast<FileWriter*>(argument);
+  try {
+    Board board;
+    while (!writer.files.stopped && writer.queue.pop(board)) {
+      const PieceListHolder pieces(board_to_pieces(board));
+      write_solution_file(pieces.get(), &writer.files);
+    }
+  } catch (const std::bad_alloc&) {
+    writer.out_of_memory = true;
+    request_stop();
+  }
+  writer.queue.close();
+  return 0;
+}
+
+void queue_solution(const Board& board, const Placement*, void* context) {
+  static_cast<SolutionQueue*>(context)->push(board);
+}
+
+// Tells the writer that the search is over and waits for it, however the search ends.
+class WriterJoin {
+ public:
+  WriterJoin(FileWriter& writer, ThreadHandle& thread) : writer_(writer), thread_(thread) {}
+  ~WriterJoin() {
+    writer_.queue.finish();
+    join_thread(thread_);
+  }
+  WriterJoin(const WriterJoin&) = delete;
+  WriterJoin& operator=(const WriterJoin&) = delete;
+
+ private:
+  FileWriter& writer_;
+  ThreadHandle& thread_;
+};
+
+}  // namespace
+
+void write_solution_file(PieceList pieces, void* context) {
+  auto& files = *static_cast<SolutionFiles*>(context);
+  if (files.stopped) return;
+  const int32_t n = ++files.number;
+  char name[64];
+  std::snprintf(name, sizeof name, "%s.%d.wrl", "kelm", n);
+
+  const std::string_view text = render_scene(files.scene, pieces);
+  const FileWrite result = write_file_atomically(name, text);
+  if (result.ok()) {
+    ++files.written;
+    run_progress().files.fetch_add(1, std::memory_order_relaxed);
+    run_progress().bytes.fetch_add(text.size(), std::memory_order_relaxed);
+    return;
+  }
+  ++files.failed;
+  const bool stops = failure_repeats(result);
+  if (stops || files.failed <= NAMED_FAILURES) files.report(name, result.error);
+  if (stops) {
+    files.stopped = true;
+    request_stop();
+  }
+}
+
+void write_solution_files(const OrientationTable table, SolutionFiles& files) {
+  const TemporaryFileCleanup cleanup;
+  const auto writer = std::make_unique<FileWriter>(files);
+  ThreadHandle thread = start_thread(write_queued_solutions, writer.get());
+  if (!thread.started) {  // without a thread of its own, the search waits for each file
+    enumerate_solutions(table, write_solution_file, &files);
+    return;
+  }
+  {
+    // Only the writer takes SIGINT and SIGTERM, and it blocks them while it registers its
+    // temporary file, so the cleanup never sees a file half registered.
+    const SignalsBlocked blocked;
+    const WriterJoin join(*writer, thread);
+    enumerate_boards(table, queue_solution, &writer->queue);
+  }
+  if (writer->out_of_memory) throw std::bad_alloc();
+}

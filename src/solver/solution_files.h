@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <sstream>
+
+#include "pieces/orientations.h"
+
+// The solution files of the -vrml mode: solution n, numbered from 1 in the order of
+// enumerate_solutions, is written as a VRML scene to "kelm.<n>.wrl" in the current directory.
+// Each file is written whole under a temporary name and then renamed (atomic_file.h), so a name
+// never holds a partial scene and never leads the writing anywhere else.
+//
+// A failure tied to one name (a directory in the way, a name this user cannot replace) uses up
+// that number, so that a file's number always names the same solution, and the run goes on. A
+// failure that would come back for every later file (the directory gone, not writable or full)
+// stops the run: no further file is tried, and every search is asked to stop (stop.h).
+
+// Told of a file that could not be written: its name and the errno of the failure.
+using FileFailureReport = void (*)(const char* name, int error);
+
+// So many failures tied to one name are reported each; later ones are only counted. A failure
+// that stops the run is always reported.
+constexpr int32_t NAMED_FAILURES = 5;
+
+// The context of write_solution_file, and what the files of a run came to.
+struct SolutionFiles {
+  explicit SolutionFiles(FileFailureReport report_) : report(report_) {}
+
+  FileFailureReport report;
+  int32_t number = 0;   // the last number used
+  int32_t written = 0;  // files in place under their names
+  int32_t failed = 0;
+  bool stopped = false;      // a failure that would repeat ended the run
+  std::ostringstream scene;  // room for one scene, kept from file to file
+};
+
+// The SolutionHandler of the -vrml mode: writes one solution as the next numbered file, or nothing
+// once the run has stopped. It throws std::bad_alloc when memory runs out.
+void write_solution_file(PieceList pieces, void* context);
+
+// Writes every solution of an unprepared table, the files of write_solution_file in the same order.
+// The search runs ahead on the calling thread and hands the boards, in order, through a bounded
+// queue to one writer thread, which makes their pieces and writes their files; so at every moment
+// the files in place are those of the first numbers. A failure that stops the run asks the search
+// to stop; the writer has ended when this returns. The cleanup of TemporaryFileCleanup is in force
+// meanwhile. Without a thread for the writer, the search writes each file itself. Throws
+// std::bad_alloc when memory runs out on either thread.
+void write_solution_files(const OrientationTable table, SolutionFiles& files);

@@ -1,0 +1,255 @@
+#!/usr/bin/env bash
+# End-to-end cases for kelm under faults: standard output that is dead or slow, solution files
+# whose names lead elsewhere or whose directory fails, signals in the middle of a file, and too
+# little memory.
+# Usage: faults_test.sh KELM DATA_DIR CASE, CASE one of: dead_output, dead_output_threads,
+# nonblocking, nonblocking_threads, vrml_names, vrml_signals, vrml_stops, vrml_full_disk, memory.
+# Exit status 77: skipped.
+set -u
+kelm=$1
+data=$2
+group=$3
+work=$(mktemp -d)
+trap 'cd /; rm -rf "$work"' EXIT
+failures=0
+cases=0
+
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+skip() {
+  echo "skipped: $*"
+  exit 77
+}
+
+# dies_at_once WHAT COMMAND...: the command (a shell line that runs kelm, its standard output
+# dead) ends within a few seconds with status 2 and, on standard error, the one line
+# "kelm: standard output: <reason>".
+dies_at_once() {
+  local what=$1
+  shift
+  cases=$((cases + 1))
+  local start end status
+  start=$(date +%s%N)
+  bash -c "$*" 2> "$work/err"
+  status=$?
+  end=$(date +%s%N)
+  [ "$status" -eq 2 ] || fail "$what exited $status, not 2"
+  [ "$(wc -l < "$work/err")" -eq 1 ] && grep -q '^kelm: standard output: ' "$work/err" ||
+    fail "$what said: $(head -c 300 "$work/err")"
+  [ $(((end - start) / 1000000)) -lt 3000 ] || fail "$what took $(((end - start) / 1000000)) ms"
+}
+
+# nonblocking_pipe ARGS...: kelm's standard output is a non-blocking pipe of one page, read
+# slowly; prints what arrived and then kelm's exit status.
+nonblocking_pipe() {
+  python3 - "$kelm" "$@" <<'PYTHON'
+import fcntl, os, subprocess, sys, time
+read_end, write_end = os.pipe()
+fcntl.fcntl(write_end, fcntl.F_SETFL, fcntl.fcntl(write_end, fcntl.F_GETFL) | os.O_NONBLOCK)
+fcntl.fcntl(write_end, 1031, 4096)  # F_SETPIPE_SZ: the smallest pipe, so writes must wait
+child = subprocess.Popen(sys.argv[1:], stdout=write_end, stdin=subprocess.DEVNULL)
+os.close(write_end)
+out = os.fdopen(sys.stdout.fileno(), "wb", closefd=False)
+slow = 20
+while True:
+    if slow > 0:  # let the pipe fill up first
+        time.sleep(0.01)
+        slow -= 1
+    chunk = os.read(read_end, 1 << 16)
+    if not chunk:
+        break
+    out.write(chunk)
+out.flush()
+print(child.wait())
+PYTHON
+}
+
+# wait_for NAME: waits up to ten seconds for NAME to exist in the current directory.
+wait_for() {
+  for _ in $(seq 1000); do
+    [ -e "$1" ] && return 0
+    sleep 0.01
+  done
+  return 1
+}
+
+# incomplete_files: the names of the solution files here that are not whole scenes.
+incomplete_files() {
+  find . -maxdepth 1 -type f -name 'kelm.*.wrl' -print0 | xargs -0 -r awk '
+    FNR == 1 && NR > 1 && (n != 1549 || last != "}") { print name }
+    { n = FNR; last = $0; name = FILENAME }
+    END { if (NR > 0 && (n != 1549 || last != "}")) print name }'
+}
+
+temporary_files() {
+  find . -maxdepth 1 -name '.kelm.*' | wc -l
+}
+
+case "$group" in
+dead_output)
+  dies_at_once "kelm -verbose > /dev/full" "'$kelm' -verbose > /dev/full"
+  dies_at_once "kelm -verbose >&-" "'$kelm' -verbose >&-"
+  dies_at_once "kelm -verbose | head -n 1, SIGPIPE ignored" \
+    "trap '' PIPE; '$kelm' -verbose | head -n 1 > /dev/null; exit \${PIPESTATUS[0]}"
+  ;;
+dead_output_threads)
+  dies_at_once "kelm -threads 12 -verbose > /dev/full" "'$kelm' -threads 12 -verbose > /dev/full"
+  dies_at_once "kelm -threads 12 -verbose >&-" "'$kelm' -threads 12 -verbose >&-"
+  ;;
+nonblocking)
+  cases=$((cases + 1))
+  nonblocking_pipe -displayinput -vrml > "$work/out"
+  [ "$(tail -n 1 "$work/out")" = 0 ] || fail "kelm into a non-blocking pipe exited $(tail -n 1 "$work/out")"
+  head -n -1 "$work/out" | cmp -s - "$data/input_display.wrl" ||
+    fail "kelm -displayinput -vrml into a non-blocking pipe lost output"
+  ;;
+nonblocking_threads)
+  cases=$((cases + 1))
+  nonblocking_pipe -threads 12 -verbose > "$work/out"
+  [ "$(tail -n 1 "$work/out")" = 0 ] || fail "kelm into a non-blocking pipe exited $(tail -n 1 "$work/out")"
+  [ "$(head -n -1 "$work/out" | wc -l)" = 409964 ] ||
+    fail "kelm -threads 12 -verbose into a non-blocking pipe wrote $(head -n -1 "$work/out" | wc -l) lines"
+  ;;
+vrml_names)
+  # Names taken by links, a FIFO and directories: the links and the FIFO are replaced and what
+  # they led to is left alone; each directory is named once, up to a handful.
+  mkdir "$work/run" && cd "$work/run" || exit 1
+  echo mine > "$work/target"
+  echo mine > "$work/linked"
+  ln -s "$work/target" kelm.1.wrl
+  ln -s "$work/nowhere" kelm.2.wrl
+  ln "$work/linked" kelm.3.wrl
+  mkfifo kelm.4.wrl
+  ln -s /dev/full kelm.5.wrl
+  for n in $(seq 6 25); do mkdir "kelm.$n.wrl"; done
+  cases=$((cases + 1))
+  "$kelm" -vrml 2> "$work/err" &
+  pid=$!
+  wait_for kelm.40.wrl || fail "kelm -vrml wrote no kelm.40.wrl"
+  kill -TERM $pid
+  wait $pid
+  status=$?
+  [ "$status" -eq 143 ] || fail "kelm -vrml ended by SIGTERM exited $status, not 143"
+  for n in 1 2 3 4 5; do
+    [ -f "kelm.$n.wrl" ] && [ ! -L "kelm.$n.wrl" ] || fail "kelm.$n.wrl was not replaced by a file"
+  done
+  [ "$(cat "$work/target")" = mine ] || fail "the target of a symbolic link was written"
+  [ ! -e "$work/nowhere" ] || fail "a dangling symbolic link was followed"
+  [ "$(cat "$work/linked")" = mine ] || fail "a hard link was written through"
+  [ "$(stat -c %h "$work/linked")" = 1 ] || fail "a hard link was not replaced"
+  [ -z "$(incomplete_files)" ] || fail "incomplete files: $(incomplete_files | head -n 3)"
+  [ -d kelm.25.wrl ] || fail "a directory at a name was removed"
+  printf 'kelm: kelm.%d.wrl: Is a directory\n' 6 7 8 9 10 | cmp -s - "$work/err" ||
+    fail "kelm -vrml said: $(head -c 500 "$work/err")"
+  ;;
+vrml_signals)
+  # SIGTERM and SIGINT at any moment leave no temporary file and no incomplete file; SIGKILL
+  # leaves at most one temporary file. The files are always a prefix of the numbering.
+  mkdir "$work/run" && cd "$work/run" || exit 1
+  for round in $(seq 0 23); do
+    signal=$([ $((round % 3)) -eq 0 ] && echo KILL || { [ $((round % 3)) -eq 1 ] && echo TERM || echo INT; })
+    expected=$([ "$signal" = KILL ] && echo 137 || { [ "$signal" = TERM ] && echo 143 || echo 130; })
+    cases=$((cases + 1))
+    # A background job of a shell without job control would ignore SIGINT.
+    env --default-signal=INT "$kelm" -vrml 2> "$work/err" &
+    pid=$!
+    wait_for kelm.1.wrl || fail "round $round: no kelm.1.wrl"
+    sleep "0.0$((round % 10))"
+    kill -"$signal" $pid
+    wait $pid 2> /dev/null
+    status=$?
+    [ "$status" -eq "$expected" ] || fail "round $round: SIG$signal gave status $status, not $expected"
+    [ ! -s "$work/err" ] || fail "round $round: $(head -c 300 "$work/err")"
+    temporaries=$(temporary_files)
+    if [ "$signal" = KILL ]; then
+      [ "$temporaries" -le 1 ] || fail "round $round: SIGKILL left $temporaries temporary files"
+    else
+      [ "$temporaries" -eq 0 ] || fail "round $round: SIG$signal left $temporaries temporary files"
+    fi
+    [ -z "$(incomplete_files)" ] || fail "round $round: incomplete files: $(incomplete_files | head -n 3)"
+    # The files in place are those of the first numbers.
+    files=$(find . -maxdepth 1 -name 'kelm.*.wrl' | wc -l)
+    [ -e "kelm.$files.wrl" ] && [ ! -e "kelm.$((files + 1)).wrl" ] ||
+      fail "round $round: the $files files are not kelm.1.wrl to kelm.$files.wrl"
+    rm -f .kelm.* kelm.*.wrl
+  done
+  ;;
+vrml_stops)
+  # A directory that will fail every file stops the run at its first file: one line naming the
+  # file, one summary line, status 2, and nothing left behind.
+  stops_at_first_file() {
+    local what=$1 reason=$2
+    shift 2
+    cases=$((cases + 1))
+    "$@" 2> "$work/err"
+    local status=$?
+    [ "$status" -eq 2 ] || fail "$what: status $status, not 2"
+    printf 'kelm: kelm.1.wrl: %s\nkelm: 0 solution files were written before the run stopped\n' "$reason" |
+      cmp -s - "$work/err" || fail "$what said: $(head -c 300 "$work/err")"
+  }
+  mkdir "$work/gone" && cd "$work/gone" && rmdir "$work/gone" || exit 1
+  stops_at_first_file "a removed directory" "No such file or directory" "$kelm" -vrml
+  mkdir "$work/small" && cd "$work/small" || exit 1
+  stops_at_first_file "ulimit -f 16" "File too large" bash -c "ulimit -f 16; exec '$kelm' -vrml"
+  [ -z "$(ls -A)" ] || fail "ulimit -f left $(ls -A | head -n 3)"
+  if [ "$(id -u)" -ne 0 ]; then  # root writes into a read-only directory all the same
+    mkdir "$work/read-only" && chmod 555 "$work/read-only" && cd "$work/read-only" || exit 1
+    stops_at_first_file "a read-only directory" "Permission denied" "$kelm" -vrml
+  fi
+  ;;
+vrml_full_disk)
+  # A small file system that fills up, with the first file's name taken by a directory.
+  disk=$work/disk
+  mkdir "$disk"
+  mount -t tmpfs -o size=1m tmpfs "$disk" 2>/dev/null || skip "cannot mount a tmpfs here (needs root)"
+  trap 'cd /; umount "$disk"; rm -rf "$work"' EXIT
+  mkdir "$disk/kelm.1.wrl"
+  cd "$disk" || exit 1
+  cases=$((cases + 1))
+  "$kelm" -vrml -verbose -threads 3 > "$work/out" 2> "$work/err"
+  status=$?
+  [ "$status" -eq 2 ] || fail "kelm -vrml on a full disk exited $status, not 2"
+  [ -s "$work/out" ] && fail "kelm -vrml wrote to standard output"
+  written=$(ls | grep -c '^kelm\.[0-9]*\.wrl$')
+  written=$((written - 1))  # the directory
+  [ "$written" -gt 10 ] || fail "only $written files were written"
+  printf '%s\n' "kelm: kelm.1.wrl: Is a directory" \
+    "kelm: kelm.$((written + 2)).wrl: No space left on device" \
+    "kelm: $written solution files were written before the run stopped" | cmp -s - "$work/err" ||
+    fail "kelm -vrml on a full disk said: $(head -c 500 "$work/err")"
+  [ -z "$(incomplete_files)" ] || fail "incomplete files: $(incomplete_files | head -n 3)"
+  [ "$(temporary_files)" -eq 0 ] || fail "temporary files were left"
+  [ "$(sed -n 14p kelm.2.wrl)" = "  # figure #1" ] || fail "kelm.2.wrl does not start with figure 1"
+  ;;
+memory)
+  # The least address space in which kelm starts at all (its piece text needs no memory of its
+  # own), found in steps of 64 kB; with 256 kB more, no mode that searches or draws has room.
+  floor=
+  for ((limit = 2048; limit <= 65536; limit += 64)); do
+    if (ulimit -v $limit && "$kelm" -displayinput > /dev/null 2>&1); then
+      floor=$limit
+      break
+    fi
+  done
+  [ -n "$floor" ] || skip "kelm does not start in 64 MB of address space (a sanitizer build?)"
+  limit=$((floor + 256))
+  for args in "" "-verbose" "-threads 12" "-vrml"; do
+    cases=$((cases + 1))
+    (cd "$work" && ulimit -v $limit && exec "$kelm" $args > /dev/null 2> "$work/err")
+    status=$?
+    [ "$status" -eq 3 ] && [ "$(cat "$work/err")" = "kelm: out of memory" ] ||
+      fail "kelm $args in $limit kB exited $status and said: $(head -c 300 "$work/err")"
+  done
+  [ "$(find "$work" -maxdepth 1 -name '*.wrl' | wc -l)" -eq 0 ] || fail "files were left"
+  ;;
+*)
+  echo "unknown case $group"
+  exit 1
+  ;;
+esac
+
+echo "$((cases - failures)) passed, $failures failed"
+[ "$failures" -eq 0 ]

@@ -1,0 +1,140 @@
+#include "solver/atomic_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "scratch_directory.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using AtomicFile = ScratchDirectory;
+
+// Whatever stands at the name beforehand, the name then holds the new text as a file of its own,
+// and nothing it led to was touched.
+TEST_F(AtomicFile, ReplacesWhatIsAtTheNameWithoutFollowingIt) {
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+    std::function<void()> check;
+  };
+  const fs::path outside = directory / "outside";
+  const Case cases[] = {
+      {"nothing", [] {}, [] {}},
+      {"a longer file", [] { std::ofstream("name") << std::string(100000, 'x'); }, [] {}},
+      {"a symbolic link to a file",
+       [&] {
+         std::ofstream(outside) << "mine";
+         fs::create_symlink(outside, "name");
+       },
+       [&] { EXPECT_EQ(read(outside), "mine"); }},
+      {"a dangling symbolic link", [&] { fs::create_symlink(outside, "name"); },
+       [&] { EXPECT_FALSE(fs::exists(outside)); }},
+      {"a symbolic link to /dev/full", [] { fs::create_symlink("/dev/full", "name"); }, [] {}},
+      {"a hard link",
+       [&] {
+         std::ofstream(outside) << "mine";
+         fs::create_hard_link(outside, "name");
+       },
+       [&] { EXPECT_EQ(read(outside), "mine"); }},
+      {"a FIFO", [] { ASSERT_EQ(mkfifo("name", 0600), 0); }, [] {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.plant();
+    const FileWrite result = write_file_atomically("name", "new text\n");
+    EXPECT_TRUE(result.ok()) << static_cast<int>(result.failed_step) << " " << result.error;
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("name")));
+    EXPECT_EQ(fs::hard_link_count("name"), 1u);
+    EXPECT_EQ(read("name"), "new text\n");
+    c.check();
+    fs::remove("name");
+    fs::remove(outside);
+    EXPECT_TRUE(entries().empty());
+  }
+}
+
+TEST_F(AtomicFile, GivesTheModeOfAnOutputStream) {
+  const mode_t previous_mask = umask(027);
+  const FileWrite result = write_file_atomically("name", "text");
+  umask(previous_mask);
+  ASSERT_TRUE(result.ok());
+  struct stat status {};
+  ASSERT_EQ(stat("name", &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
+}
+
+// Each failure leaves the name as it was and no temporary file; only a failure of the directory
+// itself repeats for the next file.
+TEST_F(AtomicFile, FailsWithoutLeavingATemporaryFile) {
+  fs::create_directory("name");
+  const FileWrite in_the_way = write_file_atomically("name", "text");
+  EXPECT_EQ(in_the_way.failed_step, FileStep::rename);
+  EXPECT_EQ(in_the_way.error, EISDIR);
+  EXPECT_FALSE(failure_repeats(in_the_way));
+  EXPECT_EQ(entries(), std::vector<std::string>{"name"});
+  fs::remove("name");
+
+  // A file size limit (ulimit -f) below the text, its signal ignored.
+  std::ofstream("name") << "before";
+  const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit previous_limit{};
+  getrlimit(RLIMIT_FSIZE, &previous_limit);
+  rlimit small = previous_limit;
+  small.rlim_cur = 1000;
+  setrlimit(RLIMIT_FSIZE, &small);
+  const FileWrite too_large = write_file_atomically("name", std::string(5000, 'x'));
+  setrlimit(RLIMIT_FSIZE, &previous_limit);
+  std::signal(SIGXFSZ, previous_handler);
+  EXPECT_EQ(too_large.failed_step, FileStep::write);
+  EXPECT_EQ(too_large.error, EFBIG);
+  EXPECT_TRUE(failure_repeats(too_large));
+  EXPECT_EQ(read("name"), "before");
+  EXPECT_EQ(entries(), std::vector<std::string>{"name"});
+
+  if (geteuid() != 0) {  // root writes into a read-only directory all the same
+    fs::permissions(directory, fs::perms::owner_read | fs::perms::owner_exec);
+    const FileWrite read_only = write_file_atomically("other", "text");
+    fs::permissions(directory, fs::perms::owner_all);
+    EXPECT_EQ(read_only.failed_step, FileStep::create);
+    EXPECT_EQ(read_only.error, EACCES);
+    EXPECT_TRUE(failure_repeats(read_only));
+  }
+
+  fs::remove_all(directory);  // the current directory is gone
+  const FileWrite gone = write_file_atomically("name", "text");
+  EXPECT_EQ(gone.failed_step, FileStep::create);
+  EXPECT_EQ(gone.error, ENOENT);
+  EXPECT_TRUE(failure_repeats(gone));
+}
+
+TEST(FailureRepeats, OnlyARenameFailureMayBeTiedToTheName) {
+  const struct {
+    FileStep step;
+    int error;
+    bool repeats;
+  } cases[] = {
+      {FileStep::none, 0, false},           {FileStep::create, EACCES, true},
+      {FileStep::create, ENOENT, true},     {FileStep::create, EEXIST, true},
+      {FileStep::write, ENOSPC, true},      {FileStep::write, EDQUOT, true},
+      {FileStep::write, EIO, true},         {FileStep::rename, EISDIR, false},
+      {FileStep::rename, ENOTEMPTY, false}, {FileStep::rename, EPERM, false},
+      {FileStep::rename, EBUSY, false},     {FileStep::rename, ENOSPC, true},
+      {FileStep::rename, EROFS, true},      {FileStep::rename, EIO, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(c.step) << " " << c.error);
+    EXPECT_EQ(failure_repeats({c.step, c.error}), c.repeats);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+#include "solver/solution_files.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "scratch_directory.h"
+#include "solver/enumerate.h"
+#include "solver/stop.h"
+#include "solver_support.h"
+#include "vrml/vrml_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> reported;
+
+void remember_failure(const char* name, int error) {
+  reported.push_back(std::string(name) + ": " + std::to_string(error));
+}
+
+class SolutionFilesTest : public ScratchDirectory {
+ protected:
+  void SetUp() override {
+    ScratchDirectory::SetUp();
+    reported.clear();
+  }
+  void TearDown() override {
+    clear_stop_request();
+    ScratchDirectory::TearDown();
+  }
+};
+
+TEST_F(SolutionFilesTest, NumbersFilesReplacesThemAndGoesOnPastANameInTheWay) {
+  const PieceListHolder pieces(parse_piece_list("{{1.1.1, 2.1.1}, {3.4.5}}"));
+  std::ostringstream scene;
+  write_vrml_scene(scene, pieces.get());
+  std::ofstream("kelm.1.wrl") << std::string(100000, 'x');
+  fs::create_directory("kelm.2.wrl");
+
+  SolutionFiles files(remember_failure);
+  for (int i = 0; i < 3; ++i) write_solution_file(pieces.get(), &files);
+
+  EXPECT_EQ(files.number, 3);
+  EXPECT_EQ(files.written, 2);
+  EXPECT_EQ(files.failed, 1);
+  EXPECT_FALSE(files.stopped);
+  EXPECT_FALSE(stop_requested());
+  EXPECT_EQ(read("kelm.1.wrl"), scene.str());
+  EXPECT_TRUE(fs::is_directory("kelm.2.wrl"));
+  EXPECT_EQ(read("kelm.3.wrl"), scene.str());
+  EXPECT_EQ(reported, std::vector<std::string>{"kelm.2.wrl: " + std::to_string(EISDIR)});
+}
+
+TEST_F(SolutionFilesTest, NamesOnlyTheFirstFailuresTiedToOneName) {
+  const PieceListHolder pieces(parse_piece_list("{{1.1.1}}"));
+  for (int n = 1; n <= NAMED_FAILURES + 2; ++n)
+    fs::create_directory("kelm." + std::to_string(n) + ".wrl");
+  SolutionFiles files(remember_failure);
+  for (int n = 1; n <= NAMED_FAILURES + 3; ++n) write_solution_file(pieces.get(), &files);
+  EXPECT_EQ(files.failed, NAMED_FAILURES + 2);
+  EXPECT_EQ(files.written, 1);
+  EXPECT_EQ(reported.size(), static_cast<std::size_t>(NAMED_FAILURES));
+}
+
+TEST_F(SolutionFilesTest, AFailureOfTheDirectoryStopsTheRunAtOnce) {
+  const PieceListHolder pieces(parse_piece_list("{{1.1.1}}"));
+  SolutionFiles files(remember_failure);
+  write_solution_file(pieces.get(), &files);
+  fs::remove_all(directory);
+  for (int i = 0; i < 3; ++i) write_solution_file(pieces.get(), &files);
+  EXPECT_TRUE(files.stopped);
+  EXPECT_TRUE(stop_requested());
+  EXPECT_EQ(files.written, 1);
+  EXPECT_EQ(files.number, 2);
+  EXPECT_EQ(reported, std::vector<std::string>{"kelm.2.wrl: " + std::to_string(ENOENT)});
+}
+
+// The whole puzzle in a directory that is gone: the search ends with the first file.
+TEST_F(SolutionFilesTest, AStoppedRunEndsItsSearchPromptly) {
+  const auto table = builtin_table();
+  fs::remove_all(directory);
+  SolutionFiles files(remember_failure);
+  const auto start = std::chrono::steady_clock::now();
+  write_solution_files(table.get(), files);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_TRUE(files.stopped);
+  EXPECT_EQ(files.number, 1);
+  EXPECT_EQ(reported.size(), 1u);
+}
+
+// A whole run of a thinned table writes the files that one handler call per solution writes.
+TEST_F(SolutionFilesTest, AWholeRunWritesEverySolutionInOrder) {
+  auto table = builtin_table();
+  std::mt19937 random(7);
+  thin_orientations(table.get(), [&random] { return random() % 3 != 0; });
+  fs::create_directory("one_by_one");
+  fs::create_directory("run");
+
+  fs::current_path("one_by_one");
+  SolutionFiles expected(remember_failure);
+  enumerate_solutions(table.get(), write_solution_file, &expected);
+  fs::current_path("../run");
+  SolutionFiles files(remember_failure);
+  write_solution_files(table.get(), files);
+  fs::current_path(directory);
+
+  ASSERT_GT(expected.written, 1);
+  EXPECT_EQ(files.written, expected.written);
+  EXPECT_EQ(files.number, expected.number);
+  EXPECT_FALSE(files.stopped);
+  EXPECT_TRUE(reported.empty());
+  for (int n = 1; n <= expected.number; ++n) {
+    const std::string name = "kelm." + std::to_string(n) + ".wrl";
+    SCOPED_TRACE(name);
+    EXPECT_EQ(read(directory / "run" / name), read(directory / "one_by_one" / name));
+  }
+  EXPECT_EQ(static_cast<int32_t>(std::distance(fs::directory_iterator("run"), {})),
+            expected.number);
+}
+
+}  // namespace
