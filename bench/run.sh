@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Measures the release build: whole runs of kelm with hyperfine (medians over RUNS runs), then
-# the search benchmark, which times the fast and the reference search side by side on one fixed
-# sample of subtrees and every first-piece subtree on its own.
+# Measures the release build: whole runs of kelm with hyperfine (medians over RUNS runs: the count
+# in the form the CPU gets and in the baseline form, the lines, twelve workers, and two workers on
+# two cores), then the search benchmark, which times the fast, the reference and the packing
+# search side by side on one fixed sample of subtrees, and every first-piece subtree on its own.
 #   bench/run.sh            portable release build
 #   PRESET=native bench/run.sh
 set -euo pipefail
@@ -13,6 +14,7 @@ cmake --build --preset "$preset" > /dev/null
 kelm=build/$preset/kelm
 echo "$(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs)"
 hyperfine --runs "$runs" --export-json "build/$preset/whole-runs.json" \
-  "$kelm" "$kelm -verbose > /dev/null" "$kelm -threads 12"
+  "$kelm" "KELM_CPU=baseline $kelm" "$kelm -verbose > /dev/null" "$kelm -threads 12" \
+  "taskset -c 0,1 $kelm -threads 2"
 "build/$preset/bench/search_bench" --benchmark_repetitions="${REPETITIONS:-3}" \
   --benchmark_report_aggregates_only=true "$@"

@@ -3,14 +3,23 @@
 //     two placements, about 1 % of the tree), so the two can be compared in seconds; the reference
 //     search needs most of an hour for the whole tree.
 //   FirstPiece/i: the whole subtree with piece i on the first cell, as one parallel worker runs it.
+//   Sample/packing/F, PackingFirstPiece/i/F, PackingCount/F: the count-only packing search in CPU
+//     form F (0 baseline, 1 avx2, 2 pext; forms this CPU cannot run are skipped) on the same
+//     sample, on each first piece, and on the whole puzzle at once.
 // Counters: nodes (levels entered) and solutions, per iteration.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <vector>
 
+#include "solver/cpu_form.h"
 #include "solver/enumerate.h"
+#include "solver/packing_search.h"
 #include "solver/reference_search.h"
 #include "solver/search.h"
 #include "solver/solution_files.h"
@@ -70,6 +79,67 @@ void first_piece(benchmark::State& state) {
 BENCHMARK(first_piece)
     ->Name("FirstPiece")
     ->DenseRange(0, 11)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
+
+const PackingTables* packing_tables(benchmark::State& state, int64_t form_argument) {
+  static std::map<CpuForm, std::unique_ptr<const PackingTables>> made;
+  const auto form = static_cast<CpuForm>(form_argument);
+  const auto runnable = runnable_cpu_forms();
+  if (std::find(runnable.begin(), runnable.end(), form) == runnable.end()) {
+    state.SkipWithError("this CPU cannot run that form");
+    return nullptr;
+  }
+  auto& tables = made[form];
+  if (!tables) tables = make_packing_tables(prepared_table(), form);
+  state.SetLabel(cpu_form_name(form));
+  return tables.get();
+}
+
+void packing_sample(benchmark::State& state) {
+  const PackingTables* tables = packing_tables(state, state.range(0));
+  if (tables == nullptr) return;
+  std::vector<std::array<uint64_t, PIECE_COUNT>> partial(sample().size());
+  for (std::size_t k = 0; k < sample().size(); ++k)
+    path_cells(prepared_table(), sample()[k].data(), 2, partial[k].data());
+  uint64_t solutions = 0;
+  for (auto _ : state) {
+    solutions = 0;
+    for (const auto& cells : partial) solutions += count_packings(*tables, cells.data());
+  }
+  state.counters["subtrees"] = static_cast<double>(sample().size());
+  state.counters["solutions"] = static_cast<double>(solutions);
+}
+BENCHMARK(packing_sample)->Name("Sample/packing")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+void packing_first_piece(benchmark::State& state) {
+  const PackingTables* tables = packing_tables(state, state.range(1));
+  if (tables == nullptr) return;
+  const auto piece = static_cast<int32_t>(state.range(0));
+  uint64_t solutions = 0;
+  // cppcheck-suppress useStlAlgorithm ; one search per iteration, kept for its counter
+  for (auto _ : state) solutions = count_packings_first(*tables, piece);
+  state.counters["solutions"] = static_cast<double>(solutions);
+}
+BENCHMARK(packing_first_piece)
+    ->Name("PackingFirstPiece")
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 11, 1),
+                   {static_cast<int64_t>(chosen_cpu_form())}})
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
+
+void packing_count(benchmark::State& state) {
+  const PackingTables* tables = packing_tables(state, state.range(0));
+  if (tables == nullptr) return;
+  const uint64_t none[PIECE_COUNT] = {};
+  uint64_t solutions = 0;
+  // cppcheck-suppress useStlAlgorithm ; one search per iteration, kept for its counter
+  for (auto _ : state) solutions = count_packings(*tables, none);
+  state.counters["solutions"] = static_cast<double>(solutions);
+}
+BENCHMARK(packing_count)
+    ->Name("PackingCount")
+    ->DenseRange(0, 2)
     ->Unit(benchmark::kSecond)
     ->Iterations(1);
 

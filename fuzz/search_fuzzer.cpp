@@ -1,8 +1,9 @@
 // The fast search against the reference search on tables made from the built-in pieces: the
 // input picks up to three orientations of each piece, in any order, and may take the last cube off
 // some pieces, so that the box is no longer filled and the fill-only pruning must stay off. The
-// two must report the same solutions in the same order. Three orientations a piece keep each
-// search to a moment.
+// two must report the same solutions in the same order, and the packing search, in every form the
+// CPU runs, the same number per first piece (none for a table it does not take). Three
+// orientations a piece keep each search to a moment.
 
 #include <algorithm>
 #include <cstddef>
@@ -10,6 +11,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "solver/cpu_form.h"
+#include "solver/packing_search.h"
 #include "solver/reference_search.h"
 #include "solver/search.h"
 #include "solver_support.h"
@@ -39,7 +42,7 @@ OrientationTable prepared_builtin() {
 
 // Piece i keeps the orientations named by bytes [PICKS i, PICKS (i + 1)) of the input (a byte
 // names orientation byte mod (n + 1); n names none, and repeats are left out); bit i of the next
-// two bytes takes its last cube off.
+// two bytes takes its last cube off, and their top four bits pick the packing search's CPU form.
 OrientationTable picked_table(const uint8_t* data) {
   const OrientationTable builtin = prepared_builtin();
   const unsigned shorten = data[SHORTEN_BYTES] | unsigned{data[SHORTEN_BYTES + 1]} << 8;
@@ -76,5 +79,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       reference_search_solutions(table.get(), collect, &reference, 0, PIECE_COUNT);
   if (fast != reference) std::abort();
   if (fast_stats.solutions != fast.size() || fast_stats.nodes > reference_stats.nodes) std::abort();
+  std::vector<uint64_t> per_first(PIECE_COUNT, 0);
+  if (packing_search_takes(table.get()))
+    for (const Found& f : fast) ++per_first[static_cast<std::size_t>(f.placements[0].piece)];
+  const auto forms = runnable_cpu_forms();
+  const CpuForm form = forms[(data[SHORTEN_BYTES + 1] >> 4) % forms.size()];
+  const auto tables = make_packing_tables(table.get(), form);
+  for (int32_t i = 0; i < PIECE_COUNT; ++i)
+    if (count_packings_first(*tables, i) != per_first[static_cast<std::size_t>(i)]) std::abort();
   return 0;
 }

@@ -4,17 +4,36 @@
 #include <cstring>
 #include <ctime>
 
+#include "solver/packing_search.h"
 #include "solver/prepare.h"
+#include "solver/progress.h"
 #include "solver/stop.h"
 
 std::mutex output_lock;
 
-int32_t count_solutions(const OrientationTable table, std::ostream* stream) {
-  const OrientationTableHolder prepared(prepare_orientation_table(table));
+namespace {
+
+// The solutions in the order of the ordered search, one callback each.
+int32_t count_in_order(const OrientationTable prepared, std::ostream* stream) {
   int32_t counter = 0;
   CountContext context{&counter, stream};
-  search_solutions(prepared.get(), print_solution_line, &context, 0, PIECE_COUNT);
+  search_solutions(prepared, print_solution_line, &context, 0, PIECE_COUNT);
   return counter;
+}
+
+// The number alone: the packing search, for a table it takes.
+int32_t count_only(const OrientationTable prepared) {
+  if (!packing_search_takes(prepared)) return count_in_order(prepared, nullptr);
+  const auto tables = make_packing_tables(prepared);
+  run_progress().planned.fetch_add(packing_work_all(*tables), std::memory_order_relaxed);
+  return static_cast<int32_t>(count_all_packings(*tables));
+}
+
+}  // namespace
+
+int32_t count_solutions(const OrientationTable table, std::ostream* stream) {
+  const OrientationTableHolder prepared(prepare_orientation_table(table));
+  return stream != nullptr ? count_in_order(prepared.get(), stream) : count_only(prepared.get());
 }
 
 void print_solution_line(const Board&, const Placement* placements, void* context) {

@@ -15,7 +15,9 @@ struct CountContext {
 };
 
 // Counts the solutions of an unprepared table on the calling thread, writing one line per
-// solution to the stream when there is one. The table is only read.
+// solution to the stream when there is one. Without a stream the number comes from the packing
+// search where that takes the table (packing_search.h), and from the ordered search otherwise.
+// The table is only read.
 int32_t count_solutions(const OrientationTable table, std::ostream* stream);
 
 // The counting callback. It adds one to the context's counter (outside any lock: every searching

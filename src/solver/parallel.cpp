@@ -1,19 +1,41 @@
 #include "solver/parallel.h"
 
+#include <algorithm>
+#include <array>
+#include <numeric>
+
 #include "solver/prepare.h"
+#include "solver/progress.h"
 #include "solver/threads.h"
 
 int32_t count_solutions_parallel(const OrientationTable table, int32_t n, std::ostream* stream) {
   if (n == -1) n = PIECE_COUNT;
   const OrientationTableHolder prepared(prepare_orientation_table(table));
+  // Everything the workers search with is built here, before any of them starts, and only read
+  // by them: a worker allocates nothing.
+  std::unique_ptr<const PackingTables> packing;
+  if (stream == nullptr && packing_search_takes(prepared.get()))
+    packing = make_packing_tables(prepared.get());
   create_worker_semaphore(n);
 
   int32_t counters[PIECE_COUNT];
   WorkerTask tasks[PIECE_COUNT];
-  ThreadHandle handles[PIECE_COUNT];
+  std::array<uint64_t, PIECE_COUNT> work{};
   for (int32_t i = 0; i < PIECE_COUNT; ++i) {
     counters[i] = 0;
-    tasks[i] = {{&counters[i], stream}, prepared.get(), i};
+    tasks[i] = {{&counters[i], stream}, prepared.get(), i, packing.get()};
+    if (packing) work[static_cast<std::size_t>(i)] = packing_work_first(*packing, i);
+  }
+  run_progress().planned.fetch_add(std::accumulate(work.begin(), work.end(), uint64_t{0}),
+                                   std::memory_order_relaxed);
+  // The largest parts start first, so that under a small budget none of them is left to the end.
+  std::array<int32_t, PIECE_COUNT> order{};
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&work](int32_t a, int32_t b) {
+    return work[static_cast<std::size_t>(a)] > work[static_cast<std::size_t>(b)];
+  });
+  ThreadHandle handles[PIECE_COUNT];
+  for (const int32_t i : order) {
     handles[i] = start_thread(worker_main, &tasks[i]);
     // A worker that cannot have a thread of its own searches here, so the sum is never short.
     if (!handles[i].started) worker_main(&tasks[i]);
@@ -30,6 +52,9 @@ int32_t count_solutions_parallel(const OrientationTable table, int32_t n, std::o
 unsigned worker_main(void* task) {
   auto& t = *static_cast<WorkerTask*>(task);
   const WorkerSlot slot;
-  search_solutions(t.table, print_solution_line, &t.context, t.first_piece, t.first_piece + 1);
+  if (t.packing != nullptr)
+    *t.context.counter = static_cast<int32_t>(count_packings_first(*t.packing, t.first_piece));
+  else
+    search_solutions(t.table, print_solution_line, &t.context, t.first_piece, t.first_piece + 1);
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "solver/box_cells.h"
 #include "solver/stop.h"
 
 // Representation. The occupancy of the box is one 64-bit word with a bit per cell in scan order,
@@ -38,43 +39,6 @@
 
 namespace {
 
-using Cells = uint64_t;
-
-constexpr int32_t scan_index(int32_t x, int32_t y, int32_t z) {
-  return x + BOX_X * (y + BOX_Y * z);
-}
-constexpr Cells BOX_MASK = (Cells{1} << BOX_CELLS) - 1;
-constexpr Cells WALL = ~BOX_MASK;
-constexpr Cells FULL = ~Cells{0};
-constexpr uint32_t ALL_PIECES = (uint32_t{1} << PIECE_COUNT) - 1;
-
-template <typename Predicate>
-constexpr Cells cells_where(Predicate keep) {
-  Cells cells = 0;
-  for (int32_t z = 0; z < BOX_Z; ++z)
-    for (int32_t y = 0; y < BOX_Y; ++y)
-      for (int32_t x = 0; x < BOX_X; ++x)
-        if (keep(x, y, z)) cells |= Cells{1} << scan_index(x, y, z);
-  return cells;
-}
-
-constexpr Cells NOT_LAST_X = cells_where([](int32_t x, int32_t, int32_t) { return x < BOX_X - 1; });
-constexpr Cells NOT_FIRST_X = cells_where([](int32_t x, int32_t, int32_t) { return x > 0; });
-constexpr Cells NOT_LAST_Y = cells_where([](int32_t, int32_t y, int32_t) { return y < BOX_Y - 1; });
-constexpr Cells NOT_FIRST_Y = cells_where([](int32_t, int32_t y, int32_t) { return y > 0; });
-constexpr int32_t STEP_Y = BOX_X;
-constexpr int32_t STEP_Z = BOX_X * BOX_Y;
-
-// True when some empty cell has no empty face neighbour.
-inline bool has_isolated_cell(Cells occupied) {
-  const Cells empty = ~occupied & BOX_MASK;
-  const Cells with_neighbour = ((empty >> 1) & NOT_LAST_X) | ((empty << 1) & NOT_FIRST_X) |
-                               ((empty >> STEP_Y) & NOT_LAST_Y) |
-                               ((empty << STEP_Y) & NOT_FIRST_Y) | (empty >> STEP_Z) |
-                               (empty << STEP_Z);
-  return (empty & ~with_neighbour) != 0;
-}
-
 constexpr int32_t STOP_CHECK_DEPTH = 5;
 
 constexpr int WINDOW = 12;
@@ -98,62 +62,6 @@ struct SearchTables {
     return candidates[cell][(occupied >> (cell + 1)) & WINDOW_MASK];
   }
 };
-
-// The cells of an orientation with its first cube on (x, y, z); false when one lies outside.
-bool placed_cells(const Piece& orientation, int32_t x, int32_t y, int32_t z, Cells& cells) {
-  cells = 0;
-  for (int32_t k = 0; k < orientation.count; ++k) {
-    int64_t cx = x, cy = y, cz = z;  // the first cube lies on (x, y, z) itself
-    if (k > 0) {
-      const Cube& cube = *orientation.cubes[k];
-      cx += cube.x;
-      cy += cube.y;
-      cz += cube.z;
-    }
-    if (cx < 0 || cx >= BOX_X || cy < 0 || cy >= BOX_Y || cz < 0 || cz >= BOX_Z) return false;
-    cells |= Cells{1} << scan_index(static_cast<int32_t>(cx), static_cast<int32_t>(cy),
-                                    static_cast<int32_t>(cz));
-  }
-  return true;
-}
-
-bool face_connected(const Piece& piece) {
-  // Distinct cubes, each reachable from the first through face neighbours.
-  const int32_t n = piece.count;
-  uint32_t reached = 1;
-  for (int32_t grown = 1; grown != 0;) {
-    grown = 0;
-    for (int32_t a = 0; a < n; ++a) {
-      if (!(reached >> a & 1)) continue;
-      for (int32_t b = 0; b < n; ++b) {
-        if (reached >> b & 1) continue;
-        const Cube& p = *piece.cubes[a];
-        const Cube& q = *piece.cubes[b];
-        const int64_t distance = std::abs(int64_t{p.x} - q.x) + std::abs(int64_t{p.y} - q.y) +
-                                 std::abs(int64_t{p.z} - q.z);
-        if (distance == 0) return false;
-        if (distance == 1) {
-          reached |= uint32_t{1} << b;
-          ++grown;
-        }
-      }
-    }
-  }
-  return reached == (uint32_t{1} << n) - 1;
-}
-
-// Every packing of this set fills the box, and no cell can be covered but from a neighbour.
-bool packings_fill_box(const OrientationTable table) {
-  int32_t cubes = 0;
-  for (int32_t i = 0; i < PIECE_COUNT; ++i) {
-    if (table[i][0] == nullptr) return false;
-    const int32_t n = table[i][0]->count;
-    for (int32_t j = 0; table[i][j] != nullptr; ++j)
-      if (table[i][j]->count != n || n < 2 || !face_connected(*table[i][j])) return false;
-    cubes += n;
-  }
-  return cubes == BOX_CELLS;
-}
 
 // A fit of piece i is compatible with the window occupancy w when it covers none of w's cells,
 // that is when w is a subset of the window cells it leaves free. Each fit marks that largest w,
@@ -321,6 +229,31 @@ SearchStats search_subtree(const OrientationTable table, SolutionCallback callba
       length < PIECE_COUNT ? free_pieces & tables->candidates_at(cell, occupied) : 0;
   place_next(search, occupied, cell, candidates, free_pieces, length);
   return search.stats;
+}
+
+bool path_cells(const OrientationTable table, const Placement* prefix, int32_t length,
+                uint64_t* cells) {
+  std::fill(cells, cells + PIECE_COUNT, uint64_t{0});
+  if (!searchable_table(table) || length < 0 || length > PIECE_COUNT) return false;
+  Cells occupied = WALL;
+  for (int32_t d = 0; d < length; ++d) {
+    const Placement p = prefix[d];
+    const int32_t cell = std::countr_one(occupied);
+    Cells mask = 0;
+    const bool placed = cell < BOX_CELLS && p.piece >= 0 && p.piece < PIECE_COUNT &&
+                        cells[p.piece] == 0 && p.orientation >= 0 &&
+                        p.orientation < list_length(table[p.piece]) &&
+                        placed_cells(*table[p.piece][p.orientation], cell % BOX_X,
+                                     cell / BOX_X % BOX_Y, cell / STEP_Z, mask) &&
+                        (mask & occupied) == 0;
+    if (!placed) {
+      std::fill(cells, cells + PIECE_COUNT, uint64_t{0});
+      return false;
+    }
+    cells[p.piece] = mask;
+    occupied |= mask;
+  }
+  return true;
 }
 
 namespace {

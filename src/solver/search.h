@@ -73,6 +73,12 @@ SearchStats search_solutions_measured(const OrientationTable table, SolutionCall
 SearchStats search_subtree(const OrientationTable table, SolutionCallback callback, void* context,
                            const Placement* prefix, int32_t length);
 
+// The cell masks (bit x + 3y + 12z for cell (x, y, z)) of the pieces that the first `length`
+// placements of a path put on the board, by piece index, 0 for every other piece; false, with all
+// masks 0, when search_subtree would report nothing for the path because of the prefix itself.
+bool path_cells(const OrientationTable table, const Placement* prefix, int32_t length,
+                uint64_t* cells);
+
 // The paths of the first `depth` levels that fit, in depth-first order: the roots of the subtrees
 // that search_subtree takes, for splitting or sampling the search.
 std::vector<std::vector<Placement>> subtree_roots(const OrientationTable table, int32_t depth);

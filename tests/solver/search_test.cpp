@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <numeric>
 #include <random>
 #include <utility>
 
@@ -173,6 +174,10 @@ TEST(SearchSolutions, SubtreeOfACompletePathIsThatSolution) {
   int calls = 0;
   search_subtree(prepared.get(), count_call, &calls, bad, 2);
   reference_search_subtree(prepared.get(), count_call, &calls, bad, 2);
+  uint64_t cells[PIECE_COUNT];
+  EXPECT_FALSE(path_cells(prepared.get(), bad, 2, cells));
+  EXPECT_TRUE(path_cells(prepared.get(), FIRST_SOLUTION, 12, cells));
+  EXPECT_EQ(std::accumulate(cells, cells + PIECE_COUNT, uint64_t{0}), (uint64_t{1} << 60) - 1);
   Placement outside[] = {{0, 40}};
   search_subtree(prepared.get(), count_call, &calls, outside, 1);
   reference_search_subtree(prepared.get(), count_call, &calls, outside, 1);
