@@ -12,12 +12,14 @@
 #include "app/messages.h"
 #include "app/options.h"
 #include "app/piece_set.h"
+#include "app/progress_line.h"
 #include "app/standard_output.h"
 #include "pieces/orientations.h"
 #include "solver/count.h"
 #include "solver/parallel.h"
 #include "solver/solution_files.h"
 #include "solver/stop.h"
+#include "solver/threads.h"
 #include "vrml/input_display.h"
 
 namespace {
@@ -32,13 +34,24 @@ int finish_standard_output(const DescriptorOutput& output) {
   return EXIT_OUTPUT_FAILED;
 }
 
+// What the thread budget has to tell: always that a run counts under its own limit alone, and
+// that it waits for other runs only to a user at a terminal. Called on workers too, so it
+// allocates nothing.
+void report_budget(BudgetNotice notice, const char* what, const char* why) {
+  if (notice == BudgetNotice::waiting && isatty(STDERR_FILENO) != 1) return;
+  print_failure(what, std::string_view(why));
+}
+
 int run_count(const Options& options, const DescriptorOutput& output) {
   const PieceListHolder pieces(parse_piece_list(PIECE_SET_TEXT));
   const OrientationTableHolder table(make_orientation_table(pieces.get()));
   std::ostream* lines = options.verbose ? &std::cout : nullptr;
+  ProgressLine progress(false);
+  report_worker_budget_to(report_budget);
   const int32_t solutions = options.threads != 0
                                 ? count_solutions_parallel(table.get(), options.threads, lines)
                                 : count_solutions(table.get(), lines);
+  progress.stop();
   std::cout << solutions << '\n';
   return finish_standard_output(output);
 }
@@ -62,7 +75,9 @@ int run_vrml_files() {
   const PieceListHolder pieces(parse_piece_list(PIECE_SET_TEXT));
   const OrientationTableHolder table(make_orientation_table(pieces.get()));
   SolutionFiles files(report_file_failure);
+  ProgressLine progress(true);
   write_solution_files(table.get(), files);
+  progress.stop();
   if (files.stopped) {
     print_message(std::to_string(files.written) +
                   " solution files were written before the run stopped");

@@ -1,13 +1,75 @@
 #include "app/messages.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
-#include <iostream>
+#include <mutex>
+
+namespace {
+
+// Clears from the cursor to the end of the line (VT100, understood everywhere); ERASE clears the
+// whole line and leaves the cursor at its start.
+constexpr std::string_view CLEAR_REST = "\033[K";
+constexpr std::string_view ERASE = "\r\033[K";
+
+// Standard error as messages and the status line share it: the status text shown now, empty
+// when none is.
+std::mutex standard_error_mutex;
+char status_text[STATUS_LINE_MAX];
+std::size_t status_length = 0;
+
+void write_all(std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;  // nobody to tell that standard error is gone
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+// One message line, with the status line erased above it and drawn again below it.
+void write_line(std::string_view what, std::string_view reason) {
+  const std::lock_guard<std::mutex> guard(standard_error_mutex);
+  if (status_length > 0) write_all(ERASE);
+  write_all("kelm: ");
+  write_all(what);
+  if (!reason.empty()) {
+    write_all(": ");
+    write_all(reason);
+  }
+  write_all("\n");
+  if (status_length == 0) return;
+  write_all({status_text, status_length});
+  write_all(CLEAR_REST);
+}
+
+}  // namespace
 
 void print_message(std::string_view text) {
-  std::cerr << "kelm: " << text << '\n';
+  write_line(text, "");
 }
 
 void print_failure(std::string_view what, int error) {
-  std::cerr << "kelm: " << what << ": " << (error != 0 ? std::strerror(error) : "write error")
-            << '\n';
+  write_line(what, error != 0 ? std::strerror(error) : "write error");
+}
+
+void print_failure(std::string_view what, std::string_view reason) {
+  write_line(what, reason);
+}
+
+void show_status_line(std::string_view text) {
+  const std::lock_guard<std::mutex> guard(standard_error_mutex);
+  status_length = std::min(text.size(), STATUS_LINE_MAX);
+  std::copy_n(text.data(), status_length, status_text);
+  write_all("\r");
+  write_all({status_text, status_length});
+  write_all(CLEAR_REST);
+}
+
+void end_status_line(bool erase) {
+  const std::lock_guard<std::mutex> guard(standard_error_mutex);
+  if (status_length > 0 && erase) write_all(ERASE);
+  status_length = 0;
 }

@@ -6,6 +6,7 @@
 
 #include "solver/prepare.h"
 #include "solver/progress.h"
+#include "solver/stop.h"
 #include "solver/threads.h"
 
 int32_t count_solutions_parallel(const OrientationTable table, int32_t n, std::ostream* stream) {
@@ -56,6 +57,8 @@ int32_t count_solutions_parallel(const OrientationTable table, int32_t n, std::o
 unsigned worker_main(void* task) {
   auto& t = *static_cast<WorkerTask*>(task);
   const WorkerSlot slot;
+  // A slot given up for a stop request holds nothing: nothing may be searched under it.
+  if (stop_requested()) return 0;
   if (t.packing != nullptr)
     *t.context.counter = static_cast<int32_t>(count_packings_first(*t.packing, t.first_piece));
   else if (t.sorted != nullptr)

@@ -28,5 +28,6 @@ struct WorkerTask {
 // the workers' counts. The table is only read.
 int32_t count_solutions_parallel(const OrientationTable table, int32_t n, std::ostream* stream);
 
-// One worker: waits for a count of the budget, searches its part, gives the count back.
+// One worker: waits for a count of the budget, searches its part, gives the count back. A worker
+// that a stop request ends while it waits searches nothing.
 unsigned worker_main(void* task);

@@ -6,8 +6,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <string>
+
+#include "solver/stop.h"
 
 namespace {
 
@@ -33,8 +41,34 @@ void* run_routine(void* start) {
 enum : unsigned short { COUNT = 0, HOLDERS = 1, LOCK = 2, SET_SIZE = 3 };
 constexpr int32_t MAX_BUDGET = 32767;  // SEMVMX, the largest value a semaphore may hold
 constexpr int NO_BUDGET = -1;
+constexpr mode_t BUDGET_MODE = S_IRUSR | S_IWUSR;
+
+// How long a worker waits at a time before it looks at the stop request again, and how long in
+// all before a wait for other runs is worth a notice.
+constexpr auto WAIT_STEP = std::chrono::milliseconds(100);
+constexpr auto NOTICE_AFTER = std::chrono::seconds(2);
+
+const char* budget_name = "kelmthreads";
+BudgetReporter reporter = nullptr;
 
 int budget_id = NO_BUDGET;
+key_t budget_key = 0;
+std::atomic<bool> waiting_reported{false};
+
+// The run's own limit: `local_free` places are free, or there is no limit. Changed only between
+// runs, when no worker exists.
+bool local_limited = false;
+int32_t local_free = 0;
+std::mutex local_mutex;
+std::condition_variable local_freed;
+
+// Allocates nothing: a worker that runs out of memory here could not say so.
+void report(BudgetNotice notice, const char* why) {
+  if (reporter == nullptr) return;
+  char what[40];
+  std::snprintf(what, sizeof what, "thread budget 0x%08x", static_cast<unsigned>(budget_key));
+  reporter(notice, what, why);
+}
 
 // Retries an operation that a signal interrupted.
 bool change(int id, unsigned short semaphore, short delta, short flags) {
@@ -51,21 +85,97 @@ bool lock(int id) {
   return true;
 }
 
-bool owned_by_us(int id) {
+// Why the set is not one that a run of this user may use, or nothing when it is: made and owned
+// by this user, owner-only, of three semaphores.
+std::string why_unusable(int id) {
   semid_ds status{};
-  if (semctl(id, 0, IPC_STAT, &status) != 0) return false;
-  return status.sem_perm.uid == geteuid() && status.sem_perm.cuid == geteuid() &&
-         (status.sem_perm.mode & 0777) == (S_IRUSR | S_IWUSR) && status.sem_nsems == SET_SIZE;
+  if (semctl(id, 0, IPC_STAT, &status) != 0)
+    return errno == EACCES ? "exists, but this user may not read it" : std::strerror(errno);
+  const uid_t me = geteuid();
+  if (status.sem_perm.cuid != me) return "made by user " + std::to_string(status.sem_perm.cuid);
+  if (status.sem_perm.uid != me) return "owned by user " + std::to_string(status.sem_perm.uid);
+  const mode_t mode = status.sem_perm.mode & 0777;
+  if (mode != BUDGET_MODE) {
+    char text[40];
+    std::snprintf(text, sizeof text, "mode %04o, not %04o", static_cast<unsigned>(mode),
+                  static_cast<unsigned>(BUDGET_MODE));
+    return text;
+  }
+  if (status.sem_nsems != SET_SIZE)
+    return std::to_string(status.sem_nsems) + " semaphores, not " + std::to_string(SET_SIZE);
+  return "";
 }
 
-int join_budget(const char* name, int32_t n) {
-  const int id =
-      semget(worker_budget_key(name, geteuid()), SET_SIZE, IPC_CREAT | S_IRUSR | S_IWUSR);
-  if (id < 0 || !owned_by_us(id) || !lock(id)) return NO_BUDGET;
+// Why no set under the key could be made or opened: what the set there says, when there is one.
+std::string why_not_opened(key_t key, int error) {
+  const int id = semget(key, 0, 0);
+  std::string why = id >= 0 ? why_unusable(id) : "";
+  return why.empty() ? std::strerror(error) : why;
+}
+
+// Joins the budget under the key, or says why it cannot.
+int join_budget(key_t key, int32_t n, std::string& why) {
+  const int id = semget(key, SET_SIZE, IPC_CREAT | BUDGET_MODE);
+  if (id < 0) {
+    why = why_not_opened(key, errno);
+    return NO_BUDGET;
+  }
+  why = why_unusable(id);
+  if (!why.empty()) return NO_BUDGET;
+  if (!lock(id)) {
+    why = std::strerror(errno);
+    return NO_BUDGET;
+  }
   bool joined = semctl(id, HOLDERS, GETVAL) > 0 || semctl(id, COUNT, SETVAL, n) == 0;
   joined = joined && change(id, HOLDERS, 1, SEM_UNDO);
+  if (!joined) why = std::strerror(errno);
   change(id, LOCK, -1, SEM_UNDO);
   return joined ? id : NO_BUDGET;
+}
+
+bool take_local_place() {
+  if (!local_limited) return true;
+  std::unique_lock<std::mutex> guard(local_mutex);
+  while (!local_freed.wait_for(guard, WAIT_STEP, [] { return local_free > 0; }))
+    if (stop_requested()) return false;
+  --local_free;
+  return true;
+}
+
+void give_local_place() {
+  {
+    const std::lock_guard<std::mutex> guard(local_mutex);
+    ++local_free;
+  }
+  local_freed.notify_one();
+}
+
+// Says once per run that a worker is waiting for counts that other runs hold, so that a user who
+// stopped one of them (Ctrl-Z keeps its counts) knows why this one sits still.
+void report_waiting() {
+  const int others = semctl(budget_id, HOLDERS, GETVAL) - 1;
+  if (others <= 0 || waiting_reported.exchange(true)) return;
+  char why[128];
+  std::snprintf(why, sizeof why,
+                "waiting for a worker slot that %d other %s of this user %s (a stopped run keeps "
+                "its slots)",
+                others, others == 1 ? "run" : "runs", others == 1 ? "holds" : "hold");
+  report(BudgetNotice::waiting, why);
+}
+
+// Takes one count of the shared budget; false without one, because a stop was requested or the
+// budget failed.
+bool take_shared_count() {
+  sembuf take{COUNT, -1, SEM_UNDO};
+  const auto start = std::chrono::steady_clock::now();
+  const auto step = std::chrono::duration_cast<std::chrono::nanoseconds>(WAIT_STEP);
+  const timespec timeout{0, static_cast<long>(step.count())};
+  while (semtimedop(budget_id, &take, 1, &timeout) != 0) {
+    if (errno != EAGAIN && errno != EINTR) return false;
+    if (stop_requested()) return false;
+    if (std::chrono::steady_clock::now() - start >= NOTICE_AFTER) report_waiting();
+  }
+  return true;
 }
 
 }  // namespace
@@ -88,11 +198,36 @@ void join_thread(ThreadHandle& handle) {
 }
 
 void create_worker_semaphore(int32_t n) {
-  create_worker_semaphore_named("kelmthreads", n);
+  create_worker_semaphore_named(budget_name, n);
 }
 
 void create_worker_semaphore_named(const char* name, int32_t n) {
-  budget_id = n > 0 ? join_budget(name, std::min(n, MAX_BUDGET)) : NO_BUDGET;
+  local_limited = n > 0;
+  local_free = n;
+  budget_id = NO_BUDGET;
+  waiting_reported = false;
+  if (n <= 0) return;
+  budget_key = worker_budget_key(name, geteuid());
+  std::string why;
+  budget_id = join_budget(budget_key, std::min(n, MAX_BUDGET), why);
+  if (budget_id != NO_BUDGET) return;
+  why += "; this run alone is limited to " + std::to_string(n) + (n == 1 ? " worker" : " workers");
+  report(BudgetNotice::unusable, why.c_str());
+}
+
+void use_worker_budget_name(const char* name) {
+  budget_name = name;
+}
+
+void remove_worker_budget(const char* name) {
+  const int id = semget(worker_budget_key(name, geteuid()), 0, 0);
+  if (id < 0 || !why_unusable(id).empty()) return;
+  semctl(id, 0, IPC_RMID);
+  if (id == budget_id) budget_id = NO_BUDGET;
+}
+
+void report_worker_budget_to(BudgetReporter new_reporter) {
+  reporter = new_reporter;
 }
 
 int32_t worker_budget_count() {
@@ -113,7 +248,7 @@ key_t worker_budget_key(const char* name, uid_t user) {
 
 std::optional<BudgetReading> read_worker_budget(const char* name) {
   const int id = semget(worker_budget_key(name, geteuid()), 0, 0);
-  if (id < 0 || !owned_by_us(id)) return std::nullopt;
+  if (id < 0 || !why_unusable(id).empty()) return std::nullopt;
   BudgetReading reading;
   reading.free = semctl(id, COUNT, GETVAL);
   reading.holders = semctl(id, HOLDERS, GETVAL);
@@ -122,9 +257,11 @@ std::optional<BudgetReading> read_worker_budget(const char* name) {
   return reading;
 }
 
-WorkerSlot::WorkerSlot()
-    : held_(budget_id != NO_BUDGET && change(budget_id, COUNT, -1, SEM_UNDO)) {}
+WorkerSlot::WorkerSlot() : local_(take_local_place()) {
+  if (local_ && budget_id != NO_BUDGET) shared_ = take_shared_count();
+}
 
 WorkerSlot::~WorkerSlot() {
-  if (held_) change(budget_id, COUNT, 1, SEM_UNDO);
+  if (shared_) change(budget_id, COUNT, 1, SEM_UNDO);
+  if (local_ && local_limited) give_local_place();
 }

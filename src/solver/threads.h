@@ -28,18 +28,37 @@ void join_thread(ThreadHandle& handle);
 // it while nobody holds it sets it to its own n; later ones leave the count as they find it. Every
 // count taken is returned by the kernel when its process ends, however it ends, so a killed run
 // never leaves a stale budget. The object is created readable and writable by its owner only;
-// one of that name that this user does not own is not used.
+// one of that name that this user does not own, or of another mode or size, is not used.
 //
-// n of 0 or below gives no budget, and so do failures to make one: workers then search
-// unthrottled. A value above the platform's maximum count is clamped to it.
+// On top of the shared budget each run keeps a limit of its own: never more than its n workers
+// search at once, whatever the shared budget holds (a budget set larger by an earlier run, or no
+// usable budget at all).
+//
+// n of 0 or below gives no budget and no limit: workers then search unthrottled. A shared count
+// above the platform's maximum is clamped to it.
 void create_worker_semaphore(int32_t n);
 // The same budget under another name, so that tests need not share the real one.
 void create_worker_semaphore_named(const char* name, int32_t n);
+// The name that create_worker_semaphore uses from now on, "kelmthreads" until then: tests give
+// themselves a budget of their own. The text must outlive every later run.
+void use_worker_budget_name(const char* name);
+// Removes this user's budget of that name, if it is one that a run would use.
+void remove_worker_budget(const char* name);
 // The budget's current count, or -1 when this process has none.
 int32_t worker_budget_count();
 
 // The System V key of the budget of that name for that user.
 key_t worker_budget_key(const char* name, uid_t user);
+
+// What the budget tells the user of a run, as the two halves of "kelm: <what>: <why>".
+enum class BudgetNotice {
+  unusable,  // once per run: the budget object cannot be used, the run counts under its own n
+  waiting,   // once per run: a worker has waited about two seconds for counts other runs hold
+};
+using BudgetReporter = void (*)(BudgetNotice notice, const char* what, const char* why);
+// Where notices go from now on; nowhere until this is called. The reporter is called on the
+// thread that made create_worker_semaphore's call (unusable) or on a worker (waiting).
+void report_worker_budget_to(BudgetReporter reporter);
 
 // A budget as it stands, read from outside without joining it: the free counts, the live
 // processes that have joined it and the workers waiting for a count. Nothing when this user has
@@ -51,8 +70,11 @@ struct BudgetReading {
 };
 std::optional<BudgetReading> read_worker_budget(const char* name);
 
-// Holds one count of the budget for its lifetime: making one waits, without time limit, until a
-// count is free; destroying it gives the count back. Without a budget both do nothing.
+// Holds one place under the run's own limit and one count of the shared budget for its lifetime,
+// taken in that order and given back in the reverse one. Making one waits, without time limit,
+// until both are free, unless a stop is requested (solver/stop.h): it then returns at once,
+// holding nothing, and its holder must not search. Without a budget it waits only for the run's
+// own limit; without a limit, for nothing.
 class WorkerSlot {
  public:
   WorkerSlot();
@@ -61,5 +83,7 @@ class WorkerSlot {
   WorkerSlot& operator=(const WorkerSlot&) = delete;
 
  private:
-  bool held_ = false;  // a count is given back only when one was taken
+  // Each is given back only when it was taken.
+  bool local_ = false;
+  bool shared_ = false;
 };

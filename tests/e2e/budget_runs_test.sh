@@ -4,18 +4,29 @@
 #   shared   a kelm -threads 6 that sets the budget, four kelm -threads 2 that join it, and the
 #            first killed with SIGKILL while the others wait: all four count 409963, never more
 #            than 6 workers search at once, and every count comes back;
+#   killed   a kelm -threads 1 that joins a budget of 12 set by a kelm -threads 12, which is then
+#            killed: it still searches with one worker at a time;
+#   unusable sets under this user's budget key of another mode and of another size: a
+#            kelm -threads 1 beside each says once that it counts under its own limit, and
+#            searches with one worker at a time;
 #   foreign  a set under this user's budget key made by another user (needs root, for setpriv):
-#            kelm neither waits on it nor changes it, and counts 409963 unthrottled.
-# No other parallel count of this user may run meanwhile. Exit status 77: skipped.
+#            kelm neither waits on it nor changes it, says so once, and counts 409963 with at
+#            most its own two workers at a time.
+# No other parallel count of the user of the runs (budget_user.sh) may run meanwhile. Exit
+# status 77: skipped.
 set -u
-kelm=$1
-probe=$2
+probe_path=$2
 group=$3
+. "$(dirname "$0")/budget_user.sh"
+kelm=("${as_budget_user[@]}" "$1")
+probe=("${as_budget_user[@]}" "$2")
 work=$(mktemp -d)
+chmod 755 "$work"  # the probe looks for its stop file here
 pids=()
 cleanup() {
   kill -9 "${pids[@]}" 2> /dev/null
   wait 2> /dev/null
+  remove_budget_user_sets
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -25,26 +36,48 @@ check() {
   cases=$((cases + 1))
   [ "$2" = "$3" ] || { echo "FAIL: $1: got '$2', expected '$3'"; failures=$((failures + 1)); }
 }
-# until_reading PATTERN: waits up to 60 s for a budget reading that matches the extended regex.
+fail() {
+  cases=$((cases + 1))
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+# until_reading PATTERN [SECONDS]: waits up to SECONDS (60) for a budget reading that matches the
+# extended regex.
 until_reading() {
-  for _ in $(seq 600); do
-    "$probe" read kelmthreads | grep -Eq "$1" && return 0
+  for _ in $(seq $((${2:-60} * 10))); do
+    "${probe[@]}" read kelmthreads | grep -Eq "$1" && return 0
     sleep 0.1
   done
   return 1
 }
 
+# cpu_share PID SECONDS: the CPU time that the process takes in the next SECONDS, per second:
+# about the number of its threads that search.
+cpu_share() {
+  local before after start end
+  before=$(awk '{ print $14 + $15 }' "/proc/$1/stat")
+  start=$(date +%s%N)
+  sleep "$2"
+  after=$(awk '{ print $14 + $15 }' "/proc/$1/stat")
+  end=$(date +%s%N)
+  awk -v ticks=$((after - before)) -v hz="$(getconf CLK_TCK)" -v ns=$((end - start)) \
+    'BEGIN { printf "%.2f", ticks / hz / (ns / 1e9) }'
+}
+# at_most VALUE LIMIT: true when the number VALUE is at most LIMIT.
+at_most() { awk -v value="$1" -v limit="$2" 'BEGIN { exit !(value <= limit) }'; }
+idle='^(none|free [0-9]+ holders 0 )'
+
 if [ "$group" = shared ]; then
   until_reading '^(none|free [0-9]+ holders 0 )' || { echo "another parallel count is running"; exit 77; }
-  "$kelm" -threads 6 > "$work/first" & pids+=($!)
-  until_reading '^free 0 holders 1 ' || echo "FAIL: the first run did not take the whole budget"
-  "$probe" watch kelmthreads 6 "$work/stop" > "$work/watch" & watcher=$!
+  "${kelm[@]}" -threads 6 > "$work/first" & pids+=($!)
+  until_reading '^free 0 holders 1 ' || fail "the first run did not take the whole budget"
+  "${probe[@]}" watch kelmthreads 6 "$work/stop" > "$work/watch" & watcher=$!
   # A count that was lost with the killed run would leave these waiting for ever.
   for run in 1 2 3 4; do
-    timeout 1200 "$kelm" -threads 2 > "$work/run$run" & pids+=($!)
+    timeout 1200 "${kelm[@]}" -threads 2 > "$work/run$run" & pids+=($!)
   done
   until_reading '^free 0 holders 5 waiting ([2-9]|[1-9][0-9])' ||
-    echo "FAIL: the later runs never joined and waited"
+    fail "the later runs never joined and waited"
   kill -9 "${pids[0]}"
   for run in 1 2 3 4; do
     wait "${pids[$run]}"
@@ -60,24 +93,69 @@ if [ "$group" = shared ]; then
   check "most runs joined at once" "$holders" 5
   [ "$waiting" -ge 2 ] || check "most workers waiting at once" "$waiting" "2 or more"
   [ "$readings" -gt 1000 ] || check "readings of the budget" "$readings" "more than 1000"
-  check "the budget after the runs" "$("$probe" read kelmthreads)" "free 6 holders 0 waiting 0"
+  check "the budget after the runs" "$("${probe[@]}" read kelmthreads)" "free 6 holders 0 waiting 0"
+elif [ "$group" = killed ]; then
+  until_reading "$idle" || { echo "skipped: another parallel count of this user is running"; exit 77; }
+  "${kelm[@]}" -threads 12 > /dev/null & pids+=($!)
+  # Its worker for the plus-shaped piece, which cannot cover the first cell, ends at once.
+  until_reading '^free [01] holders 1 ' || fail "the first run did not take the budget"
+  # The budget stays 12, as the first run set it, while the second joins.
+  "${kelm[@]}" -threads 1 > /dev/null 2> "$work/err" & pids+=($!)
+  until_reading '^free [01] holders 2 ' || fail "the second run never joined"
+  kill -9 "${pids[0]}"
+  wait "${pids[0]}" 2> /dev/null
+  until_reading '^free 11 holders 1 ' 5 || fail "the second run took more than one count"
+  "${probe[@]}" watch kelmthreads 12 "$work/stop" > "$work/watch" & watcher=$!
+  share=$(cpu_share "${pids[1]}" 3)
+  touch "$work/stop"
+  wait "$watcher"
+  kill -0 "${pids[1]}" 2> /dev/null || fail "the second run ended before it was watched"
+  echo "kelm -threads 1 alone in a budget of 12: $share CPUs; $(cat "$work/watch")"
+  at_most "$share" 1.3 || check "CPUs busy for kelm -threads 1" "$share" "1.3 or less"
+  check "most workers searching at once" "$(cut -d' ' -f2 "$work/watch")" 1
+  check "what kelm -threads 1 said" "$(cat "$work/err")" ""
+elif [ "$group" = unusable ]; then
+  until_reading "$idle" || { echo "skipped: another parallel count of this user is running"; exit 77; }
+  key=$("${probe[@]}" key kelmthreads "$budget_user")
+  for set in "0644 3 mode 0644, not 0600" "0600 2 2 semaphores, not 3"; do
+    read -r mode size why <<< "$set"
+    ipcrm -S "$key" 2> /dev/null  # our own idle budget, if one is left; a run makes it again
+    id=$("${probe[@]}" squat "$key" "$mode" "$size") || { echo "FAIL: could not make the set"; exit 1; }
+    "${kelm[@]}" -threads 1 > /dev/null 2> "$work/err" & pids+=($!)
+    sleep 0.5
+    share=$(cpu_share "${pids[-1]}" 3)
+    kill -9 "${pids[-1]}"
+    wait "${pids[-1]}" 2> /dev/null
+    ipcrm -s "$id"
+    echo "kelm -threads 1 beside a set of mode $mode and size $size: $share CPUs"
+    at_most "$share" 1.3 || check "CPUs busy beside a set of $why" "$share" "1.3 or less"
+    check "what kelm -threads 1 said beside a set of $why" "$(cat "$work/err")" \
+      "kelm: thread budget $key: $why; this run alone is limited to 1 worker"
+  done
 elif [ "$group" = foreign ]; then
   if [ "$(id -u)" != 0 ] || ! command -v setpriv > /dev/null; then
     echo "skipped: making another user's budget needs root and setpriv"
     exit 77
   fi
   until_reading '^(none|free [0-9]+ holders 0 )' || { echo "another parallel count is running"; exit 77; }
-  key=$("$probe" key kelmthreads "$(id -u)")
+  key=$("${probe[@]}" key kelmthreads "$budget_user")
   ipcrm -S "$key" 2> /dev/null  # our own idle budget, if one is left; a run makes it again
-  id=$(setpriv --reuid=65534 --regid=65534 --clear-groups "$probe" squat "$key") ||
+  id=$(setpriv --reuid=65534 --regid=65534 --clear-groups "$probe_path" squat "$key") ||
     { echo "FAIL: could not make a set as user 65534"; exit 1; }
   trap 'ipcrm -s "$id"; cleanup' EXIT
   check "the set is another user's" "$(ipcs -s -i "$id" | sed -n 's/.*uid=\([0-9]*\).*/\1/p' | head -n 1)" 65534
-  timeout 600 "$kelm" -threads 2 > "$work/out"
+  "${kelm[@]}" -threads 2 > "$work/out" 2> "$work/err" & run=$!
+  sleep 0.5
+  share=$(cpu_share "$run" 3)
+  wait "$run"
   check "kelm -threads 2 beside another user's set, exit status" "$?" 0
   check "kelm -threads 2 beside another user's set" "$(cat "$work/out")" 409963
+  echo "kelm -threads 2 beside another user's set: $share CPUs"
+  at_most "$share" 2.3 || check "CPUs busy for kelm -threads 2" "$share" "2.3 or less"
+  check "what kelm -threads 2 said" "$(cat "$work/err")" \
+    "kelm: thread budget $key: made by user 65534; this run alone is limited to 2 workers"
   check "the other user's set was not used" "$(ipcs -s -i "$id" | grep -c 'otime = Not set')" 1
-  check "no budget of ours is read under that key" "$("$probe" read kelmthreads)" none
+  check "no budget of ours is read under that key" "$("${probe[@]}" read kelmthreads)" none
 else
   echo "unknown case $group"
   exit 1

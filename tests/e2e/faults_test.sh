@@ -10,7 +10,10 @@ kelm=$1
 data=$2
 group=$3
 work=$(mktemp -d)
-trap 'cd /; rm -rf "$work"' EXIT
+# The parallel runs count as a user of their own where they can, so that no other run's budget
+# (nor a foreign set under this user's key) adds a notice to what they say.
+. "$(dirname "$0")/budget_user.sh"
+trap 'cd /; rm -rf "$work"; remove_budget_user_sets' EXIT
 failures=0
 cases=0
 
@@ -45,7 +48,7 @@ dies_at_once() {
 # nonblocking_pipe ARGS...: kelm's standard output is a non-blocking pipe of one page, read
 # slowly; prints what arrived and then kelm's exit status.
 nonblocking_pipe() {
-  python3 - "$kelm" "$@" <<'PYTHON'
+  python3 - "${as_budget_user[@]}" "$kelm" "$@" <<'PYTHON'
 import fcntl, os, subprocess, sys, time
 read_end, write_end = os.pipe()
 fcntl.fcntl(write_end, fcntl.F_SETFL, fcntl.fcntl(write_end, fcntl.F_GETFL) | os.O_NONBLOCK)
@@ -96,8 +99,9 @@ dead_output)
     "trap '' PIPE; '$kelm' -verbose | head -n 1 > /dev/null; exit \${PIPESTATUS[0]}"
   ;;
 dead_output_threads)
-  dies_at_once "kelm -threads 12 -verbose > /dev/full" "'$kelm' -threads 12 -verbose > /dev/full"
-  dies_at_once "kelm -threads 12 -verbose >&-" "'$kelm' -threads 12 -verbose >&-"
+  dies_at_once "kelm -threads 12 -verbose > /dev/full" \
+    "${as_budget_user[*]} '$kelm' -threads 12 -verbose > /dev/full"
+  dies_at_once "kelm -threads 12 -verbose >&-" "${as_budget_user[*]} '$kelm' -threads 12 -verbose >&-"
   ;;
 nonblocking)
   cases=$((cases + 1))

@@ -1,16 +1,41 @@
 #include "solver/parallel.h"
 
 #include <gtest/gtest.h>
+#include <sys/ipc.h>
+#include <sys/sem.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <map>
+#include <mutex>
 #include <random>
 #include <regex>
 #include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
 
+#include "solver/stop.h"
 #include "solver/threads.h"
 #include "solver_support.h"
 
 namespace {
+
+// A budget for this test process alone: the tests neither feel nor steer the user's real runs, and
+// remove what they made when they end.
+const std::string& test_budget() {
+  static const std::string name = "kelmthreads-test-" + std::to_string(getpid());
+  return name;
+}
+
+class OwnBudget : public testing::Environment {
+ public:
+  void SetUp() override { use_worker_budget_name(test_budget().c_str()); }
+  void TearDown() override { remove_worker_budget(test_budget().c_str()); }
+};
+[[maybe_unused]] testing::Environment* const OWN_BUDGET =
+    testing::AddGlobalTestEnvironment(new OwnBudget);
 
 // The built-in set with every piece cut to some of its orientations: a tree that twelve workers
 // search in a moment, also under the thread sanitizer.
@@ -63,7 +88,8 @@ TEST(CountSolutionsParallel, EachWorkerNumbersItsOwnWholeLines) {
 }
 
 TEST(WorkerBudget, SlotsTakeAndReturnCounts) {
-  create_worker_semaphore_named("kelmthreads-unit-test", 3);
+  const char* name = test_budget().c_str();
+  create_worker_semaphore_named(name, 3);
   ASSERT_EQ(worker_budget_count(), 3);
   {
     const WorkerSlot first;
@@ -72,13 +98,175 @@ TEST(WorkerBudget, SlotsTakeAndReturnCounts) {
   }
   EXPECT_EQ(worker_budget_count(), 3);
   // A second join while this process holds the budget leaves its count alone.
-  create_worker_semaphore_named("kelmthreads-unit-test", 7);
+  create_worker_semaphore_named(name, 7);
   EXPECT_EQ(worker_budget_count(), 3);
   for (const int32_t n : {0, -2}) {
-    create_worker_semaphore_named("kelmthreads-unit-test", n);
+    create_worker_semaphore_named(name, n);
     EXPECT_EQ(worker_budget_count(), -1);
     const WorkerSlot unthrottled;  // waits for nothing
   }
+  remove_worker_budget(name);
+  EXPECT_FALSE(read_worker_budget(name));
+}
+
+// The notices of the budget, as a user would read them.
+std::mutex notices_mutex;
+std::vector<std::string> notices;
+
+void collect_notice(BudgetNotice notice, const char* what, const char* why) {
+  const std::lock_guard<std::mutex> guard(notices_mutex);
+  notices.push_back(std::string(notice == BudgetNotice::unusable ? "unusable " : "waiting ") +
+                    what + ": " + why);
+}
+
+class WorkerBudgetNotices : public testing::Test {
+ protected:
+  void SetUp() override {
+    notices.clear();
+    report_worker_budget_to(collect_notice);
+  }
+  void TearDown() override {
+    report_worker_budget_to(nullptr);
+    clear_stop_request();
+  }
+  static std::string what() {
+    char text[40];
+    std::snprintf(text, sizeof text, "thread budget 0x%08x",
+                  static_cast<unsigned>(worker_budget_key(test_budget().c_str(), geteuid())));
+    return text;
+  }
+};
+
+// The most slots held at once when `threads` threads each take one for a moment.
+int32_t most_slots_at_once(int32_t threads) {
+  std::atomic<int32_t> inside{0};
+  std::atomic<int32_t> most{0};
+  std::vector<std::thread> pool;
+  pool.reserve(static_cast<std::size_t>(threads));
+  for (int32_t i = 0; i < threads; ++i)
+    pool.emplace_back([&inside, &most] {
+      const WorkerSlot slot;
+      const int32_t now = ++inside;
+      for (int32_t seen = most; seen < now && !most.compare_exchange_weak(seen, now);) {
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      --inside;
+    });
+  for (auto& thread : pool) thread.join();
+  return most;
+}
+
+// A set under the test budget's key, as another run or another program could have left it.
+int make_set(int semaphores, int mode) {
+  return semget(worker_budget_key(test_budget().c_str(), geteuid()), semaphores,
+                IPC_CREAT | IPC_EXCL | mode);
+}
+
+TEST_F(WorkerBudgetNotices, NoRunSearchesWithMoreWorkersThanItsOwnN) {
+  struct Case {
+    const char* what;
+    int semaphores;
+    int mode;
+    const char* why;  // of the one notice, or null for none
+  };
+  const Case cases[] = {
+      {"a budget that a killed run left larger", 3, 0600, nullptr},
+      {"a set of another mode", 3, 0644, "mode 0644, not 0600"},
+      {"a set of another size", 2, 0600, "2 semaphores, not 3"},
+  };
+  const auto table = thinned_table();
+  const int32_t expected = count_solutions(table.get(), nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    notices.clear();
+    const int id = make_set(c.semaphores, c.mode);
+    ASSERT_GE(id, 0);
+    for (const int32_t n : {1, 2}) {
+      SCOPED_TRACE(n);
+      create_worker_semaphore_named(test_budget().c_str(), n);
+      // Twelve free counts, as a budget of 12 is left when the run that set it is killed.
+      ASSERT_EQ(semctl(id, 0, SETVAL, 12), 0);
+      EXPECT_EQ(most_slots_at_once(6), n);
+    }
+    if (c.why != nullptr) {
+      EXPECT_EQ(
+          notices,
+          (std::vector<std::string>{
+              "unusable " + what() + ": " + c.why + "; this run alone is limited to 1 worker",
+              "unusable " + what() + ": " + c.why + "; this run alone is limited to 2 workers"}));
+    } else {
+      EXPECT_EQ(notices, std::vector<std::string>{});
+    }
+    EXPECT_EQ(count_solutions_parallel(table.get(), 3, nullptr), expected);
+    semctl(id, 0, IPC_RMID);
+  }
+}
+
+// Plays another run that has joined the budget and holds its only count.
+class OtherRun {
+ public:
+  OtherRun() : id_(semget(worker_budget_key(test_budget().c_str(), geteuid()), 0, 0)) {
+    sembuf join[2] = {{0, -1, 0}, {1, 1, 0}};
+    holding_ = id_ >= 0 && semop(id_, join, 2) == 0;
+  }
+  ~OtherRun() { release(); }
+  OtherRun(const OtherRun&) = delete;
+  OtherRun& operator=(const OtherRun&) = delete;
+  bool holding() const { return holding_; }
+  void release() {
+    sembuf leave[2] = {{0, 1, 0}, {1, -1, 0}};
+    if (holding_ && semop(id_, leave, 2) == 0) holding_ = false;
+  }
+
+ private:
+  int id_;
+  bool holding_ = false;
+};
+
+TEST_F(WorkerBudgetNotices, AWaitForOtherRunsIsToldOnce) {
+  create_worker_semaphore_named(test_budget().c_str(), 1);
+  OtherRun other;
+  ASSERT_TRUE(other.holding());
+  std::atomic<int32_t> searched{0};
+  std::thread first([&searched] {
+    const WorkerSlot slot;
+    ++searched;
+  });
+  std::thread second([&searched] {
+    const WorkerSlot slot;
+    ++searched;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(2600));
+  EXPECT_EQ(searched, 0);
+  other.release();
+  first.join();
+  second.join();
+  EXPECT_EQ(searched, 2);
+  EXPECT_EQ(notices, std::vector<std::string>{
+                         "waiting " + what() +
+                         ": waiting for a worker slot that 1 other run of this user holds (a "
+                         "stopped run keeps its slots)"});
+}
+
+TEST_F(WorkerBudgetNotices, AStopEndsEveryWaitAtOnce) {
+  create_worker_semaphore_named(test_budget().c_str(), 1);
+  OtherRun other;
+  ASSERT_TRUE(other.holding());
+  const auto wait_for_slot = [] {
+    const WorkerSlot slot;
+    EXPECT_TRUE(stop_requested());
+  };
+  // One waits for the shared count, the other for the run's own place.
+  std::thread first(wait_for_slot);
+  std::thread second(wait_for_slot);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const auto stop = std::chrono::steady_clock::now();
+  request_stop();
+  first.join();
+  second.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - stop, std::chrono::milliseconds(500));
+  EXPECT_EQ(worker_budget_count(), 0);  // the other run's count is still out, nothing taken
+  EXPECT_EQ(notices, std::vector<std::string>{});
 }
 
 }  // namespace

@@ -5,8 +5,11 @@
 //   budget_probe watch NAME N STOP    read the budget every half millisecond until the file STOP
 //                                      exists, then show the extremes; searching = N - free
 //   budget_probe key NAME UID         the budget's System V key for that user
-//   budget_probe squat KEY            make a set of three semaphores under KEY, open to all, as
-//                                      another user's budget of the same key would be
+//   budget_probe squat KEY [MODE [SIZE]]
+//                                      make a set under KEY, of SIZE semaphores (3) and the octal
+//                                      MODE (0666, open to all, as another user's budget of the
+//                                      same key would be); shows its id
+//   budget_probe remove NAME          remove this user's budget of that name
 
 #include <sys/ipc.h>
 #include <sys/sem.h>
@@ -26,7 +29,7 @@ namespace {
 int usage() {
   std::fprintf(stderr,
                "usage: budget_probe NAME N [hold] | read NAME | watch NAME N STOP | key NAME UID | "
-               "squat KEY\n");
+               "squat KEY [MODE [SIZE]] | remove NAME\n");
   return 1;
 }
 
@@ -73,8 +76,8 @@ int watch(const char* name, int32_t n, const char* stop) {
   return 0;
 }
 
-int squat(key_t key) {
-  const int id = semget(key, 3, IPC_CREAT | IPC_EXCL | 0666);
+int squat(key_t key, int mode, int size) {
+  const int id = semget(key, size, IPC_CREAT | IPC_EXCL | mode);
   if (id < 0) {
     std::perror("semget");
     return 1;
@@ -96,8 +99,14 @@ int main(int argc, char** argv) {
                                 argv[2], static_cast<uid_t>(std::strtoul(argv[3], nullptr, 10)))));
     return 0;
   }
-  if (is(1, "squat") && argc == 3)
-    return squat(static_cast<key_t>(std::strtol(argv[2], nullptr, 0)));
+  if (is(1, "squat") && argc >= 3 && argc <= 5)
+    return squat(static_cast<key_t>(std::strtol(argv[2], nullptr, 0)),
+                 argc > 3 ? static_cast<int>(std::strtol(argv[3], nullptr, 8)) : 0666,
+                 argc > 4 ? std::atoi(argv[4]) : 3);
+  if (is(1, "remove") && argc == 3) {
+    remove_worker_budget(argv[2]);
+    return 0;
+  }
   if (argc < 3) return usage();
   return join(argv[1], std::atoi(argv[2]), is(3, "hold"));
 }

@@ -2,7 +2,7 @@
 # Remakes tests/data/verbose_lines.sha256, the digest that `kelm -verbose` is checked against:
 # the solutions as the reference search lists them, one solution_lines process per first piece,
 # concatenated and numbered as solution lines with their dates cut to " @", then the count. The
-# reference search takes most of an hour of CPU; JOBS processes run at a time (default 4).
+# reference search takes some 80 minutes of CPU; JOBS processes run at a time (default 4).
 # Usage: tests/tools/make_verbose_digest.sh [SOLUTION_LINES [JOBS]] > tests/data/verbose_lines.sha256
 set -euo pipefail
 lines=${1:-build/dev/tests/solution_lines}

@@ -1,0 +1,147 @@
+#include "app/progress_line.h"
+
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <new>
+#include <system_error>
+#include <utility>
+
+#include "app/messages.h"
+#include "solver/progress.h"
+
+namespace {
+
+constexpr auto REDRAW_EVERY = std::chrono::milliseconds(250);
+
+// The text cut to the terminal's width, so that it never wraps and one carriage return always
+// finds its start.
+std::string fitted(std::string text) {
+  winsize size{};
+  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && text.size() >= size.ws_col)
+    text.resize(size.ws_col - 1u);
+  if (text.size() > STATUS_LINE_MAX) text.resize(STATUS_LINE_MAX);
+  return text;
+}
+
+std::string duration_text(std::chrono::milliseconds duration) {
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(duration).count();
+  char text[32];
+  if (seconds >= 3600)
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
+                  static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
+  else
+    std::snprintf(text, sizeof text, "%lld:%02lld", static_cast<long long>(seconds / 60),
+                  static_cast<long long>(seconds % 60));
+  return text;
+}
+
+// Decimal units, as file managers and df -H show them.
+std::string bytes_text(uint64_t bytes) {
+  if (bytes < 1000) return std::to_string(bytes) + " B";
+  const char* units[] = {"kB", "MB", "GB", "TB", "PB", "EB"};
+  double value = static_cast<double>(bytes) / 1000;
+  std::size_t unit = 0;
+  for (; value >= 999.95 && unit + 1 < std::size(units); ++unit) value /= 1000;
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f %s", value, units[unit]);
+  return text;
+}
+
+// A run in the background keeps off the terminal: a line of its own would mix with the shell's
+// and with the foreground run's, and where the terminal stops background writers (stty tostop)
+// the write would stop the run.
+bool in_foreground() {
+  return tcgetpgrp(STDERR_FILENO) == getpgrp();
+}
+
+bool same_file(int a, int b) {
+  struct stat first {};
+  struct stat second {};
+  return fstat(a, &first) == 0 && fstat(b, &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
+// Standard error is a terminal that standard output is not.
+bool progress_line_wanted() {
+  return isatty(STDERR_FILENO) == 1 &&
+         !(isatty(STDOUT_FILENO) == 1 && same_file(STDOUT_FILENO, STDERR_FILENO));
+}
+
+}  // namespace
+
+std::string format_progress(const ProgressFigures& figures, bool show_files) {
+  std::string text;
+  if (figures.planned == 0) {
+    text = "searching, " + duration_text(figures.elapsed) + " elapsed";
+  } else {
+    const uint64_t done = std::min(figures.done, figures.planned);
+    const double share = static_cast<double>(done) / static_cast<double>(figures.planned);
+    char percent[16];
+    std::snprintf(percent, sizeof percent, "%.1f%%", 100 * share);
+    text = std::string(percent) + " searched, " + duration_text(figures.elapsed) + " elapsed";
+    if (done > 0 && done < figures.planned) {
+      const auto left = std::chrono::milliseconds(
+          static_cast<int64_t>(static_cast<double>(figures.elapsed.count()) * (1 - share) / share));
+      text += ", about " + duration_text(left) + " left";
+    }
+  }
+  if (show_files)
+    text += ", " + std::to_string(figures.files) + (figures.files == 1 ? " file, " : " files, ") +
+            bytes_text(figures.bytes) + " written";
+  return text;
+}
+
+ProgressLine::ProgressLine(bool show_files)
+    : show_files_(show_files), start_(std::chrono::steady_clock::now()) {
+  if (!progress_line_wanted()) return;
+  try {
+    thread_ = std::thread(&ProgressLine::draw_until_stopped, this);
+  } catch (const std::system_error&) {
+    // No thread to spare (ulimit -u, too little memory for its stack): the run goes on unseen.
+  }
+}
+
+ProgressLine::~ProgressLine() {
+  stop();
+}
+
+void ProgressLine::stop() {
+  if (!thread_.joinable()) return;
+  {
+    const std::lock_guard<std::mutex> guard(mutex_);
+    stop_ = true;
+  }
+  stopping_.notify_one();
+  thread_.join();
+  if (!drawn_.empty()) end_status_line(in_foreground());
+}
+
+void ProgressLine::draw_until_stopped() {
+  std::unique_lock<std::mutex> guard(mutex_);
+  while (!stopping_.wait_for(guard, REDRAW_EVERY, [this] { return stop_; })) {
+    try {
+      draw();
+    } catch (const std::bad_alloc&) {
+      // This frame is skipped; the run itself says so if memory stays short.
+    }
+  }
+}
+
+void ProgressLine::draw() {
+  const RunProgress& progress = run_progress();
+  ProgressFigures figures;
+  figures.planned = progress.planned.load(std::memory_order_relaxed);
+  figures.done = progress.done.load(std::memory_order_relaxed);
+  figures.files = progress.files.load(std::memory_order_relaxed);
+  figures.bytes = progress.bytes.load(std::memory_order_relaxed);
+  figures.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - start_);
+  std::string text = fitted(format_progress(figures, show_files_));
+  if (text == drawn_ || !in_foreground()) return;
+  show_status_line(text);
+  drawn_ = std::move(text);
+}

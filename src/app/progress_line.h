@@ -1,0 +1,55 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+
+// The progress line: one line on standard error that tells a user who watches a long run at a
+// terminal how far it has come. It is drawn only when standard error is a terminal and standard
+// output is not that same terminal, so that scripts, pipes and files see nothing of it and no
+// solution line or count is ever written into it.
+
+// What the line shows, read from run_progress() (solver/progress.h) and a clock.
+struct ProgressFigures {
+  uint64_t planned = 0;  // search work in the searches' own units; 0 while nothing is known
+  uint64_t done = 0;
+  uint64_t files = 0;  // solution files written, and their bytes
+  uint64_t bytes = 0;
+  std::chrono::milliseconds elapsed{0};
+};
+
+// The text of the line, for instance
+//   "37.2% searched, 1:02 elapsed, about 1:45 left"
+// and with the files shown, ", 1520 files, 56.3 MB written" after it. The share and the estimate
+// are left out while no work is planned; the estimate also before any is done.
+std::string format_progress(const ProgressFigures& figures, bool show_files);
+
+// Draws the line a few times a second on a thread of its own from construction until stop(),
+// while the run is in the terminal's foreground. Where the line is not wanted, it does nothing at
+// all.
+class ProgressLine {
+ public:
+  explicit ProgressLine(bool show_files);
+  ~ProgressLine();
+  ProgressLine(const ProgressLine&) = delete;
+  ProgressLine& operator=(const ProgressLine&) = delete;
+
+  // Ends the thread and erases the line; to be called before the run's last output. Stopping
+  // twice does nothing.
+  void stop();
+
+ private:
+  void draw_until_stopped();
+  void draw();
+
+  bool show_files_;
+  std::chrono::steady_clock::time_point start_;
+  std::mutex mutex_;
+  std::condition_variable stopping_;
+  bool stop_ = false;
+  std::string drawn_;  // the text last drawn, touched by the drawing thread only until it ends
+  std::thread thread_;
+};

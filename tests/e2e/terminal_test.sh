@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# kelm at a terminal: the progress line, and the note that a run waits for other runs.
+# Usage: terminal_test.sh KELM ON_TERMINAL BUDGET_PROBE CASE, CASE one of:
+#   progress  kelm -threads 12 with standard error on a terminal and standard output in a file:
+#             the count in the file as always, and on the terminal nothing but the progress line,
+#             drawn a few times a second and erased at the end;
+#   waiting   three kelm -threads 1 while another process holds the whole budget: after about two
+#             seconds, the one with both outputs on one terminal says that it waits for three
+#             other runs, and draws no progress line; the one with only standard error on a
+#             terminal says the same above its progress line; the one whose standard error is a
+#             file says nothing.
+#   background  a kelm count started by a shell with job control on a terminal draws its line
+#             while in the foreground, and nothing while in the background.
+# The waiting case needs the budget of the user of the runs (budget_user.sh) idle. Exit status 77: skipped.
+set -u
+terminal=$2
+group=$4
+. "$(dirname "$0")/budget_user.sh"
+kelm=("${as_budget_user[@]}" "$1")
+probe=("${as_budget_user[@]}" "$3")
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  kill -9 "${pids[@]}" 2> /dev/null
+  wait 2> /dev/null
+  remove_budget_user_sets
+  rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+cases=0
+check() {
+  cases=$((cases + 1))
+  [ "$2" = "$3" ] || { echo "FAIL: $1: got '$2', expected '$3'"; failures=$((failures + 1)); }
+}
+fail() {
+  cases=$((cases + 1))
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+# until_true SECONDS COMMAND...: polls the command every tenth of a second.
+until_true() {
+  local tries=$(($1 * 10))
+  shift
+  for _ in $(seq "$tries"); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+reading_matches() { "${probe[@]}" read kelmthreads | grep -Eq "$1"; }
+
+if [ "$group" = progress ]; then
+  start=$(now_ms)
+  "$terminal" "$work/pid" "$work/log" "${kelm[@]}" -threads 12 > "$work/out" < /dev/null
+  check "kelm -threads 12, exit status" "$?" 0
+  seconds=$((($(now_ms) - start) / 1000 + 1))
+  check "kelm -threads 12, standard output" "$(cat "$work/out")" 409963
+  # Frames are "\r<text>\e[K"; the last is the erasure "\r\e[K".
+  frames=$(tr '\r' '\n' < "$work/log" | tail -n +2)
+  check "the terminal output starts a frame" "$(head -c 1 "$work/log" | od -An -c | tr -d ' ')" '\r'
+  check "the line is erased at the end" "$(tail -c 4 "$work/log" | od -An -c | tr -s ' ')" ' \r 033 [ K'
+  drawn=$(printf '%s\n' "$frames" | head -n -1)
+  count=$(printf '%s\n' "$drawn" | grep -c .)
+  [ "$count" -ge 1 ] && [ "$count" -le $((seconds * 4 + 1)) ] ||
+    check "frames drawn in $seconds s" "$count" "1 to $((seconds * 4 + 1))"
+  check "frames of another form" "$(printf '%s\n' "$drawn" | grep -Evc \
+    $'^(searching|[0-9]+\\.[0-9]% searched), [0-9]+:[0-9]{2}(:[0-9]{2})? elapsed(, about [0-9:]+ left)?\e\\[K$')" 0
+  echo "$count frames in about $seconds s, the last: $(printf '%s\n' "$drawn" | tail -n 1)"
+elif [ "$group" = background ]; then
+  "$terminal" "$work/pid" "$work/log" bash -c "set -m; timeout 1.5 ${kelm[*]} > /dev/null" ||
+    true
+  [ "$(tr '\r' '\n' < "$work/log" | grep -c 'elapsed')" -ge 1 ] ||
+    check "frames in the foreground" "$(cat -A "$work/log")" "one or more"
+  "$terminal" "$work/pid" "$work/log" \
+    bash -c "set -m; ${kelm[*]} > /dev/null & sleep 1.5; kill -9 \$!; wait" 2> /dev/null
+  check "frames in the background" "$(tr '\r' '\n' < "$work/log" | grep -c 'elapsed')" 0
+elif [ "$group" = waiting ]; then
+  until_true 60 reading_matches '^(none|free [0-9]+ holders 0 )' ||
+    { echo "skipped: another parallel count of this user is running"; exit 77; }
+  "${probe[@]}" kelmthreads 1 hold > "$work/holder" & pids+=($!)
+  until_true 10 grep -q "held 0" "$work/holder" || fail "the holder never held the budget"
+  start=$(now_ms)
+  "$terminal" --both "$work/pid" "$work/log" "${kelm[@]}" -threads 1 < /dev/null & pids+=($!)
+  "$terminal" "$work/pid2" "$work/log2" "${kelm[@]}" -threads 1 > /dev/null < /dev/null & pids+=($!)
+  "${kelm[@]}" -threads 1 > /dev/null 2> "$work/err" < /dev/null & pids+=($!)
+  until_true 10 grep -q waiting "$work/log"
+  waited=$(($(now_ms) - start))
+  [ "$waited" -ge 1900 ] || check "milliseconds before the note" "$waited" "2000 or more"
+  until_true 2 grep -q waiting "$work/log2"
+  sleep 0.3  # the progress line, drawn again under the note
+  key=$("${probe[@]}" key kelmthreads "$budget_user")
+  note="kelm: thread budget $key: waiting for a worker slot that 3 other runs of this user hold (a stopped run keeps its slots)"
+  check "the note on a terminal that both outputs share" "$(cat "$work/log")" "$note"
+  # On a terminal of its own the note erases the progress line, which comes back under it.
+  # With carriage returns as R and escapes as E: drawn frames "R<text>E[K" and the one drawn
+  # again after the note become F, the erasure "RE[K" X.
+  check "the note above the progress line" "$(tr '\r\033' 'RE' < "$work/log2" |
+    sed -E 's/R[^RE]+E\[K/F/g; s/RE\[K/X/g; s/^[^RE]+E\[K/F/; s/F+/F/g')" "FX$note
+F"
+  check "standard error in a file" "$(cat "$work/err")" ""
+  kill -9 "${pids[0]}"
+  wait "${pids[0]}" 2> /dev/null
+  until_true 10 reading_matches '^free 0 holders 3 ' || fail "no run took the freed count"
+  pids+=("$(cat "$work/pid")" "$(cat "$work/pid2")")
+else
+  echo "unknown case $group"
+  exit 1
+fi
+
+echo "$((cases - failures)) passed, $failures failed"
+[ "$failures" -eq 0 ]
