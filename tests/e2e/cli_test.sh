@@ -93,7 +93,8 @@ if [ "$group" = quick ]; then
   "$kelm" -x > /dev/full 2>/dev/null
   [ $? -eq 1 ] || fail "a bad command line must exit 1 even when the usage text is lost"
 elif [ "$group" = count ]; then
-  run 0 "$count"
+  # The portable form of the count, whatever the processor offers; the other runs take the best.
+  KELM_CPU=baseline run 0 "$count"
 elif [ "$group" = count_unwritable ]; then
   fails_to_write
 elif [ "$group" = threads ]; then
