@@ -1,6 +1,8 @@
 #include "solver/solution_files.h"
 
+#include <array>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -30,6 +32,26 @@ std::string_view render_scene(std::ostringstream& scene, PieceList pieces) {
   return scene.view();
 }
 
+// A board in four bits a cell: piece indices 0 ... 11, and 15 for EMPTY_CELL. It lets the queue
+// below hold whole bursts of solutions in little room.
+using PackedBoard = std::array<uint8_t, BOX_CELLS / 2>;
+
+PackedBoard pack(const Board& board) {
+  PackedBoard packed{};
+  for (std::size_t c = 0; c < board.size(); ++c)
+    packed[c / 2] = static_cast<uint8_t>(packed[c / 2] | (board[c] & 15) << (c % 2 * 4));
+  return packed;
+}
+
+Board unpack(const PackedBoard& packed) {
+  Board board;
+  for (std::size_t c = 0; c < board.size(); ++c) {
+    const int32_t cell = packed[c / 2] >> (c % 2 * 4) & 15;
+    board[c] = cell == 15 ? EMPTY_CELL : cell;
+  }
+  return board;
+}
+
 // Solutions on their way from the search to the writer, in the order found: a ring of boards,
 // boards_[(first_ + k) % CAPACITY] for k < count_. The search waits while it is full, the writer
 // while it is empty.
@@ -37,10 +59,11 @@ class SolutionQueue {
  public:
   // Hands on a board; drops it once the writer has ended.
   void push(const Board& board) {
+    const PackedBoard packed = pack(board);
     std::unique_lock<std::mutex> hold(lock_);
     not_full_.wait(hold, [this] { return count_ < CAPACITY || closed_; });
     if (closed_) return;
-    boards_[(first_ + count_) % CAPACITY] = board;
+    boards_[(first_ + count_) % CAPACITY] = packed;
     ++count_;
     not_empty_.notify_one();
   }
@@ -49,10 +72,12 @@ class SolutionQueue {
     std::unique_lock<std::mutex> hold(lock_);
     not_empty_.wait(hold, [this] { return count_ > 0 || finished_; });
     if (count_ == 0) return false;
-    board = boards_[first_];
+    const PackedBoard packed = boards_[first_];
     first_ = (first_ + 1) % CAPACITY;
     --count_;
     not_full_.notify_one();
+    hold.unlock();
+    board = unpack(packed);
     return true;
   }
   // The search has ended: nothing more will come.
@@ -69,13 +94,15 @@ class SolutionQueue {
   }
 
  private:
-  // Enough to smooth the bursts of solutions of the search (a few milliseconds of writing).
-  static constexpr std::size_t CAPACITY = 256;
+  // The search hands on its solutions in bursts, a listed part of the search at a time (up to
+  // about 28000 solutions, then seconds of listing the next part): room for two whole bursts
+  // (2 MB) lets the writer work through one while the search lists the next.
+  static constexpr std::size_t CAPACITY = std::size_t{1} << 16;
 
   std::mutex lock_;
   std::condition_variable not_full_;
   std::condition_variable not_empty_;
-  Board boards_[CAPACITY];
+  PackedBoard boards_[CAPACITY];
   std::size_t first_ = 0;
   std::size_t count_ = 0;
   bool finished_ = false;
