@@ -1,5 +1,6 @@
 #include "solver/box_cells.h"
 
+#include <bit>
 #include <cstdlib>
 
 namespace {
@@ -46,6 +47,17 @@ bool placed_cells(const Piece& orientation, int32_t x, int32_t y, int32_t z, Cel
                                     static_cast<int32_t>(cz));
   }
   return true;
+}
+
+Board board_of(const Cells* cells, const Placement* placements) {
+  Board board;
+  board.fill(EMPTY_CELL);
+  for (int32_t d = 0; d < PIECE_COUNT; ++d)
+    for (Cells rest = cells[d]; rest != 0; rest &= rest - 1) {
+      const int32_t bit = std::countr_zero(rest);
+      board[board_index(bit % BOX_X, bit / BOX_X % BOX_Y, bit / STEP_Z)] = placements[d].piece;
+    }
+  return board;
 }
 
 bool packings_fill_box(const OrientationTable table) {

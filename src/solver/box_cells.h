@@ -49,6 +49,10 @@ inline bool has_isolated_cell(Cells occupied) {
 // The cells of an orientation with its first cube on (x, y, z); false when one lies outside.
 bool placed_cells(const Piece& orientation, int32_t x, int32_t y, int32_t z, Cells& cells);
 
+// The board on which placements[d] covers cells[d], for each of the twelve d; a cell that none
+// covers stays EMPTY_CELL.
+Board board_of(const Cells* cells, const Placement* placements);
+
 // True when every packing of this searchable table fills the box and no cell can be covered but
 // from a face neighbour: twelve pieces whose orientations each hold the same number of at least
 // two distinct, face-connected cubes, sixty in all. Then a packing is an exact cover of the box,

@@ -122,13 +122,7 @@ struct Search {
 // Out of line: the board it builds would otherwise sit in every level's frame.
 [[gnu::noinline]] void report(Search& s) {
   assert(covers_box_once(s));
-  Board board;
-  board.fill(EMPTY_CELL);
-  for (int32_t d = 0; d < PIECE_COUNT; ++d)
-    for (Cells rest = s.cells[d]; rest != 0; rest &= rest - 1) {
-      const int32_t bit = std::countr_zero(rest);
-      board[board_index(bit % BOX_X, bit / BOX_X % BOX_Y, bit / STEP_Z)] = s.placements[d].piece;
-    }
+  const Board board = board_of(s.cells, s.placements);
   ++s.stats.solutions;
   s.callback(board, s.placements, s.context);
 }

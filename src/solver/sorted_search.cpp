@@ -212,14 +212,7 @@ struct Emitter {
 // Reports a complete path as search_solutions would; false once a stop has been requested.
 bool report(const Emitter& e, const Path& path) {
   assert(path.occupied == FULL && path.free_pieces == 0);
-  Board board;
-  board.fill(EMPTY_CELL);
-  for (int32_t d = 0; d < PIECE_COUNT; ++d)
-    for (Cells rest = path.cells[d]; rest != 0; rest &= rest - 1) {
-      const int32_t c = std::countr_zero(rest);
-      board[board_index(c % BOX_X, c / BOX_X % BOX_Y, c / STEP_Z)] = path.placements[d].piece;
-    }
-  e.callback(board, path.placements, e.context);
+  e.callback(board_of(path.cells, path.placements), path.placements, e.context);
   return !stop_requested();
 }
 

@@ -20,27 +20,9 @@ group=$3
 . "$(dirname "$0")/budget_user.sh"
 kelm=("${as_budget_user[@]}" "$1")
 probe=("${as_budget_user[@]}" "$2")
-work=$(mktemp -d)
+. "$(dirname "$0")/harness.sh"
+trap 'cleanup; remove_budget_user_sets' EXIT
 chmod 755 "$work"  # the probe looks for its stop file here
-pids=()
-cleanup() {
-  kill -9 "${pids[@]}" 2> /dev/null
-  wait 2> /dev/null
-  remove_budget_user_sets
-  rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-cases=0
-check() {
-  cases=$((cases + 1))
-  [ "$2" = "$3" ] || { echo "FAIL: $1: got '$2', expected '$3'"; failures=$((failures + 1)); }
-}
-fail() {
-  cases=$((cases + 1))
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
 # until_reading PATTERN [SECONDS]: waits up to SECONDS (60) for a budget reading that matches the
 # extended regex.
 until_reading() {
@@ -70,14 +52,14 @@ idle='^(none|free [0-9]+ holders 0 )'
 if [ "$group" = shared ]; then
   until_reading '^(none|free [0-9]+ holders 0 )' || { echo "another parallel count is running"; exit 77; }
   "${kelm[@]}" -threads 6 > "$work/first" & pids+=($!)
-  until_reading '^free 0 holders 1 ' || fail "the first run did not take the whole budget"
+  until_reading '^free 0 holders 1 ' || fail_case "the first run did not take the whole budget"
   "${probe[@]}" watch kelmthreads 6 "$work/stop" > "$work/watch" & watcher=$!
   # A count that was lost with the killed run would leave these waiting for ever.
   for run in 1 2 3 4; do
     timeout 1200 "${kelm[@]}" -threads 2 > "$work/run$run" & pids+=($!)
   done
   until_reading '^free 0 holders 5 waiting ([2-9]|[1-9][0-9])' ||
-    fail "the later runs never joined and waited"
+    fail_case "the later runs never joined and waited"
   kill -9 "${pids[0]}"
   for run in 1 2 3 4; do
     wait "${pids[$run]}"
@@ -98,18 +80,18 @@ elif [ "$group" = killed ]; then
   until_reading "$idle" || { echo "skipped: another parallel count of this user is running"; exit 77; }
   "${kelm[@]}" -threads 12 > /dev/null & pids+=($!)
   # Its worker for the plus-shaped piece, which cannot cover the first cell, ends at once.
-  until_reading '^free [01] holders 1 ' || fail "the first run did not take the budget"
+  until_reading '^free [01] holders 1 ' || fail_case "the first run did not take the budget"
   # The budget stays 12, as the first run set it, while the second joins.
   "${kelm[@]}" -threads 1 > /dev/null 2> "$work/err" & pids+=($!)
-  until_reading '^free [01] holders 2 ' || fail "the second run never joined"
+  until_reading '^free [01] holders 2 ' || fail_case "the second run never joined"
   kill -9 "${pids[0]}"
   wait "${pids[0]}" 2> /dev/null
-  until_reading '^free 11 holders 1 ' 5 || fail "the second run took more than one count"
+  until_reading '^free 11 holders 1 ' 5 || fail_case "the second run took more than one count"
   "${probe[@]}" watch kelmthreads 12 "$work/stop" > "$work/watch" & watcher=$!
   share=$(cpu_share "${pids[1]}" 3)
   touch "$work/stop"
   wait "$watcher"
-  kill -0 "${pids[1]}" 2> /dev/null || fail "the second run ended before it was watched"
+  kill -0 "${pids[1]}" 2> /dev/null || fail_case "the second run ended before it was watched"
   echo "kelm -threads 1 alone in a budget of 12: $share CPUs; $(cat "$work/watch")"
   at_most "$share" 1.3 || check "CPUs busy for kelm -threads 1" "$share" "1.3 or less"
   check "most workers searching at once" "$(cut -d' ' -f2 "$work/watch")" 1
@@ -142,7 +124,7 @@ elif [ "$group" = foreign ]; then
   ipcrm -S "$key" 2> /dev/null  # our own idle budget, if one is left; a run makes it again
   id=$(setpriv --reuid=65534 --regid=65534 --clear-groups "$probe_path" squat "$key") ||
     { echo "FAIL: could not make a set as user 65534"; exit 1; }
-  trap 'ipcrm -s "$id"; cleanup' EXIT
+  trap 'ipcrm -s "$id"; cleanup; remove_budget_user_sets' EXIT
   check "the set is another user's" "$(ipcs -s -i "$id" | sed -n 's/.*uid=\([0-9]*\).*/\1/p' | head -n 1)" 65534
   "${kelm[@]}" -threads 2 > "$work/out" 2> "$work/err" & run=$!
   sleep 0.5
@@ -161,5 +143,4 @@ else
   exit 1
 fi
 
-echo "$((cases - failures)) passed, $failures failed"
-[ "$failures" -eq 0 ]
+summary

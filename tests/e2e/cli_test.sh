@@ -7,15 +7,7 @@ set -u
 kelm=$1
 data=$2
 group=$3
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-cases=0
-
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+. "$(dirname "$0")/harness.sh"
 
 # run STATUS EXPECTED_FILE ARGS...: standard output must equal the file, the status STATUS.
 run() {
@@ -144,5 +136,4 @@ else
   exit 1
 fi
 
-echo "$((cases - failures)) passed, $failures failed"
-[ "$failures" -eq 0 ]
+summary

@@ -9,18 +9,11 @@ set -u
 kelm=$1
 data=$2
 group=$3
-work=$(mktemp -d)
 # The parallel runs count as a user of their own where they can, so that no other run's budget
 # (nor a foreign set under this user's key) adds a notice to what they say.
 . "$(dirname "$0")/budget_user.sh"
-trap 'cd /; rm -rf "$work"; remove_budget_user_sets' EXIT
-failures=0
-cases=0
-
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+. "$(dirname "$0")/harness.sh"
+trap 'cleanup; remove_budget_user_sets' EXIT
 
 skip() {
   echo "skipped: $*"
@@ -209,7 +202,7 @@ vrml_full_disk)
   disk=$work/disk
   mkdir "$disk"
   mount -t tmpfs -o size=1m tmpfs "$disk" 2>/dev/null || skip "cannot mount a tmpfs here (needs root)"
-  trap 'cd /; umount "$disk"; rm -rf "$work"' EXIT
+  trap 'cd /; umount "$disk"; cleanup' EXIT
   mkdir "$disk/kelm.1.wrl"
   cd "$disk" || exit 1
   cases=$((cases + 1))
@@ -255,5 +248,4 @@ memory)
   ;;
 esac
 
-echo "$((cases - failures)) passed, $failures failed"
-[ "$failures" -eq 0 ]
+summary

@@ -18,26 +18,8 @@ group=$4
 . "$(dirname "$0")/budget_user.sh"
 kelm=("${as_budget_user[@]}" "$1")
 probe=("${as_budget_user[@]}" "$3")
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  kill -9 "${pids[@]}" 2> /dev/null
-  wait 2> /dev/null
-  remove_budget_user_sets
-  rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-cases=0
-check() {
-  cases=$((cases + 1))
-  [ "$2" = "$3" ] || { echo "FAIL: $1: got '$2', expected '$3'"; failures=$((failures + 1)); }
-}
-fail() {
-  cases=$((cases + 1))
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+. "$(dirname "$0")/harness.sh"
+trap 'cleanup; remove_budget_user_sets' EXIT
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 # until_true SECONDS COMMAND...: polls the command every tenth of a second.
 until_true() {
@@ -77,7 +59,7 @@ elif [ "$group" = waiting ]; then
   until_true 60 reading_matches '^(none|free [0-9]+ holders 0 )' ||
     { echo "skipped: another parallel count of this user is running"; exit 77; }
   "${probe[@]}" kelmthreads 1 hold > "$work/holder" & pids+=($!)
-  until_true 10 grep -q "held 0" "$work/holder" || fail "the holder never held the budget"
+  until_true 10 grep -q "held 0" "$work/holder" || fail_case "the holder never held the budget"
   start=$(now_ms)
   "$terminal" --both "$work/pid" "$work/log" "${kelm[@]}" -threads 1 < /dev/null & pids+=($!)
   "$terminal" "$work/pid2" "$work/log2" "${kelm[@]}" -threads 1 > /dev/null < /dev/null & pids+=($!)
@@ -99,12 +81,11 @@ F"
   check "standard error in a file" "$(cat "$work/err")" ""
   kill -9 "${pids[0]}"
   wait "${pids[0]}" 2> /dev/null
-  until_true 10 reading_matches '^free 0 holders 3 ' || fail "no run took the freed count"
+  until_true 10 reading_matches '^free 0 holders 3 ' || fail_case "no run took the freed count"
   pids+=("$(cat "$work/pid")" "$(cat "$work/pid2")")
 else
   echo "unknown case $group"
   exit 1
 fi
 
-echo "$((cases - failures)) passed, $failures failed"
-[ "$failures" -eq 0 ]
+summary

@@ -149,11 +149,7 @@ TEST(PackingSearch, ACompletePackingIsItsOwnOnlyCompletion) {
 
 TEST(PackingSearch, RefusedTablesHaveNoPackings) {
   auto shortened = prepared_builtin_table();
-  for (int32_t j = 0; shortened.get()[11][j] != nullptr; ++j) {
-    CubeList cubes = cubes_of(*shortened.get()[11][j]);
-    cubes.pop_back();
-    *shortened.get()[11][j] = piece_of(cubes);
-  }
+  drop_last_cube(shortened.get()[11]);
   const auto prepared = prepared_builtin_table();
   PieceList eleven[PIECE_COUNT];
   std::copy(prepared.get(), prepared.get() + 11, eleven);

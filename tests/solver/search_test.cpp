@@ -109,17 +109,8 @@ TEST(SearchSolutions, MatchesTheReferenceSearchOnThinnedTables) {
   std::size_t solutions = 0;
   for (int round = 0; round < 4; ++round) {
     SCOPED_TRACE(round);
-    auto prepared = prepared_builtin_table();
-    const PieceList* lists = prepared.get();
-    thin_orientations(prepared.get(), [&random] { return random() % 3 != 0; });
-    if (round % 2 == 1) {
-      // Every packing then leaves one cell empty, and is reported all the same.
-      for (int32_t j = 0; lists[11][j] != nullptr; ++j) {
-        CubeList cubes = cubes_of(*lists[11][j]);
-        cubes.pop_back();
-        *lists[11][j] = piece_of(cubes);
-      }
-    }
+    // In odd rounds every packing leaves one cell empty, and is reported all the same.
+    const auto prepared = thinned_round_table(random, round);
     std::vector<Solution> fast, reference;
     const SearchStats fast_stats =
         search_solutions_measured(prepared.get(), collect_solution, &fast, 0, 12);

@@ -42,16 +42,7 @@ TEST(SortedSearch, MatchesTheOrderedSearchOnThinnedTables) {
   std::size_t solutions = 0;
   for (int round = 0; round < 4; ++round) {
     SCOPED_TRACE(round);
-    auto prepared = prepared_builtin_table();
-    thin_orientations(prepared.get(), [&random] { return random() % 3 != 0; });
-    if (round % 2 == 1) {
-      PieceList last = prepared.get()[11];
-      for (int32_t j = 0; last[j] != nullptr; ++j) {
-        CubeList cubes = cubes_of(*last[j]);
-        cubes.pop_back();
-        *last[j] = piece_of(cubes);
-      }
-    }
+    const auto prepared = thinned_round_table(random, round);
     const auto tables = make_sorted_search_tables(prepared.get());
     EXPECT_EQ(sorts_solutions(*tables), round % 2 == 0);
     for (const auto& [from, to] : {std::pair{0, 12}, std::pair{0, 1}, std::pair{3, 7}}) {

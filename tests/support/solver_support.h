@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "pieces_support.h"
@@ -37,6 +38,15 @@ void thin_orientations(OrientationTable table, Decide remove) {
     }
   }
 }
+
+// Takes the last cube off every orientation of the list: a table of 59 cubes, whose packings
+// each leave one cell of the box empty.
+void drop_last_cube(PieceList list);
+
+// Round `round` of the thinned-table tests of the searches: the prepared built-in table with
+// each orientation behind the first two of a list removed at random, one time in three; in odd
+// rounds with drop_last_cube on the last list as well.
+OrientationTableHolder thinned_round_table(std::mt19937& random, int round);
 
 struct Solution {
   std::array<Placement, PIECE_COUNT> placements;
