@@ -32,6 +32,21 @@ bool face_connected(const Piece& piece) {
 
 }  // namespace
 
+void fill_fit_table(const OrientationTable table, FitTable& fit_table) {
+  fit_table.fits.clear();
+  for (int32_t cell = 0; cell < BOX_CELLS; ++cell) {
+    for (int32_t i = 0; i < PIECE_COUNT; ++i) {
+      fit_table.first_fit[cell][i] = static_cast<uint32_t>(fit_table.fits.size());
+      for (int32_t j = 0; table[i][j] != nullptr; ++j) {
+        Cells cells;
+        if (placed_cells(*table[i][j], cell % BOX_X, cell / BOX_X % BOX_Y, cell / STEP_Z, cells))
+          fit_table.fits.push_back({cells, j});
+      }
+    }
+    fit_table.first_fit[cell][PIECE_COUNT] = static_cast<uint32_t>(fit_table.fits.size());
+  }
+}
+
 bool placed_cells(const Piece& orientation, int32_t x, int32_t y, int32_t z, Cells& cells) {
   cells = 0;
   for (int32_t k = 0; k < orientation.count; ++k) {

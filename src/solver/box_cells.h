@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "pieces/orientations.h"
 #include "solver/search.h"
@@ -48,6 +49,30 @@ inline bool has_isolated_cell(Cells occupied) {
 
 // The cells of an orientation with its first cube on (x, y, z); false when one lies outside.
 bool placed_cells(const Piece& orientation, int32_t x, int32_t y, int32_t z, Cells& cells);
+
+// One placement of an orientation: the cells it covers and its index in its piece's list.
+struct Fit {
+  Cells cells;
+  int32_t orientation;
+};
+
+// Every orientation of every piece placed with its first cube on every cell, kept where it lies
+// inside the box: the fits of piece i on cell c are [fits_begin(c, i), fits_end(c, i)), in
+// orientation order.
+struct FitTable {
+  std::vector<Fit> fits;
+  uint32_t first_fit[BOX_CELLS][PIECE_COUNT + 1] = {};
+
+  const Fit* fits_begin(int32_t cell, int32_t piece) const {
+    return fits.data() + first_fit[cell][piece];
+  }
+  const Fit* fits_end(int32_t cell, int32_t piece) const {
+    return fits.data() + first_fit[cell][piece + 1];
+  }
+};
+
+// Fills the fit table of a searchable table.
+void fill_fit_table(const OrientationTable table, FitTable& fit_table);
 
 // The board on which placements[d] covers cells[d], for each of the twelve d; a cell that none
 // covers stays EMPTY_CELL.

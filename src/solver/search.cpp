@@ -44,16 +44,7 @@ constexpr int32_t STOP_CHECK_DEPTH = 5;
 constexpr int WINDOW = 12;
 constexpr Cells WINDOW_MASK = (Cells{1} << WINDOW) - 1;
 
-struct Fit {
-  Cells cells;
-  int32_t orientation;
-};
-
-struct SearchTables {
-  // The fits of piece i with its first cube on cell c: fits[first_fit[c][i] .. first_fit[c][i +
-  // 1]).
-  std::vector<Fit> fits;
-  uint32_t first_fit[BOX_CELLS][PIECE_COUNT + 1];
+struct SearchTables : FitTable {
   // Bit i of candidates[c][w]: piece i has a fit at c that avoids the occupied window cells w.
   uint16_t candidates[BOX_CELLS][1 << WINDOW];
   bool prune_isolated = false;
@@ -81,20 +72,8 @@ void fill_candidates(SearchTables& tables, int32_t cell) {
 
 std::unique_ptr<SearchTables> make_search_tables(const OrientationTable table) {
   auto tables = std::make_unique<SearchTables>();
-  for (int32_t z = 0; z < BOX_Z; ++z)
-    for (int32_t y = 0; y < BOX_Y; ++y)
-      for (int32_t x = 0; x < BOX_X; ++x) {
-        const int32_t cell = scan_index(x, y, z);
-        for (int32_t i = 0; i < PIECE_COUNT; ++i) {
-          tables->first_fit[cell][i] = static_cast<uint32_t>(tables->fits.size());
-          for (int32_t j = 0; table[i][j] != nullptr; ++j) {
-            Cells cells;
-            if (placed_cells(*table[i][j], x, y, z, cells)) tables->fits.push_back({cells, j});
-          }
-        }
-        tables->first_fit[cell][PIECE_COUNT] = static_cast<uint32_t>(tables->fits.size());
-        fill_candidates(*tables, cell);
-      }
+  fill_fit_table(table, *tables);
+  for (int32_t cell = 0; cell < BOX_CELLS; ++cell) fill_candidates(*tables, cell);
   tables->prune_isolated = packings_fill_box(table);
   return tables;
 }

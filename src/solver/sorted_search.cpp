@@ -38,11 +38,6 @@ constexpr int32_t FIRST_SPLIT_DEPTH = 3;
 // (5 %) but take 0.1 s to count, which would delay the first line.
 constexpr int32_t WEIGHT_DEPTH = 3;
 
-struct Fit {
-  Cells cells;
-  int32_t orientation;
-};
-
 // Trivial, so that a key buffer is not written until keys go into it: the pages of a buffer
 // larger than the subtrees it sorts are never touched.
 struct SolutionKey {
@@ -63,22 +58,14 @@ struct KeyBuffer {
 
 }  // namespace
 
-struct SortedSearchTables {
+// The fit table serves the expansion of the ordered search's first levels and maps a
+// solution's cell masks back to orientation indices.
+struct SortedSearchTables : FitTable {
   OrientationTable prepared = nullptr;
   // False for a table whose packings are not exactly the ordered search's solutions.
   bool sortable = false;
   std::unique_ptr<const PackingTables> packing;
-  // The fits of piece i with its first cube on cell c, in orientation order:
-  // fits[first_fit[c][i] .. first_fit[c][i + 1]).
-  std::vector<Fit> fits;
-  uint32_t first_fit[BOX_CELLS][PIECE_COUNT + 1] = {};
 
-  const Fit* fits_begin(int32_t cell, int32_t piece) const {
-    return fits.data() + first_fit[cell][piece];
-  }
-  const Fit* fits_end(int32_t cell, int32_t piece) const {
-    return fits.data() + first_fit[cell][piece + 1];
-  }
   int32_t orientation_of(int32_t cell, int32_t piece, Cells cells) const {
     const Fit* fit = std::find_if(fits_begin(cell, piece), fits_end(cell, piece),
                                   [cells](const Fit& f) { return f.cells == cells; });
@@ -276,17 +263,7 @@ SortedSearchTablesHolder make_sorted_search_tables(const OrientationTable prepar
   SortedSearchTables& t = *made;
   t.prepared = prepared;
   if (!searchable_table(prepared)) return SortedSearchTablesHolder(made.release());
-  for (int32_t cell = 0; cell < BOX_CELLS; ++cell) {
-    for (int32_t i = 0; i < PIECE_COUNT; ++i) {
-      t.first_fit[cell][i] = static_cast<uint32_t>(t.fits.size());
-      for (int32_t j = 0; prepared[i][j] != nullptr; ++j) {
-        Cells cells;
-        if (placed_cells(*prepared[i][j], cell % BOX_X, cell / BOX_X % BOX_Y, cell / STEP_Z, cells))
-          t.fits.push_back({cells, j});
-      }
-    }
-    t.first_fit[cell][PIECE_COUNT] = static_cast<uint32_t>(t.fits.size());
-  }
+  fill_fit_table(prepared, t);
   t.sortable = sortable(t);
   if (t.sortable) t.packing = make_packing_tables(prepared);
   return SortedSearchTablesHolder(made.release());
