@@ -18,12 +18,12 @@
 #include <memory>
 #include <vector>
 
+#include "files/solution_files.h"
+#include "run/enumerate.h"
 #include "solver/cpu_form.h"
-#include "solver/enumerate.h"
+#include "solver/ordered_search.h"
 #include "solver/packing_search.h"
 #include "solver/reference_search.h"
-#include "solver/search.h"
-#include "solver/solution_files.h"
 #include "solver/sorted_search.h"
 #include "solver_support.h"
 

@@ -10,8 +10,8 @@
 
 #include "pieces/orientations.h"
 #include "pieces/text_span.h"
+#include "solver/ordered_search.h"
 #include "solver/prepare.h"
-#include "solver/search.h"
 
 namespace {
 

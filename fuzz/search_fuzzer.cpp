@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "solver/cpu_form.h"
+#include "solver/ordered_search.h"
 #include "solver/packing_search.h"
 #include "solver/reference_search.h"
-#include "solver/search.h"
 #include "solver/sorted_search.h"
 #include "solver_support.h"
 

@@ -11,15 +11,15 @@
 
 #include "app/messages.h"
 #include "app/options.h"
-#include "app/piece_set.h"
 #include "app/progress_line.h"
 #include "app/standard_output.h"
+#include "files/solution_files.h"
 #include "pieces/orientations.h"
-#include "solver/count.h"
-#include "solver/parallel.h"
-#include "solver/solution_files.h"
+#include "pieces/piece_set.h"
+#include "run/count.h"
+#include "run/parallel.h"
+#include "run/thread_budget.h"
 #include "solver/stop.h"
-#include "solver/threads.h"
 #include "vrml/input_display.h"
 
 namespace {

@@ -35,11 +35,12 @@ bool face_connected(const Piece& piece) {
 void fill_fit_table(const OrientationTable table, FitTable& fit_table) {
   fit_table.fits.clear();
   for (int32_t cell = 0; cell < BOX_CELLS; ++cell) {
+    const BoxCoordinates at = scan_coordinates(cell);
     for (int32_t i = 0; i < PIECE_COUNT; ++i) {
       fit_table.first_fit[cell][i] = static_cast<uint32_t>(fit_table.fits.size());
       for (int32_t j = 0; table[i][j] != nullptr; ++j) {
         Cells cells;
-        if (placed_cells(*table[i][j], cell % BOX_X, cell / BOX_X % BOX_Y, cell / STEP_Z, cells))
+        if (placed_cells(*table[i][j], at.x, at.y, at.z, cells))
           fit_table.fits.push_back({cells, j});
       }
     }
@@ -69,8 +70,8 @@ Board board_of(const Cells* cells, const Placement* placements) {
   board.fill(EMPTY_CELL);
   for (int32_t d = 0; d < PIECE_COUNT; ++d)
     for (Cells rest = cells[d]; rest != 0; rest &= rest - 1) {
-      const int32_t bit = std::countr_zero(rest);
-      board[board_index(bit % BOX_X, bit / BOX_X % BOX_Y, bit / STEP_Z)] = placements[d].piece;
+      const BoxCoordinates at = scan_coordinates(std::countr_zero(rest));
+      board[board_index(at.x, at.y, at.z)] = placements[d].piece;
     }
   return board;
 }

@@ -4,17 +4,12 @@
 #include <vector>
 
 #include "pieces/orientations.h"
-#include "solver/search.h"
+#include "solver/box.h"
 
 // The box as one 64-bit word with a bit per cell in scan order, bit x + 3y + 12z; the four bits
 // above the box (60-63) stand for a wall. What the fast searches share: the cell masks of placed
 // orientations and the tests that cut branches holding no packing.
 
-using Cells = uint64_t;
-
-constexpr int32_t scan_index(int32_t x, int32_t y, int32_t z) {
-  return x + BOX_X * (y + BOX_Y * z);
-}
 constexpr Cells BOX_MASK = (Cells{1} << BOX_CELLS) - 1;
 constexpr Cells WALL = ~BOX_MASK;
 constexpr Cells FULL = ~Cells{0};

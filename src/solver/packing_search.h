@@ -4,8 +4,9 @@
 #include <memory>
 
 #include "pieces/orientations.h"
+#include "solver/box.h"
 #include "solver/cpu_form.h"
-#include "solver/search.h"
+#include "solver/ordered_search.h"
 
 // The packing search: it finds the packings of a prepared table that the ordered search
 // (search_solutions) reports, each exactly once, but in an order of its own, chosen for speed

@@ -1,6 +1,9 @@
 #pragma once
 
-#include "solver/search.h"
+#include <cstdint>
+
+#include "solver/box.h"
+#include "solver/ordered_search.h"
 
 // The placement search in its plainest form: a recursive level per piece that takes the first
 // empty cell in scan order, tries every free piece in every orientation with its first cube on
@@ -12,3 +15,11 @@ SearchStats reference_search_solutions(const OrientationTable table, SolutionCal
                                        void* context, int32_t from, int32_t to);
 SearchStats reference_search_subtree(const OrientationTable table, SolutionCallback callback,
                                      void* context, const Placement* prefix, int32_t length);
+
+// The working state of one reference search, private to the searching thread; the other searches
+// keep state of their own.
+struct SearchState {
+  uint8_t used[PIECE_COUNT] = {};
+  Placement placements[PIECE_COUNT];
+  Board board;
+};

@@ -5,7 +5,8 @@
 #include <memory>
 
 #include "pieces/orientations.h"
-#include "solver/search.h"
+#include "solver/box.h"
+#include "solver/ordered_search.h"
 
 // The solutions of search_solutions, in its order and with its boards and placements, found by
 // the packing search (which has no order of its own) and sorted.

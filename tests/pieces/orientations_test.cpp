@@ -4,7 +4,7 @@
 
 #include <numeric>
 
-#include "app/piece_set.h"
+#include "pieces/piece_set.h"
 #include "pieces_support.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/piece_set.h"
+#include "pieces/piece_set.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/piece_set.h"
 #include "pieces/orientations.h"
+#include "pieces/piece_set.h"
 
 using Coordinates = std::array<int32_t, 3>;
 using CubeList = std::vector<Coordinates>;

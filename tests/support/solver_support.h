@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "pieces_support.h"
+#include "solver/ordered_search.h"
 #include "solver/prepare.h"
-#include "solver/search.h"
 
 // The first solution of the built-in puzzle, 1a.2b.3c.4p.7g.11a.12j.5v.8k.6b.9j.10k: its
 // placements in search order, on the prepared table.

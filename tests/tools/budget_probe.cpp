@@ -22,7 +22,7 @@
 #include <cstring>
 #include <thread>
 
-#include "solver/threads.h"
+#include "run/thread_budget.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "solver/ordered_search.h"
 #include "solver/reference_search.h"
-#include "solver/search.h"
 #include "solver_support.h"
 
 namespace {

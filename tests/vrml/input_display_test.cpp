@@ -5,7 +5,7 @@
 #include <regex>
 #include <sstream>
 
-#include "app/piece_set.h"
+#include "pieces/piece_set.h"
 #include "pieces_support.h"
 #include "vrml/vrml_writer.h"
 

@@ -15,7 +15,7 @@
 
 #include <sstream>
 
-#include "solver/enumerate.h"
+#include "run/enumerate.h"
 #include "solver_support.h"
 #include "vrml/input_display.h"
 #include "vrml/vrml_writer.h"

@@ -1,50 +1,17 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
 #include "pieces/orientations.h"
+#include "solver/box.h"
 
-// The box: 3 cells along x, 4 along y, 5 along z, coordinates from 0.
-constexpr int32_t BOX_X = 3;
-constexpr int32_t BOX_Y = 4;
-constexpr int32_t BOX_Z = 5;
-constexpr int32_t BOX_CELLS = BOX_X * BOX_Y * BOX_Z;
-constexpr int32_t PIECE_COUNT = 12;
-// The most cubes a piece may have; tables with larger pieces are refused.
-constexpr int32_t MAX_PIECE_CUBES = 6;
-constexpr int32_t EMPTY_CELL = -1;
-
-// A board holds one int per cell: EMPTY_CELL, or the table index of the piece covering it. Its
-// memory order has z fastest, which is not the scan order (x fastest, then y, then z) in which the
-// search fills the box.
-constexpr int32_t board_index(int32_t x, int32_t y, int32_t z) {
-  return x * BOX_Y * BOX_Z + y * BOX_Z + z;
-}
-using Board = std::array<int32_t, BOX_CELLS>;
-
-// The choice made at one depth: a piece index into the table and an orientation index into that
-// piece's list. Both are -1 until the depth is first used.
-struct Placement {
-  int32_t piece = -1;
-  int32_t orientation = -1;
-  bool operator==(const Placement&) const = default;
-};
-
-// The working state of one reference search (reference_search.h), private to the searching
-// thread; the other searches keep state of their own.
-struct SearchState {
-  uint8_t used[PIECE_COUNT] = {};
-  Placement placements[PIECE_COUNT];
-  Board board;
-};
-
-// Called once per solution, synchronously on the searching thread, in depth-first order: at each
-// depth by ascending piece index, for one piece by ascending orientation. placements[d] is the
-// piece that covers the d-th cell filled, the first empty cell in scan order when d pieces were
-// on the board. Board and placements are valid during the call only.
-using SolutionCallback = void (*)(const Board& board, const Placement* placements, void* context);
+// The ordered search: the one whose order is the order of solution lines. It fills the first
+// empty cell in scan order at every level, trying the free pieces by ascending index and each
+// piece's orientations in list order, so solutions come in the order SolutionCallback states;
+// runs that print solutions or write them to files depend on that order, and the faster searches
+// (packing_search.h, sorted_search.h) are checked against it. It can search the whole box, the
+// subtrees below the first pieces of a path, or list those paths to split the work.
 
 // What a search did: the levels it entered and the solutions it reported.
 struct SearchStats {

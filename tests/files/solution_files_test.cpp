@@ -1,4 +1,4 @@
-#include "solver/solution_files.h"
+#include "files/solution_files.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "run/enumerate.h"
 #include "scratch_directory.h"
-#include "solver/enumerate.h"
 #include "solver/stop.h"
 #include "solver_support.h"
 #include "vrml/vrml_writer.h"

@@ -1,4 +1,4 @@
-#include "solver/enumerate.h"
+#include "run/enumerate.h"
 
 #include <gtest/gtest.h>
 

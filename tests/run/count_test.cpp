@@ -1,4 +1,4 @@
-#include "solver/count.h"
+#include "run/count.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "pieces/orientations.h"
-#include "solver/search.h"
+#include "solver/ordered_search.h"
 
 // Receives the pieces of one solution: twelve pieces in table order, each holding the cubes of
 // its cells at their box positions in scan order. The list is valid during the call only; the

@@ -1,4 +1,4 @@
-#include "solver/solution_files.h"
+#include "files/solution_files.h"
 
 #include <array>
 #include <condition_variable>
@@ -10,11 +10,11 @@
 #include <string>
 #include <utility>
 
-#include "solver/atomic_file.h"
-#include "solver/enumerate.h"
+#include "files/atomic_file.h"
+#include "run/enumerate.h"
+#include "run/thread_budget.h"
 #include "solver/progress.h"
 #include "solver/stop.h"
-#include "solver/threads.h"
 #include "vrml/vrml_writer.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "app/piece_set.h"
+#include "pieces/piece_set.h"
 
 const char PIECE_SET_TEXT[] =
     "{{1.1.1, 2.1.1, 1.1.2, 1.1.3, 2.1.3}, {1.1.1, 2.1.1, 2.2.1, 2.3.1, 3.3.1}, "

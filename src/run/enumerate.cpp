@@ -1,4 +1,4 @@
-#include "solver/enumerate.h"
+#include "run/enumerate.h"
 
 #include "solver/prepare.h"
 #include "solver/sorted_search.h"

@@ -4,7 +4,7 @@
 #include <ostream>
 
 #include "pieces/orientations.h"
-#include "solver/count.h"
+#include "run/count.h"
 #include "solver/packing_search.h"
 #include "solver/sorted_search.h"
 

@@ -5,7 +5,7 @@
 #include <ostream>
 
 #include "pieces/orientations.h"
-#include "solver/search.h"
+#include "solver/ordered_search.h"
 
 // What counting passes through the search to print_solution_line: the counter of whoever started
 // the search (it outlives the search) and the stream for solution lines, or null to only count.

@@ -1,4 +1,4 @@
-#include "solver/search.h"
+#include "solver/ordered_search.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "solver/search.h"
+#include "solver/ordered_search.h"
 
 #include <algorithm>
 #include <bit>
@@ -212,12 +212,12 @@ bool path_cells(const OrientationTable table, const Placement* prefix, int32_t l
   for (int32_t d = 0; d < length; ++d) {
     const Placement p = prefix[d];
     const int32_t cell = std::countr_one(occupied);
+    const BoxCoordinates at = scan_coordinates(cell);
     Cells mask = 0;
     const bool placed = cell < BOX_CELLS && p.piece >= 0 && p.piece < PIECE_COUNT &&
                         cells[p.piece] == 0 && p.orientation >= 0 &&
                         p.orientation < list_length(table[p.piece]) &&
-                        placed_cells(*table[p.piece][p.orientation], cell % BOX_X,
-                                     cell / BOX_X % BOX_Y, cell / STEP_Z, mask) &&
+                        placed_cells(*table[p.piece][p.orientation], at.x, at.y, at.z, mask) &&
                         (mask & occupied) == 0;
     if (!placed) {
       std::fill(cells, cells + PIECE_COUNT, uint64_t{0});

@@ -1,4 +1,4 @@
-#include "solver/threads.h"
+#include "run/thread_budget.h"
 
 #include <sys/ipc.h>
 #include <sys/sem.h>

@@ -1,13 +1,13 @@
-#include "solver/parallel.h"
+#include "run/parallel.h"
 
 #include <algorithm>
 #include <array>
 #include <numeric>
 
+#include "run/thread_budget.h"
 #include "solver/prepare.h"
 #include "solver/progress.h"
 #include "solver/stop.h"
-#include "solver/threads.h"
 
 int32_t count_solutions_parallel(const OrientationTable table, int32_t n, std::ostream* stream) {
   if (n == -1) n = PIECE_COUNT;

@@ -1,4 +1,4 @@
-#include "solver/parallel.h"
+#include "run/parallel.h"
 
 #include <gtest/gtest.h>
 #include <sys/ipc.h>
@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "run/thread_budget.h"
 #include "solver/stop.h"
-#include "solver/threads.h"
 #include "solver_support.h"
 
 namespace {
