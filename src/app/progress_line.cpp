@@ -2,6 +2,7 @@
 
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -59,13 +60,22 @@ bool in_foreground() {
   return tcgetpgrp(STDERR_FILENO) == getpgrp();
 }
 
-// One terminal has several names (/dev/tty, /dev/pts/N, /dev/console), each its own file: what
-// they share is the device they open.
+// The terminal is the one that controls this process's session, under whatever name it was
+// opened: /dev/tty has a device of its own, which tells nothing of the terminal behind it.
+bool controlling_terminal(int descriptor) {
+  const pid_t session = tcgetsid(descriptor);
+  return session != -1 && session == getsid(0);
+}
+
+// One terminal has several names (/dev/pts/N and /dev/tty, say), each its own file: what they
+// share is the device behind them.
 bool same_terminal(int a, int b) {
+  if (isatty(a) != 1 || isatty(b) != 1) return false;
   struct stat first {};
   struct stat second {};
-  return isatty(a) == 1 && isatty(b) == 1 && fstat(a, &first) == 0 && fstat(b, &second) == 0 &&
-         S_ISCHR(first.st_mode) && S_ISCHR(second.st_mode) && first.st_rdev == second.st_rdev;
+  if (fstat(a, &first) == 0 && fstat(b, &second) == 0 && first.st_rdev == second.st_rdev)
+    return true;
+  return controlling_terminal(a) && controlling_terminal(b);
 }
 
 bool progress_line_wanted(RunOutput output) {
