@@ -5,10 +5,9 @@
 #             the count in the file as always, and on the terminal nothing but the progress line,
 #             drawn a few times a second and erased at the end;
 #   waiting   three kelm -threads 1 while another process holds the whole budget: after about two
-#             seconds, the one with both outputs on one terminal says that it waits for three
-#             other runs, and draws no progress line; the one with only standard error on a
-#             terminal says the same above its progress line; the one whose standard error is a
-#             file says nothing.
+#             seconds, the one with both outputs on one terminal and the one with only standard
+#             error on a terminal say that they wait for three other runs, above their progress
+#             lines; the one whose standard error is a file says nothing.
 #   background  a kelm count started by a shell with job control on a terminal draws its line
 #             while in the foreground, and nothing while in the background.
 #   count     kelm -threads 12 with both outputs on one terminal: the progress line, erased
@@ -92,12 +91,16 @@ elif [ "$group" = waiting ]; then
   sleep 0.3  # the progress line, drawn again under the note
   key=$("${probe[@]}" key kelmthreads "$budget_user")
   note="kelm: thread budget $key: waiting for a worker slot that 3 other runs of this user hold (a stopped run keeps its slots)"
-  check "the note on a terminal that both outputs share" "$(cat "$work/log")" "$note"
-  # On a terminal of its own the note erases the progress line, which comes back under it.
-  # With carriage returns as R and escapes as E: drawn frames "R<text>E[K" and the one drawn
-  # again after the note become F, the erasure "RE[K" X.
-  check "the note above the progress line" "$(tr '\r\033' 'RE' < "$work/log2" |
-    sed -E 's/R[^RE]+E\[K/F/g; s/RE\[K/X/g; s/^[^RE]+E\[K/F/; s/F+/F/g')" "FX$note
+  # The note erases the progress line, which comes back under it. With carriage returns as R
+  # and escapes as E: drawn frames "R<text>E[K" and the one drawn again after the note become F,
+  # the erasure "RE[K" X.
+  note_shape() {
+    tr '\r\033' 'RE' < "$1" | sed -E 's/R[^RE]+E\[K/F/g; s/RE\[K/X/g; s/^[^RE]+E\[K/F/; s/F+/F/g'
+  }
+  check "the note above the progress line, both outputs on the terminal" "$(note_shape "$work/log")" \
+    "FX$note
+F"
+  check "the note above the progress line" "$(note_shape "$work/log2")" "FX$note
 F"
   check "standard error in a file" "$(cat "$work/err")" ""
   kill -9 "${pids[0]}"
