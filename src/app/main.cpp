@@ -46,8 +46,8 @@ int run_count(const Options& options, const DescriptorOutput& output) {
   const PieceListHolder pieces(parse_piece_list(PIECE_SET_TEXT));
   const OrientationTableHolder table(make_orientation_table(pieces.get()));
   std::ostream* lines = options.verbose ? &std::cout : nullptr;
-  ProgressLine progress(false, options.verbose ? RunOutput::solution_lines
-                                               : RunOutput::none_until_the_end);
+  ProgressLine progress(
+      false, options.verbose ? RunOutput::solution_lines : RunOutput::none_until_the_end);
   report_worker_budget_to(report_budget);
   const int32_t solutions = options.threads != 0
                                 ? count_solutions_parallel(table.get(), options.threads, lines)
