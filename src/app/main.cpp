@@ -46,7 +46,8 @@ int run_count(const Options& options, const DescriptorOutput& output) {
   const PieceListHolder pieces(parse_piece_list(PIECE_SET_TEXT));
   const OrientationTableHolder table(make_orientation_table(pieces.get()));
   std::ostream* lines = options.verbose ? &std::cout : nullptr;
-  ProgressLine progress(false);
+  ProgressLine progress(
+      false, options.verbose ? RunOutput::solution_lines : RunOutput::none_until_the_end);
   report_worker_budget_to(report_budget);
   const int32_t solutions = options.threads != 0
                                 ? count_solutions_parallel(table.get(), options.threads, lines)
@@ -75,7 +76,7 @@ int run_vrml_files() {
   const PieceListHolder pieces(parse_piece_list(PIECE_SET_TEXT));
   const OrientationTableHolder table(make_orientation_table(pieces.get()));
   SolutionFiles files(report_file_failure);
-  ProgressLine progress(true);
+  ProgressLine progress(true, RunOutput::none_until_the_end);
   write_solution_files(table.get(), files);
   progress.stop();
   if (files.stopped) {
