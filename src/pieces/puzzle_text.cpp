@@ -150,12 +150,12 @@ std::string check_braces(std::string_view text) {
     if (reader.peek() == '{') {
       open.push_back(reader.here());
     } else if (reader.peek() == '}') {
-      if (open.empty()) return at(reader.here()) + "unbalanced braces: this '}' closes nothing";
+      if (open.empty()) return at(reader.here()) + "unbalanced braces, this '}' closes nothing";
       open.pop_back();
     }
     reader.step();
   }
-  if (!open.empty()) return at(open.back()) + "unbalanced braces: this '{' is never closed";
+  if (!open.empty()) return at(open.back()) + "unbalanced braces, this '{' is never closed";
   return {};
 }
 
