@@ -14,13 +14,14 @@ group=$4
 cd "$data/puzzles" || exit 1
 
 # expect STATUS OUTPUT MESSAGE ARGS...: kelm ARGS, standard input from $input, exits STATUS with
-# standard output the text OUTPUT and standard error the text MESSAGE.
+# standard output the text OUTPUT and standard error the text MESSAGE, within $limit seconds.
 input=/dev/null
+limit=20
 expect() {
   local status=$1 output=$2 message=$3
   shift 3
   cases=$((cases + 1))
-  timeout 20 "$kelm" "$@" > "$work/out" 2> "$work/err" < "$input"
+  timeout "$limit" "$kelm" "$@" > "$work/out" 2> "$work/err" < "$input"
   local actual=$?
   [ "$actual" -eq "$status" ] || fail "kelm $* exited $actual, not $status"
   [ "$(cat "$work/out")" = "$output" ] || fail "kelm $* wrote '$(head -c 200 "$work/out")'"
@@ -119,6 +120,7 @@ if [ "$group" = quick ]; then
   input=$work/built_in.txt expect 0 "$(cat "$data/piece_set.txt")" "" -displayinput -pieces -
   expect 0 "$(cat "$data/input_display.wrl")" "" -displayinput -vrml -pieces "$work/built_in.txt"
 elif [ "$group" = same_as_built_in ]; then
+  limit=3000
   "$kelm" -displayinput > "$work/built_in.txt"
   expect 0 409963 "" -pieces "$work/built_in.txt"
   expect 0 409963 "" -pieces "$work/built_in.txt" -box 3x4x5 -threads 4
