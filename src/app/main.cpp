@@ -24,8 +24,8 @@
 
 namespace {
 
-constexpr int EXIT_OUTPUT_FAILED = 2;
 constexpr int EXIT_BAD_COMMAND_LINE = 1;
+constexpr int EXIT_OUTPUT_FAILED = 2;
 constexpr int EXIT_OUT_OF_MEMORY = 3;
 constexpr int EXIT_BAD_PUZZLE = 4;
 

@@ -65,9 +65,9 @@ std::optional<PuzzleFault> make_box(const BoxSize& box, std::vector<Cube>& cells
   const bool overflows = __builtin_mul_overflow(area, int64_t{box.z}, &count);
   if (overflows || count > PUZZLE_CELLS_MAX) {
     const std::string cells_text = overflows ? "too many cells" : std::to_string(count) + " cells";
-    return PuzzleFault{"-box " + box_name(box), cells_text + ", more than " +
-                                                    std::to_string(PUZZLE_CELLS_MAX) +
-                                                    " (the limit)"};
+    return PuzzleFault{
+        "-box " + box_name(box),
+        cells_text + ", more than " + std::to_string(PUZZLE_CELLS_MAX) + " (the limit)"};
   }
   cells = box_cells(box.x, box.y, box.z);
   return std::nullopt;
@@ -125,7 +125,7 @@ std::optional<PuzzleFault> load_puzzle(const Options& options, bool to_solve, Pu
 
   if (!to_solve) return std::nullopt;
   if (std::string reason = check_puzzle_sizes(puzzle, cells_name); !reason.empty())
-    return PuzzleFault{options.pieces.empty() ? "the built-in pieces" : display_name(options.pieces),
-                       reason};
+    return PuzzleFault{
+        options.pieces.empty() ? "the built-in pieces" : display_name(options.pieces), reason};
   return std::nullopt;
 }

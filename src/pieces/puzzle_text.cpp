@@ -184,21 +184,25 @@ std::string token_of(const Cube& cube) {
          std::to_string(int64_t{cube.z} + 1);
 }
 
+// The three numbers of a token that is digits, ".", digits, ".", digits; false for any other.
+bool split_token(std::string_view token, int32_t (&numbers)[3]) {
+  for (int32_t i = 0; i < 3; ++i) {
+    if (i > 0) {
+      if (token.empty() || token.front() != '.') return false;
+      token.remove_prefix(1);
+    }
+    if (!take_number(token, numbers[i])) return false;
+  }
+  return token.empty();
+}
+
 std::string read_cube(Reader& reader, Cube& cube) {
   const Position start = reader.here();
   const std::string found = reader.next_thing();
   const std::string_view token = reader.take_token();
   if (token.empty()) return at(start) + "expected a cube x.y.z, found " + found;
-  std::string_view rest = token;
   int32_t numbers[3] = {};
-  for (int32_t i = 0; i < 3; ++i) {
-    if (i > 0) {
-      if (rest.empty() || rest.front() != '.') return at(start) + quoted(token) + " is not a cube x.y.z";
-      rest.remove_prefix(1);
-    }
-    if (!take_number(rest, numbers[i])) return at(start) + quoted(token) + " is not a cube x.y.z";
-  }
-  if (!rest.empty()) return at(start) + quoted(token) + " is not a cube x.y.z";
+  if (!split_token(token, numbers)) return at(start) + quoted(token) + " is not a cube x.y.z";
   for (const int32_t number : numbers)
     if (number < 1 || number > COORDINATE_MAX)
       return at(start) + quoted(token) + ": the numbers of a cube run from 1 to " +

@@ -17,8 +17,10 @@ std::string text_of(const PieceList pieces) {
 }
 
 std::vector<CubeList> pieces_of(const PieceList pieces) {
+  const int32_t n = list_length(pieces);
   std::vector<CubeList> all;
-  for (int32_t i = 0; i < list_length(pieces); ++i) all.push_back(cubes_of(*pieces[i]));
+  all.reserve(static_cast<std::size_t>(n));
+  for (int32_t i = 0; i < n; ++i) all.push_back(cubes_of(*pieces[i]));
   return all;
 }
 
@@ -71,25 +73,30 @@ TEST(PieceText, SaysWhatIsWrongAndWhere) {
       {std::string("{{1.1.1}\0}", 10), "not text: byte 0x00 at line 1, column 9"},
       {"{{1.1.1}}\x7f", "not text: byte 0x7F at line 1, column 10"},
       {"{{1.1.1}}\n\x1b[2J", "not text: byte 0x1B at line 2, column 1"},
-      {"# \xc3\xa4\xff\n{{1.1.1}}", "not text: byte 0xFF at line 1, column 4"},  // columns count characters
-      {"{{1.1.1}}\xc0\xaf", "not text: byte 0xC0 at line 1, column 10"},          // overlong
-      {"{{1.1.1}}\xed\xa0\x80", "not text: byte 0xED at line 1, column 10"},      // surrogate
-      {"{{1.1.1}}\xe2\x82", "not text: byte 0xE2 at line 1, column 10"},          // cut short
+      {"# \xc3\xa4\xff\n{{1.1.1}}",
+       "not text: byte 0xFF at line 1, column 4"},  // columns count characters
+      {"{{1.1.1}}\xc0\xaf", "not text: byte 0xC0 at line 1, column 10"},      // overlong
+      {"{{1.1.1}}\xed\xa0\x80", "not text: byte 0xED at line 1, column 10"},  // surrogate
+      {"{{1.1.1}}\xe2\x82", "not text: byte 0xE2 at line 1, column 10"},      // cut short
       {"{{1.1.1}", "line 1, column 1: unbalanced braces, this '{' is never closed"},
       {"{{1.1.1},\n {2.1.1}", "line 1, column 1: unbalanced braces, this '{' is never closed"},
       {"{{1.1.1}, {2.1.1}\n", "line 1, column 1: unbalanced braces, this '{' is never closed"},
-      {"{{1.1.1}, {2.1.1}, {1.1.1 }", "line 1, column 1: unbalanced braces, this '{' is never closed"},
+      {"{{1.1.1}, {2.1.1}, {1.1.1 }",
+       "line 1, column 1: unbalanced braces, this '{' is never closed"},
       {"{{1.1.1}}}", "line 1, column 10: unbalanced braces, this '}' closes nothing"},
       {"}{", "line 1, column 1: unbalanced braces, this '}' closes nothing"},
-      {"\xc3\xa4{{1.1.1}}", "line 1, column 1: expected '{' to open the piece list, found '\xc3\xa4'"},
+      {"\xc3\xa4{{1.1.1}}",
+       "line 1, column 1: expected '{' to open the piece list, found '\xc3\xa4'"},
       {"{}", "line 1, column 1: no pieces in the list"},
       {"{ # none\n}", "line 1, column 1: no pieces in the list"},
       {"{1.1.1}", "line 1, column 2: expected '{' to open piece 1, found '1'"},
       {"{{1.1.1},, {2.1.1}}", "line 1, column 10: expected '{' to open piece 2, found ','"},
       {"{{1.1.1}, }", "line 1, column 11: expected '{' to open piece 2, found '}'"},
       {"{{1.1.1} {2.1.1}}", "line 1, column 10: expected ',' or '}' after piece 1, found '{'"},
-      {"{{1.1.1}} x", "line 1, column 11: expected the end of the text after the piece list, found 'x'"},
-      {"{{1.1.1}}{{1.1.1}}", "line 1, column 10: expected the end of the text after the piece list, found '{'"},
+      {"{{1.1.1}} x",
+       "line 1, column 11: expected the end of the text after the piece list, found 'x'"},
+      {"{{1.1.1}}{{1.1.1}}",
+       "line 1, column 10: expected the end of the text after the piece list, found '{'"},
       {"{{1.1.1,}}", "line 1, column 9: expected a cube x.y.z, found '}'"},
       {"{{,1.1.1}}", "line 1, column 3: expected a cube x.y.z, found ','"},
       {"{{{1.1.1}}}", "line 1, column 3: expected a cube x.y.z, found '{'"},
@@ -103,11 +110,14 @@ TEST(PieceText, SaysWhatIsWrongAndWhere) {
       {"{{1. 1.1}}", "line 1, column 3: '1.' is not a cube x.y.z"},
       {"{{1.1.1x}}", "line 1, column 3: '1.1.1x' is not a cube x.y.z"},
       {"{{\xc3\xa4.1.1}}", "line 1, column 3: '\xc3\xa4.1.1' is not a cube x.y.z"},
-      {"{{" + long_token + "}}", "line 1, column 3: '" + long_token.substr(0, 24) + "...' is not a cube x.y.z"},
-      {"{{" + std::string(30, 'a') + "\xc3\xa4}}", "line 1, column 3: '" + std::string(24, 'a') + "...' is not a cube x.y.z"},
+      {"{{" + long_token + "}}",
+       "line 1, column 3: '" + long_token.substr(0, 24) + "...' is not a cube x.y.z"},
+      {"{{" + std::string(30, 'a') + "\xc3\xa4}}",
+       "line 1, column 3: '" + std::string(24, 'a') + "...' is not a cube x.y.z"},
       {"{{0.1.1}}", "line 1, column 3: '0.1.1': the numbers of a cube run from 1 to 1000"},
       {"{{1.1001.1}}", "line 1, column 3: '1.1001.1': the numbers of a cube run from 1 to 1000"},
-      {"{{1.1.99999999999999999999999}}", "line 1, column 3: '1.1.99999999999999999999...': the numbers of a cube run from 1 to 1000"},
+      {"{{1.1.99999999999999999999999}}",
+       "line 1, column 3: '1.1.99999999999999999999...': the numbers of a cube run from 1 to 1000"},
       {"{{1.1.1}, {}}", "line 1, column 11: piece 2 is empty"},
       {"{{1.1.1}, {2.1.1, 1.1.1,\n 2.1.1}}", "line 2, column 2: piece 2 has the cube 2.1.1 twice"},
       {"{{1.1.1, 2.1.1, 2.1.1, 1.1.1}}", "line 1, column 17: piece 1 has the cube 2.1.1 twice"},
@@ -140,7 +150,8 @@ TEST(ShapeText, SaysWhatIsWrongAndWhere) {
       {"{1.1.1, 2.1.1, 1.1.1}", "line 1, column 16: the shape has the cell 1.1.1 twice"},
       {row_of_cells(65), "the shape has 65 cells, more than 64 (the limit)"},
       {"{{1.1.1}}", "line 1, column 2: expected a cube x.y.z, found '{'"},
-      {"{1.1.1} {2.1.1}", "line 1, column 9: expected the end of the text after the shape, found '{'"},
+      {"{1.1.1} {2.1.1}",
+       "line 1, column 9: expected the end of the text after the shape, found '{'"},
       {"1.1.1", "line 1, column 1: expected '{' to open the shape, found '1'"},
       {"{1.1.1, 1.1.0}", "line 1, column 9: '1.1.0': the numbers of a cube run from 1 to 1000"},
       {"{1.1.1, 2.1.1", "line 1, column 1: unbalanced braces, this '{' is never closed"},
