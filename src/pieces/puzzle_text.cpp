@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <numeric>
 
 namespace {
@@ -203,10 +204,10 @@ std::string read_cube(Reader& reader, Cube& cube) {
   if (token.empty()) return at(start) + "expected a cube x.y.z, found " + found;
   int32_t numbers[3] = {};
   if (!split_token(token, numbers)) return at(start) + quoted(token) + " is not a cube x.y.z";
-  for (const int32_t number : numbers)
-    if (number < 1 || number > COORDINATE_MAX)
-      return at(start) + quoted(token) + ": the numbers of a cube run from 1 to " +
-             std::to_string(COORDINATE_MAX);
+  const auto out_of_range = [](int32_t number) { return number < 1 || number > COORDINATE_MAX; };
+  if (std::any_of(std::begin(numbers), std::end(numbers), out_of_range))
+    return at(start) + quoted(token) + ": the numbers of a cube run from 1 to " +
+           std::to_string(COORDINATE_MAX);
   cube = Cube(numbers[0] - 1, numbers[1] - 1, numbers[2] - 1);
   return {};
 }

@@ -119,6 +119,24 @@ if [ "$group" = quick ]; then
   expect 0 "$(cat "$data/piece_set.txt")" "" -displayinput -pieces "$work/built_in.txt"
   input=$work/built_in.txt expect 0 "$(cat "$data/piece_set.txt")" "" -displayinput -pieces -
   expect 0 "$(cat "$data/input_display.wrl")" "" -displayinput -vrml -pieces "$work/built_in.txt"
+  # The first twenty solution files of -vrml, from the built-in set and from its text read back;
+  # each run is ended by SIGTERM once they are there, which leaves only whole files.
+  for from in built_in read_back; do
+    mkdir "$work/$from"
+    arguments=(-vrml)
+    [ $from = read_back ] && arguments+=(-pieces "$work/built_in.txt")
+    (cd "$work/$from" && exec "$kelm" "${arguments[@]}") 2> /dev/null &
+    pid=$!
+    pids+=("$pid")
+    for _ in $(seq 600); do [ -f "$work/$from/kelm.21.wrl" ] && break; sleep 0.05; done
+    kill -TERM "$pid" 2> /dev/null
+    wait "$pid" 2> /dev/null
+  done
+  for n in $(seq 1 20); do
+    cases=$((cases + 1))
+    cmp -s "$work/built_in/kelm.$n.wrl" "$work/read_back/kelm.$n.wrl" ||
+      fail "kelm.$n.wrl of -vrml -pieces differs from that of -vrml, or is missing"
+  done
 elif [ "$group" = same_as_built_in ]; then
   limit=3000
   "$kelm" -displayinput > "$work/built_in.txt"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 
@@ -25,8 +26,10 @@ std::vector<CubeList> pieces_of(const PieceList pieces) {
 }
 
 CubeList cells_of(const std::vector<Cube>& cells) {
-  CubeList all;
-  for (const Cube& cube : cells) all.push_back({cube.x, cube.y, cube.z});
+  CubeList all(cells.size());
+  std::transform(cells.begin(), cells.end(), all.begin(), [](const Cube& cube) {
+    return Coordinates{cube.x, cube.y, cube.z};
+  });
   return all;
 }
 
