@@ -29,8 +29,8 @@ struct OpenFile {
   }
 };
 
-// Reads to the end, or to one byte past the limit; waits when a descriptor left non-blocking by
-// whoever set up standard input has nothing yet.
+// Reads to the end, or until the text is past the limit. A standard input left non-blocking by
+// whoever set it up is waited for.
 std::string read_all(int descriptor, std::string& text) {
   char buffer[65536];
   text.clear();
