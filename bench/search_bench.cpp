@@ -103,7 +103,7 @@ BENCHMARK(first_piece)
     ->Iterations(1);
 
 const PackingTables* packing_tables(benchmark::State& state, int64_t form_argument) {
-  static std::map<CpuForm, std::unique_ptr<const PackingTables>> made;
+  static std::map<CpuForm, PackingTablesHolder> made;
   const auto form = static_cast<CpuForm>(form_argument);
   const auto runnable = runnable_cpu_forms();
   if (std::find(runnable.begin(), runnable.end(), form) == runnable.end()) {

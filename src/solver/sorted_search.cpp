@@ -64,7 +64,7 @@ struct SortedSearchTables : FitTable {
   OrientationTable prepared = nullptr;
   // False for a table whose packings are not exactly the ordered search's solutions.
   bool sortable = false;
-  std::unique_ptr<const PackingTables> packing;
+  PackingTablesHolder packing;
 
   int32_t orientation_of(int32_t cell, int32_t piece, Cells cells) const {
     const Fit* fit = std::find_if(fits_begin(cell, piece), fits_end(cell, piece),
