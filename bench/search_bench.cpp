@@ -1,5 +1,5 @@
 // Side-by-side measurements of the search.
-//   Sample/fast, Sample/reference: the same fixed sample of subtrees (every 100th below the first
+//   Sample/ordered, Sample/reference: the same fixed sample of subtrees (every 100th below the first
 //     two placements, about 1 % of the tree), so the two can be compared in seconds; the reference
 //     search needs most of an hour for the whole tree.
 //   Sample/sorted: the same sample as the sorted list makes it (packing search, then sort).
@@ -63,7 +63,7 @@ void sample(benchmark::State& state) {
   state.counters["nodes"] = static_cast<double>(total.nodes);
   state.counters["solutions"] = static_cast<double>(total.solutions);
 }
-BENCHMARK(sample<search_subtree>)->Name("Sample/fast")->Unit(benchmark::kMillisecond);
+BENCHMARK(sample<search_subtree>)->Name("Sample/ordered")->Unit(benchmark::kMillisecond);
 
 // The same sample, listed by the packing search and sorted into the ordered search's order.
 void sample_sorted(benchmark::State& state) {

@@ -82,21 +82,21 @@ TEST(SearchSolutions, RefusesTablesItCannotSearch) {
 // Eight subtrees below the first two placements, spread over the whole tree.
 TEST(SearchSolutions, MatchesTheReferenceSearchOnSampledSubtrees) {
   const auto prepared = prepared_builtin_table();
-  const auto prefixes = subtree_roots(prepared.get(), 2);
-  ASSERT_GT(prefixes.size(), 1000u);
+  const auto sample = sampled_subtrees(prepared.get());
+  ASSERT_EQ(sample.size(), 8u);
   std::size_t solutions = 0;
-  for (std::size_t k = 7; k < prefixes.size(); k += prefixes.size() / 8) {
+  for (const auto& [k, prefix] : sample) {
     SCOPED_TRACE(testing::Message() << "subtree " << k);
-    std::vector<Solution> fast, reference;
-    search_subtree(prepared.get(), collect_solution, &fast, prefixes[k].data(), 2);
-    reference_search_subtree(prepared.get(), collect_solution, &reference, prefixes[k].data(), 2);
-    ASSERT_EQ(fast.size(), reference.size());
-    EXPECT_TRUE(fast == reference);
-    for (const Solution& s : fast) {
-      EXPECT_EQ(s.placements[0].piece, prefixes[k][0].piece);
+    std::vector<Solution> ordered, reference;
+    search_subtree(prepared.get(), collect_solution, &ordered, prefix.data(), 2);
+    reference_search_subtree(prepared.get(), collect_solution, &reference, prefix.data(), 2);
+    ASSERT_EQ(ordered.size(), reference.size());
+    EXPECT_TRUE(ordered == reference);
+    for (const Solution& s : ordered) {
+      EXPECT_EQ(s.placements[0].piece, prefix[0].piece);
       expect_board_matches_placements(prepared.get(), s);
     }
-    solutions += fast.size();
+    solutions += ordered.size();
   }
   EXPECT_GT(solutions, 100u);
 }
@@ -111,16 +111,16 @@ TEST(SearchSolutions, MatchesTheReferenceSearchOnThinnedTables) {
     SCOPED_TRACE(round);
     // In odd rounds every packing leaves one cell empty, and is reported all the same.
     const auto prepared = thinned_round_table(random, round);
-    std::vector<Solution> fast, reference;
-    const SearchStats fast_stats =
-        search_solutions_measured(prepared.get(), collect_solution, &fast, 0, 12);
+    std::vector<Solution> ordered, reference;
+    const SearchStats ordered_stats =
+        search_solutions_measured(prepared.get(), collect_solution, &ordered, 0, 12);
     const SearchStats reference_stats =
         reference_search_solutions(prepared.get(), collect_solution, &reference, 0, 12);
-    EXPECT_EQ(fast.size(), reference.size());
-    EXPECT_TRUE(fast == reference);
-    EXPECT_EQ(fast_stats.solutions, fast.size());
-    EXPECT_LE(fast_stats.nodes, reference_stats.nodes);
-    solutions += fast.size();
+    EXPECT_EQ(ordered.size(), reference.size());
+    EXPECT_TRUE(ordered == reference);
+    EXPECT_EQ(ordered_stats.solutions, ordered.size());
+    EXPECT_LE(ordered_stats.nodes, reference_stats.nodes);
+    solutions += ordered.size();
   }
   EXPECT_GT(solutions, 0u);
 }
@@ -132,7 +132,7 @@ TEST(SearchSolutions, TheFirstPieceSearchesInTurnAreTheWholeSearch) {
   std::mt19937 random(9);  // 10 solutions, under four different first pieces
   thin_orientations(prepared.get(), [&random] { return random() % 3 != 0; });
   using Search = SearchStats (*)(const OrientationTable, SolutionCallback, void*, int32_t, int32_t);
-  const std::pair<const char*, Search> searches[] = {{"fast", search_solutions_measured},
+  const std::pair<const char*, Search> searches[] = {{"ordered", search_solutions_measured},
                                                      {"reference", reference_search_solutions}};
   for (const auto& [name, search] : searches) {
     SCOPED_TRACE(name);

@@ -98,14 +98,12 @@ TEST(PackingSearch, FindsThePackingsOfTheOrderedSearchOnThinnedTables) {
 // completed by both searches, in every form that this CPU can run.
 TEST(PackingSearch, CompletesSampledSubtreesAsTheOrderedSearchDoes) {
   const auto prepared = prepared_builtin_table();
-  const auto prefixes = subtree_roots(prepared.get(), 2);
-  ASSERT_GT(prefixes.size(), 1000u);
   std::size_t solutions = 0;
-  for (std::size_t k = 11; k < prefixes.size(); k += prefixes.size() / 8) {
+  for (const auto& [k, prefix] : sampled_subtrees(prepared.get())) {
     SCOPED_TRACE(testing::Message() << "subtree " << k);
     std::vector<Packing> ordered;
-    search_subtree(prepared.get(), collect_board_packing, &ordered, prefixes[k].data(), 2);
-    const Packing partial = packing_of(prepared.get(), prefixes[k]);
+    search_subtree(prepared.get(), collect_board_packing, &ordered, prefix.data(), 2);
+    const Packing partial = packing_of(prepared.get(), prefix);
     for (const CpuForm form : runnable_cpu_forms()) {
       SCOPED_TRACE(cpu_form_name(form));
       const auto tables = make_packing_tables(prepared.get(), form);

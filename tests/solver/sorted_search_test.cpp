@@ -17,15 +17,14 @@ TEST(SortedSearch, MatchesTheOrderedSearchOnSampledSubtrees) {
   const auto prepared = prepared_builtin_table();
   const auto tables = make_sorted_search_tables(prepared.get());
   ASSERT_TRUE(sorts_solutions(*tables));
-  const auto prefixes = subtree_roots(prepared.get(), 2);
   std::size_t solutions = 0;
-  for (std::size_t k = 11; k < prefixes.size(); k += prefixes.size() / 8) {
+  for (const auto& [k, prefix] : sampled_subtrees(prepared.get())) {
     std::vector<Solution> ordered;
-    search_subtree(prepared.get(), collect_solution, &ordered, prefixes[k].data(), 2);
+    search_subtree(prepared.get(), collect_solution, &ordered, prefix.data(), 2);
     for (const std::size_t capacity : {SORTED_SUBTREE_KEYS, std::size_t{5}, std::size_t{1}}) {
       SCOPED_TRACE(testing::Message() << "subtree " << k << ", " << capacity << " keys");
       std::vector<Solution> sorted;
-      sorted_search_subtree(*tables, collect_solution, &sorted, prefixes[k].data(), 2, capacity);
+      sorted_search_subtree(*tables, collect_solution, &sorted, prefix.data(), 2, capacity);
       ASSERT_EQ(sorted.size(), ordered.size());
       EXPECT_TRUE(sorted == ordered);
     }
