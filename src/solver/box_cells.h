@@ -7,8 +7,9 @@
 #include "solver/box.h"
 
 // The box as one 64-bit word with a bit per cell in scan order, bit x + 3y + 12z; the four bits
-// above the box (60-63) stand for a wall. What the fast searches share: the cell masks of placed
-// orientations and the tests that cut branches holding no packing.
+// above the box (60-63) stand for a wall. What the ordered, packing and sorted searches share: the
+// cell masks of placed orientations, the replay of a path prefix, and the tests that cut branches
+// holding no packing.
 
 constexpr Cells BOX_MASK = (Cells{1} << BOX_CELLS) - 1;
 constexpr Cells WALL = ~BOX_MASK;

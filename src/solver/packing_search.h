@@ -37,7 +37,7 @@ PackingTablesHolder make_packing_tables(const OrientationTable prepared);
 // The same, searched in the given form (one of runnable_cpu_forms()) rather than the chosen one.
 PackingTablesHolder make_packing_tables(const OrientationTable prepared, CpuForm form);
 
-// A partial packing: cells[i] is the cell mask of piece i (bit x + 3y + 12z, as in search.cpp),
+// A partial packing: cells[i] is the cell mask of piece i (bit x + 3y + 12z, as in box.h),
 // 0 when piece i is free. A visitor is called once per complete packing with its PIECE_COUNT
 // masks, which are valid during the call only, on the searching thread.
 using PackingVisitor = void (*)(const uint64_t* cells, void* context);

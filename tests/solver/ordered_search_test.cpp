@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "solver/reference_search.h"
+#include "solver/stop.h"
 #include "solver_support.h"
 
 namespace {
@@ -150,6 +151,35 @@ TEST(SearchSolutions, TheFirstPieceSearchesInTurnAreTheWholeSearch) {
     EXPECT_GE(first_pieces, 3);
     EXPECT_TRUE(in_turn == whole);
   }
+}
+
+void stop_at_first(const Board&, const Placement*, void* context) {
+  ++*static_cast<int*>(context);
+  request_stop();
+}
+
+// A stop request ends the search with no callback after it, once the subtree below the level
+// where it was seen is done: a stop at the first solution of a sampled subtree leaves most of that
+// subtree unsearched.
+TEST(SearchSolutions, StopsSoonAfterAStopRequest) {
+  const auto prepared = prepared_builtin_table();
+  uint64_t full_nodes = 0, stopped_nodes = 0;
+  for (const auto& [k, prefix] : sampled_subtrees(prepared.get())) {
+    SCOPED_TRACE(testing::Message() << "subtree " << k);
+    int all = 0;
+    const SearchStats full = search_subtree(prepared.get(), count_call, &all, prefix.data(), 2);
+    ASSERT_GT(all, 1);
+    int calls = 0;
+    const SearchStats stopped =
+        search_subtree(prepared.get(), stop_at_first, &calls, prefix.data(), 2);
+    clear_stop_request();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(stopped.solutions, 1u);
+    EXPECT_LT(stopped.nodes, full.nodes);
+    full_nodes += full.nodes;
+    stopped_nodes += stopped.nodes;
+  }
+  EXPECT_LT(stopped_nodes * 10, full_nodes) << stopped_nodes << " of " << full_nodes;
 }
 
 TEST(SearchSolutions, SubtreeOfACompletePathIsThatSolution) {
