@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <numeric>
 #include <random>
 #include <thread>
 
+#include "solver/box_cells.h"
 #include "solver/cpu_form.h"
 #include "solver/progress.h"
 #include "solver/stop.h"
@@ -136,9 +138,21 @@ TEST(PackingSearch, ACompletePackingIsItsOwnOnlyCompletion) {
   not_a_placement[0] = 1;
   Packing outside_the_box{};
   outside_the_box[3] = whole[3] | uint64_t{1} << 62;
+  // Three pieces of a path of the ordered search that shut an empty cell in: no piece can cover
+  // it, and the search below starts from the promise that no such cell is left.
+  Packing shut_in{};
+  for (const auto& path : subtree_roots(prepared.get(), 3)) {
+    const Packing partial = packing_of(prepared.get(), path);
+    if (has_isolated_cell(WALL | std::accumulate(partial.begin(), partial.end(), Cells{0}))) {
+      shut_in = partial;
+      break;
+    }
+  }
+  ASSERT_NE(shut_in, Packing{});
   const Case cases[] = {{"two pieces on one cell", overlapping},
                         {"a single cube for a piece of five", not_a_placement},
-                        {"a cell beyond the box", outside_the_box}};
+                        {"a cell beyond the box", outside_the_box},
+                        {"an empty cell shut in", shut_in}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(count_packings(*tables, c.partial.data()), 0u);
