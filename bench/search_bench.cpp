@@ -1,7 +1,7 @@
 // Side-by-side measurements of the search.
-//   Sample/ordered, Sample/reference: the same fixed sample of subtrees (every 100th below the first
-//     two placements, about 1 % of the tree), so the two can be compared in seconds; the reference
-//     search needs most of an hour for the whole tree.
+//   Sample/ordered, Sample/reference: the same fixed sample of subtrees (every 100th below the
+//     first two placements, about 1 % of the tree), so the two can be compared in seconds; the
+//     reference search needs most of an hour for the whole tree.
 //   Sample/sorted: the same sample as the sorted list makes it (packing search, then sort).
 //   FirstPiece/i: the whole subtree with piece i on the first cell, as one parallel worker runs it.
 //   Sample/packing/F, PackingFirstPiece/i/F, PackingCount/F: the count-only packing search in CPU

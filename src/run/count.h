@@ -25,4 +25,3 @@ int32_t count_solutions(const OrientationTable table, std::ostream* stream);
 // numbered by that counter, and flushes it, all under one lock for the whole process, so that
 // lines from several threads come out whole and in the order of their time stamps.
 void print_solution_line(const Board& board, const Placement* placements, void* context);
-

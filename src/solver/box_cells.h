@@ -84,8 +84,7 @@ struct PathPrefix {
 // below a prefix takes it. False, with `path` unspecified, when the ordered search could not have
 // made them: a length outside [0, PIECE_COUNT], a placement that names no free piece or no
 // orientation of it, one that does not fit on its cell, or a box filled before the last piece.
-bool replay_prefix(const FitTable& fits, const Placement* prefix, int32_t length,
-                   PathPrefix& path);
+bool replay_prefix(const FitTable& fits, const Placement* prefix, int32_t length, PathPrefix& path);
 
 // The board on which placements[d] covers cells[d], for each of the twelve d; a cell that none
 // covers stays EMPTY_CELL.

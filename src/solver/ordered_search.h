@@ -34,8 +34,9 @@ SearchStats search_solutions_measured(const OrientationTable table, SolutionCall
                                       void* context, int32_t from, int32_t to);
 
 // Searches only the subtree below the first `length` levels of a path: prefix[d] is the placement
-// made at depth d. Reports nothing for a prefix that replay_prefix (box_cells.h) refuses. The solutions of all subtrees at one depth, taken in
-// depth-first order, are those of the full search, in its order.
+// made at depth d. Reports nothing for a prefix that replay_prefix (box_cells.h) refuses. The
+// solutions of all subtrees at one depth, taken in depth-first order, are those of the full
+// search, in its order.
 SearchStats search_subtree(const OrientationTable table, SolutionCallback callback, void* context,
                            const Placement* prefix, int32_t length);
 

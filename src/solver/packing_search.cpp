@@ -17,8 +17,9 @@
 // above it are always set in an occupancy, so a full box reads as all ones. A placement is a
 // piece's orientation put at one place inside the box, as its cell mask; every placement whose
 // first cube is its lowest cell in scan order is made once, before any search (2964 for the
-// built-in set). These are exactly the placements the ordered search can use, so both searches
-// count the same exact covers of the box, each once.
+// built-in set), taken from the fit table that the ordered search uses. These are exactly the
+// placements the ordered search can make, so both searches count the same exact covers of the
+// box, each once.
 //
 // The search, in the order a packing is built:
 // - the lead pieces, the two with the fewest placements (for the built-in set the plus-shaped
@@ -27,13 +28,13 @@
 //   covers it. Any cell is exact, since every packing covers every cell once; the one with the
 //   fewest fitting placements is best. The candidates are the empty cells with the fewest empty
 //   face neighbours (counted for all cells at once, bit-sliced); among them, the number is
-//   estimated from the occupancy of the WINDOW cells that the cell's placements cover most: a
-//   table per cell counts the placements (of all pieces) that cover the cell and avoid those
-//   occupied cells. The choice cannot change the count; an estimate of 0 ends the branch, since
-//   then no placement at all fits. The window bits are gathered by a precomputed compress (six
-//   shift-and-mask steps), or by pext in the form for CPUs where pext is fast;
-// - the placements tried at a cell come from lists pre-filtered by the occupancy of the FILTER
-//   most-covered cells, so most of those that cannot fit are never looked at;
+//   estimated from the occupancy of the PACKING_WINDOW cells that the cell's placements cover
+//   most: a table per cell counts the placements (of all pieces) that cover the cell and avoid
+//   those occupied cells. The choice cannot change the count; an estimate of 0 ends the branch,
+//   since then no placement at all fits. The window bits are gathered (bit_gather.h) by a
+//   precomputed compress, or by pext in the form for CPUs where pext is fast;
+// - the placements tried at a cell come from lists pre-filtered by the occupancy of the
+//   PACKING_FILTER most-covered cells, so most of those that cannot fit are never looked at;
 // - a placement that leaves an empty cell without an empty neighbour is not entered;
 // - with one piece left, its fitting placements are counted rather than entered.
 // A count of the solutions with a given piece on cell (0,0,0) places that piece there first, with

@@ -22,4 +22,3 @@ SearchStats reference_search_solutions(const OrientationTable table, SolutionCal
                                        void* context, int32_t from, int32_t to);
 SearchStats reference_search_subtree(const OrientationTable table, SolutionCallback callback,
                                      void* context, const Placement* prefix, int32_t length);
-

@@ -139,8 +139,9 @@ TEST(OrientationTable, OneOrientationPerDistinctTurn) {
   }
   const auto extreme =
       orientations_of("{-2147483648.1.1, 2147483647.1.1, 1.-2147483648.2147483647}");
-  EXPECT_EQ(cubes_of(*extreme.get()[0]),
-            (CubeList{{0, INT32_MAX, 0}, {INT32_MAX, INT32_MAX, 0}, {INT32_MAX, 0, INT32_MAX - 1}}));
+  EXPECT_EQ(
+      cubes_of(*extreme.get()[0]),
+      (CubeList{{0, INT32_MAX, 0}, {INT32_MAX, INT32_MAX, 0}, {INT32_MAX, 0, INT32_MAX - 1}}));
 }
 
 TEST(OrientationTable, SharesNothingWithItsInput) {

@@ -211,7 +211,8 @@ TEST(Piece, ExtremeCoordinatesSaturateInsteadOfOverflowing) {
     piece.mirror_x();
     piece.translate(INT_MAX, INT_MIN, INT_MAX);
   }
-  EXPECT_EQ(cubes_of(piece), (CubeList{{INT32_MAX, INT32_MIN, INT32_MAX}, {INT32_MAX, -1, INT32_MAX}}));
+  EXPECT_EQ(cubes_of(piece),
+            (CubeList{{INT32_MAX, INT32_MIN, INT32_MAX}, {INT32_MAX, -1, INT32_MAX}}));
   int32_t b[6];
   piece.bounds(b[0], b[1], b[2], b[3], b[4], b[5]);
   EXPECT_EQ(std::vector<int32_t>(b, b + 6),
