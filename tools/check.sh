@@ -21,8 +21,9 @@ cppcheck_build() {
     --suppress=missingIncludeSystem -i build --error-exitcode=1 -q -j "$jobs" || status=1
 }
 cppcheck_build dev
-# The fuzz build compiles src/ as well: only its fuzz/ files are new.
-cppcheck_build fuzz --file-filter="$PWD/fuzz/*"
+# The fuzz build compiles src/ as well: only its fuzz/ files are new (paths as cppcheck shows
+# them, from the root).
+cppcheck_build fuzz --file-filter='fuzz/*'
 git ls-files -z -- 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'bench/*.h' \
   'fuzz/*.cpp' 'fuzz/*.h' | xargs -0 clang-format --dry-run --Werror || status=1
 [ $status -eq 0 ] && echo "clang-tidy, cppcheck and clang-format: no findings"

@@ -84,8 +84,8 @@ TEST(ReplayPrefix, EverySearchRefusesTheSamePrefixes) {
   Piece* slab_list[] = {&slab, nullptr};
   std::vector<PieceList> slabs(PIECE_COUNT, slab_list);
   slabs.push_back(nullptr);
-  std::vector<Placement> ten_slabs;
-  for (int32_t i = 0; i < 10; ++i) ten_slabs.push_back({i, 0});
+  std::vector<Placement> ten_slabs(10);
+  for (int32_t i = 0; i < 10; ++i) ten_slabs[static_cast<std::size_t>(i)] = {i, 0};
 
   std::vector<Placement> thirteen(FIRST_SOLUTION, FIRST_SOLUTION + PIECE_COUNT);
   thirteen.push_back({0, 0});
