@@ -191,18 +191,10 @@ TEST(SearchSolutions, SubtreeOfACompletePathIsThatSolution) {
   EXPECT_TRUE(fast == reference);
   expect_board_matches_placements(prepared.get(), fast[0]);
 
-  Placement bad[] = {{0, 0}, {0, 1}};  // the same piece twice
-  int calls = 0;
-  search_subtree(prepared.get(), count_call, &calls, bad, 2);
-  reference_search_subtree(prepared.get(), count_call, &calls, bad, 2);
+  // The prefixes it refuses are those of every search (box_cells_test.cpp).
   uint64_t cells[PIECE_COUNT];
-  EXPECT_FALSE(path_cells(prepared.get(), bad, 2, cells));
   EXPECT_TRUE(path_cells(prepared.get(), FIRST_SOLUTION, 12, cells));
   EXPECT_EQ(std::accumulate(cells, cells + PIECE_COUNT, uint64_t{0}), (uint64_t{1} << 60) - 1);
-  Placement outside[] = {{0, 40}};
-  search_subtree(prepared.get(), count_call, &calls, outside, 1);
-  reference_search_subtree(prepared.get(), count_call, &calls, outside, 1);
-  EXPECT_EQ(calls, 0);
 }
 
 }  // namespace

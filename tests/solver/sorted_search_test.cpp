@@ -89,17 +89,11 @@ TEST(SortedSearch, StopsWhenAskedAndAccountsForItsWork) {
   EXPECT_EQ(run_progress().done - done, work);
 }
 
-TEST(SortedSearch, ReportsNothingForPathsThatDoNotFit) {
+// The prefixes it refuses are those of every search (box_cells_test.cpp).
+TEST(SortedSearch, ReportsNothingForAnEmptyRange) {
   const auto prepared = prepared_builtin_table();
   const auto tables = make_sorted_search_tables(prepared.get());
-  const Placement twice[] = {{0, 0}, {0, 1}};
-  const Placement outside[] = {{0, 40}};
-  const Placement no_piece[] = {{12, 0}};
   std::vector<Solution> seen;
-  sorted_search_subtree(*tables, collect_solution, &seen, twice, 2);
-  sorted_search_subtree(*tables, collect_solution, &seen, outside, 1);
-  sorted_search_subtree(*tables, collect_solution, &seen, no_piece, 1);
-  sorted_search_subtree(*tables, collect_solution, &seen, twice, -1);
   sorted_search_solutions(*tables, collect_solution, &seen, 5, 5);
   EXPECT_TRUE(seen.empty());
 }
