@@ -29,13 +29,6 @@ probe=("${as_budget_user[@]}" "$3")
 . "$(dirname "$0")/harness.sh"
 trap 'cleanup; remove_budget_user_sets' EXIT
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
-# until_true SECONDS COMMAND...: polls the command every tenth of a second.
-until_true() {
-  local tries=$(($1 * 10))
-  shift
-  for _ in $(seq "$tries"); do "$@" && return 0; sleep 0.1; done
-  return 1
-}
 reading_matches() { "${probe[@]}" read kelmthreads | grep -Eq "$1"; }
 # Frames are "\r<text>\e[K", the erasure "\r\e[K". frames_in LOG: the number of frames drawn.
 frames_in() { tr '\r' '\n' < "$1" | grep -c $'elapsed.*\e\\[K'; }
