@@ -27,6 +27,15 @@ int32_t count_solutions(const OrientationTable table, std::ostream* stream);
 // threads come out whole and in the order of their time stamps.
 void print_solution_line(const Board& board, const Placement* placements, void* context);
 
+// The most pieces a solution line names.
+constexpr int32_t MAX_LINE_PIECES = 64;
+
+// The line of print_solution_line for a solution of `pieces` pieces (at most MAX_LINE_PIECES),
+// numbered `number`, written and flushed under output_lock; a stream that fails asks every search
+// to stop.
+void write_solution_line(std::ostream& stream, uint64_t number, const Placement* placements,
+                         int32_t pieces);
+
 // The one lock around solution lines for the whole process. Constant-initialised, so it exists
 // before any thread starts and needs no first-use set-up.
 extern std::mutex output_lock;

@@ -1,0 +1,179 @@
+// The general engine against the plain count of every filling, divided into classes in the
+// test, and against published counts.
+
+#include "solver/puzzle_search.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <string>
+#include <vector>
+
+#include "puzzle_support.h"
+
+namespace {
+
+const char* const DOMINO = "{1.1.1, 2.1.1}";
+const char* const MONOMINO = "{1.1.1}";
+const char* const L_TROMINO = "{1.1.1, 2.1.1, 1.2.1}";
+const char* const I_TROMINO = "{1.1.1, 2.1.1, 3.1.1}";
+const char* const PLUS = "{2.1.1, 1.2.1, 2.2.1, 3.2.1, 2.3.1}";
+const char* const SCREW = "{1.1.1, 2.1.1, 2.2.1, 2.2.2}";
+
+std::string list_of(const std::vector<std::string>& pieces) {
+  std::string text = "{";
+  for (std::size_t i = 0; i < pieces.size(); ++i) text += (i > 0 ? ", " : "") + pieces[i];
+  return text + "}";
+}
+
+std::vector<Cube> without(std::vector<Cube> cells, const std::vector<Cube>& holes) {
+  std::erase_if(cells, [&](const Cube& c) {
+    return std::any_of(holes.begin(), holes.end(),
+                       [&](const Cube& h) { return compare_cubes(c, h) == 0; });
+  });
+  return cells;
+}
+
+// A centre cube with three arms of four along +x, +y and +z: 13 cells in a 5 x 5 x 5 bounding
+// box, which no 64-bit box word holds.
+std::vector<Cube> tripod() {
+  std::vector<Cube> cells{Cube(0, 0, 0)};
+  for (int32_t k = 1; k <= 4; ++k) {
+    cells.emplace_back(k, 0, 0);
+    cells.emplace_back(0, k, 0);
+    cells.emplace_back(0, 0, k);
+  }
+  return shape_of(cells);
+}
+
+struct Listed {
+  const PuzzleTables* tables;
+  std::vector<std::vector<Placement>> keys;
+  std::vector<std::vector<int32_t>> boards;  // the piece on each cell
+};
+
+void collect(const Placement* placements, const Cells* cells, void* context) {
+  auto& listed = *static_cast<Listed*>(context);
+  const int32_t n = listed.tables->piece_count;
+  listed.keys.emplace_back(placements, placements + n);
+  std::vector<int32_t> board(static_cast<std::size_t>(listed.tables->cell_count), -1);
+  for (int32_t d = 0; d < n; ++d)
+    for (Cells c = cells[d]; c != 0; c &= c - 1)
+      board[static_cast<std::size_t>(
+          listed.tables->cell_of_bit[static_cast<std::size_t>(std::countr_zero(c))])] =
+          placements[d].piece;
+  listed.boards.push_back(board);
+}
+
+bool key_less(const std::vector<Placement>& a, const std::vector<Placement>& b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                      [](const Placement& x, const Placement& y) {
+                                        return std::pair(x.piece, x.orientation) <
+                                               std::pair(y.piece, y.orientation);
+                                      });
+}
+
+struct Case {
+  const char* name;
+  std::string pieces;
+  std::vector<Cube> cells;
+  bool mirror;
+};
+
+std::vector<Case> plain_cases() {
+  return {
+      {"soma", puzzle_file("soma.txt"), box_of(3, 3, 3), false},
+      {"soma with mirror images", puzzle_file("soma.txt"), box_of(3, 3, 3), true},
+      {"tetracubes 2x2x8", puzzle_file("tetracubes.txt"), box_of(2, 2, 8), false},
+      {"tetracubes 2x2x8 with mirror images", puzzle_file("tetracubes.txt"), box_of(2, 2, 8), true},
+      {"four identical dominoes, no piece alone", list_of({DOMINO, DOMINO, DOMINO, DOMINO}),
+       box_of(2, 2, 2), false},
+      {"three dominoes in a flat box", list_of({DOMINO, DOMINO, DOMINO}), box_of(3, 2, 1), true},
+      {"a plus that every turn of the square keeps",
+       list_of({MONOMINO, PLUS, MONOMINO, MONOMINO, MONOMINO}), box_of(3, 3, 1), false},
+      {"an L tromino that a half-turn keeps",
+       list_of({MONOMINO, L_TROMINO, MONOMINO, MONOMINO, MONOMINO, MONOMINO}), box_of(2, 2, 2),
+       true},
+      {"a ring around a hole", list_of({L_TROMINO, DOMINO, L_TROMINO}),
+       without(box_of(3, 3, 1), {Cube(1, 1, 0)}), false},
+      {"a box with two holes", list_of({L_TROMINO, I_TROMINO, DOMINO, L_TROMINO, DOMINO, MONOMINO, DOMINO}),
+       without(box_of(3, 3, 2), {Cube(1, 1, 0), Cube(1, 1, 1)}), true},
+      {"two separate squares", list_of({DOMINO, L_TROMINO, DOMINO, MONOMINO}),
+       shape_of(without(box_of(5, 2, 1), {Cube(2, 0, 0), Cube(2, 1, 0)})), false},
+      {"a tripod wider than a box word",
+       list_of({DOMINO, DOMINO, "{1.1.1, 2.1.1, 3.1.1, 4.1.1, 5.1.1}", DOMINO, DOMINO}), tripod(),
+       false},
+      {"a piece of two cubes apart", list_of({"{1.1.1, 3.1.1}", MONOMINO, L_TROMINO}),
+       box_of(3, 2, 1), false},
+      {"a lone screw, whose mirror image is not in the set", list_of({SCREW}),
+       shape_of({Cube(0, 0, 0), Cube(1, 0, 0), Cube(1, 1, 0), Cube(1, 1, 1)}), true},
+  };
+}
+
+TEST(PuzzleSearch, ListsOneSolutionOfEveryClassOfThePlainCount) {
+  for (const Case& c : plain_cases()) {
+    SCOPED_TRACE(c.name);
+    const Puzzle puzzle = make_puzzle(c.pieces, c.cells, c.mirror);
+    int32_t cubes = 0;
+    for (int32_t i = 0; puzzle.pieces.get()[i] != nullptr; ++i) cubes += puzzle.pieces.get()[i]->count;
+    ASSERT_EQ(static_cast<std::size_t>(cubes), c.cells.size());
+    const PlainCount plain = plain_count(puzzle);
+    const auto tables = make_puzzle_tables(puzzle);
+
+    EXPECT_EQ(count_puzzle_solutions(*tables, -1), plain.classes.size());
+    Listed listed{tables.get(), {}, {}};
+    list_puzzle_solutions(*tables, -1, collect, &listed);
+    std::set<Filling> classes;
+    for (const auto& board : listed.boards) classes.insert(class_of(puzzle, board));
+    EXPECT_EQ(listed.boards.size(), plain.classes.size());
+    EXPECT_EQ(classes, plain.classes);
+    EXPECT_TRUE(std::is_sorted(listed.keys.begin(), listed.keys.end(), key_less));
+
+    // The workers' parts: each lists and counts its own first piece, together everything.
+    uint64_t counted = 0;
+    std::size_t at = 0;
+    for (const int32_t first : first_cell_pieces(*tables)) {
+      Listed part{tables.get(), {}, {}};
+      list_puzzle_solutions(*tables, first, collect, &part);
+      EXPECT_EQ(count_puzzle_solutions(*tables, first), part.keys.size()) << "first " << first;
+      counted += part.keys.size();
+      for (const auto& key : part.keys) {
+        ASSERT_LT(at, listed.keys.size());
+        EXPECT_EQ(key, listed.keys[at++]);
+      }
+    }
+    EXPECT_EQ(counted, plain.classes.size());
+  }
+}
+
+struct Published {
+  const char* file;
+  int32_t x, y, z;
+  bool mirror;
+  uint64_t count;
+};
+
+TEST(PuzzleSearch, CountsThePublishedPuzzles) {
+  const Published cases[] = {
+      {"pentominoes.txt", 6, 10, 1, false, 2339}, {"pentominoes.txt", 5, 12, 1, false, 1010},
+      {"pentominoes.txt", 4, 15, 1, false, 368},  {"pentominoes.txt", 3, 20, 1, false, 2},
+      {"pentominoes.txt", 10, 6, 1, true, 2339},  {"soma.txt", 3, 3, 3, false, 480},
+      {"soma.txt", 3, 3, 3, true, 240},           {"tetracubes.txt", 2, 4, 4, false, 1390},
+      {"tetracubes.txt", 2, 2, 8, false, 224},    {"pentominoes.txt", 2, 5, 6, false, 528},
+      {"pentominoes.txt", 2, 5, 6, true, 264},    {"pentominoes.txt", 2, 3, 10, false, 24},
+      {"pentominoes.txt", 10, 3, 2, true, 12},
+  };
+  for (const Published& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.file << " " << c.x << "x" << c.y << "x" << c.z
+                                    << (c.mirror ? " mirror" : ""));
+    const Puzzle puzzle = make_puzzle(puzzle_file(c.file), box_of(c.x, c.y, c.z), c.mirror);
+    const auto tables = make_puzzle_tables(puzzle);
+    EXPECT_EQ(count_puzzle_solutions(*tables, -1), c.count);
+    Listed listed{tables.get(), {}, {}};
+    list_puzzle_solutions(*tables, -1, collect, &listed);
+    EXPECT_EQ(listed.keys.size(), c.count);
+  }
+}
+
+}  // namespace
