@@ -6,6 +6,7 @@
 #include "solver/progress.h"
 #include "solver/stop.h"
 
+
 namespace {
 
 constexpr int32_t STOP_CHECK_DEPTH = 4;
@@ -101,6 +102,17 @@ int32_t fits_at(const Counter& s, Cells occupied, int32_t cell, int32_t limit) {
   return fits;
 }
 
+// The same for the placements whose first cube lies on the cell, the first empty one.
+int32_t anchored_fits_at(const Counter& s, Cells occupied, int32_t cell, int32_t limit) {
+  int32_t fits = 0;
+  for (Cells kinds = s.free_kinds; kinds != 0; kinds &= kinds - 1) {
+    const int32_t piece = s.t.kind_first[static_cast<std::size_t>(std::countr_zero(kinds))];
+    for (const PuzzleFit* f = s.t.fits_begin(cell, piece); f != s.t.fits_end(cell, piece); ++f)
+      if ((f->cells & occupied) == 0 && ++fits >= limit) return fits;
+  }
+  return fits;
+}
+
 void count_next(Counter& s, Cells occupied, int32_t depth);
 
 void count_with(Counter& s, Cells occupied, int32_t depth, int32_t kind, Cells cells) {
@@ -133,9 +145,12 @@ void count_next(Counter& s, Cells occupied, int32_t depth) {
     count_found(s);
     return;
   }
-  int32_t best = std::countr_zero(empty);
-  int32_t best_fits = fits_at(s, occupied, best, INT32_MAX);
-  Cells candidates = dead_end_cells(t, empty) & ~(Cells{1} << best);
+  // The first empty cell, unless a cell with one empty neighbour has fewer fits: such a cell
+  // must be covered together with that neighbour, so it often has very few.
+  const int32_t first = std::countr_zero(empty);
+  int32_t best = first;
+  int32_t best_fits = INT32_MAX;
+  Cells candidates = dead_end_cells(t, empty) & ~(Cells{1} << first);
   for (int32_t n = 0; n < DEAD_END_CANDIDATES && candidates != 0 && best_fits > 1; ++n) {
     const int32_t cell = std::countr_zero(candidates);
     candidates &= candidates - 1;
@@ -146,11 +161,22 @@ void count_next(Counter& s, Cells occupied, int32_t depth) {
     }
   }
   if (best_fits == 0) return;
+  if (best != first && anchored_fits_at(s, occupied, first, best_fits) >= best_fits) {
+    for (Cells kinds = s.free_kinds; kinds != 0; kinds &= kinds - 1) {
+      const int32_t k = std::countr_zero(kinds);
+      for (const Cells* c = t.cover_begin(best, k); c != t.cover_end(best, k); ++c) {
+        if ((*c & occupied) != 0 || !regions_can_fill(t, occupied | *c)) continue;
+        count_with(s, occupied, depth, k, *c);
+      }
+    }
+    return;
+  }
   for (Cells kinds = s.free_kinds; kinds != 0; kinds &= kinds - 1) {
     const int32_t k = std::countr_zero(kinds);
-    for (const Cells* c = t.cover_begin(best, k); c != t.cover_end(best, k); ++c) {
-      if ((*c & occupied) != 0 || !regions_can_fill(t, occupied | *c)) continue;
-      count_with(s, occupied, depth, k, *c);
+    const int32_t piece = t.kind_first[static_cast<std::size_t>(k)];
+    for (const PuzzleFit* f = t.fits_begin(first, piece); f != t.fits_end(first, piece); ++f) {
+      if ((f->cells & occupied) != 0 || !regions_can_fill(t, occupied | f->cells)) continue;
+      count_with(s, occupied, depth, k, f->cells);
     }
   }
 }
