@@ -105,11 +105,9 @@ int32_t fits_at(const Counter& s, Cells occupied, int32_t cell, int32_t limit) {
 // The same for the placements whose first cube lies on the cell, the first empty one.
 int32_t anchored_fits_at(const Counter& s, Cells occupied, int32_t cell, int32_t limit) {
   int32_t fits = 0;
-  for (Cells kinds = s.free_kinds; kinds != 0; kinds &= kinds - 1) {
-    const int32_t piece = s.t.kind_first[static_cast<std::size_t>(std::countr_zero(kinds))];
-    for (const PuzzleFit* f = s.t.fits_begin(cell, piece); f != s.t.fits_end(cell, piece); ++f)
-      if ((f->cells & occupied) == 0 && ++fits >= limit) return fits;
-  }
+  const FilledPiece* end = s.t.window_end(cell, occupied);
+  for (const FilledPiece* f = s.t.window_begin(cell, occupied); f != end; ++f)
+    if ((f->cells & occupied) == 0 && s.remaining[f->kind] > 0 && ++fits >= limit) return fits;
   return fits;
 }
 
@@ -171,13 +169,12 @@ void count_next(Counter& s, Cells occupied, int32_t depth) {
     }
     return;
   }
-  for (Cells kinds = s.free_kinds; kinds != 0; kinds &= kinds - 1) {
-    const int32_t k = std::countr_zero(kinds);
-    const int32_t piece = t.kind_first[static_cast<std::size_t>(k)];
-    for (const PuzzleFit* f = t.fits_begin(first, piece); f != t.fits_end(first, piece); ++f) {
-      if ((f->cells & occupied) != 0 || !regions_can_fill(t, occupied | f->cells)) continue;
-      count_with(s, occupied, depth, k, f->cells);
-    }
+  const FilledPiece* end = t.window_end(first, occupied);
+  for (const FilledPiece* f = t.window_begin(first, occupied); f != end; ++f) {
+    if ((f->cells & occupied) != 0 || s.remaining[f->kind] == 0 ||
+        !regions_can_fill(t, occupied | f->cells))
+      continue;
+    count_with(s, occupied, depth, f->kind, f->cells);
   }
 }
 

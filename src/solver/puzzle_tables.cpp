@@ -256,6 +256,44 @@ bool mark_representatives(PuzzleTables& t) {
   return free_action;
 }
 
+// The most entries of the window lists: 8 MB.
+constexpr std::size_t WINDOW_ENTRIES = std::size_t{1} << 19;
+constexpr int32_t WIDEST_WINDOW = 8;
+
+// Visits, for each cell bit and window pattern in turn, the kinds' fits that avoid the pattern.
+template <typename Visit>
+void for_each_window_fit(const PuzzleTables& t, int32_t window, Visit visit) {
+  const Cells mask = (Cells{1} << window) - 1;
+  for (int32_t bit = 0; bit < 64; ++bit)
+    for (Cells pattern = 0; pattern <= mask; ++pattern)
+      for (int32_t k = 0; k < t.kind_total; ++k) {
+        const int32_t piece = t.kind_first[static_cast<std::size_t>(k)];
+        for (const PuzzleFit* f = t.fits_begin(bit, piece); f != t.fits_end(bit, piece); ++f)
+          if ((f->cells >> bit >> 1 & pattern) == 0) visit(bit, pattern, k, f->cells);
+      }
+}
+
+void fill_windows(PuzzleTables& t) {
+  std::size_t anchored = 0;
+  for (int32_t k = 0; k < t.kind_total; ++k)
+    for (int32_t bit = 0; bit < 64; ++bit) {
+      const int32_t piece = t.kind_first[static_cast<std::size_t>(k)];
+      anchored += static_cast<std::size_t>(t.fits_end(bit, piece) - t.fits_begin(bit, piece));
+    }
+  // Each extra bit at most doubles the entries.
+  t.window = 0;
+  while (t.window < WIDEST_WINDOW && (anchored << (t.window + 1)) <= WINDOW_ENTRIES) ++t.window;
+  t.first_window_fit.assign((std::size_t{64} << t.window) + 1, 0);
+  for_each_window_fit(t, t.window, [&t](int32_t bit, Cells pattern, int32_t, Cells) {
+    ++t.first_window_fit[(static_cast<std::size_t>(bit) << t.window) + pattern + 1];
+  });
+  std::partial_sum(t.first_window_fit.begin(), t.first_window_fit.end(), t.first_window_fit.begin());
+  t.window_fits.reserve(t.first_window_fit.back());
+  for_each_window_fit(t, t.window, [&t](int32_t, Cells, int32_t kind, Cells cells) {
+    t.window_fits.push_back({kind, cells});
+  });
+}
+
 void fill_searched(PuzzleTables& t) {
   t.first_fit.assign(t.first_all_fit.size(), 0);
   for (std::size_t row = 0; row < t.first_all_fit.size(); ++row) {
@@ -276,6 +314,7 @@ void fill_searched(PuzzleTables& t) {
         for (const PuzzleFit* f = t.fits_begin(anchor, piece); f != t.fits_end(anchor, piece); ++f)
           if ((f->cells >> bit & 1) != 0) t.cover.push_back(f->cells);
     }
+  fill_windows(t);
   if (t.chosen < 0) return;
   for (int32_t bit = 0; bit < 64; ++bit)
     for (const PuzzleFit* f = t.fits_begin(bit, t.chosen); f != t.fits_end(bit, t.chosen); ++f)

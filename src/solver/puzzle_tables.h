@@ -56,6 +56,12 @@ struct BitSymmetry {
   bool proper;
 };
 
+// One piece of a filling: its kind and the cell bits it covers.
+struct FilledPiece {
+  int32_t kind;
+  Cells cells;
+};
+
 struct PuzzleTables {
   int32_t piece_count = 0;
   int32_t cell_count = 0;
@@ -101,6 +107,13 @@ struct PuzzleTables {
   // cover[first_cover[b * (kind_total + 1) + k] ... + k + 1]).
   std::vector<Cells> cover;
   std::vector<uint32_t> first_cover;
+  // The searched placements of every kind with their first cube on cell bit b that avoid the
+  // occupied cells of window pattern w (the `window` bits above b), in kind order:
+  // window_fits[first_window_fit[(b << window) + w] ...]. The window is as wide as fits a bound
+  // on the tables' size, 0 where even one bit does not.
+  int32_t window = 0;
+  std::vector<FilledPiece> window_fits;
+  std::vector<uint32_t> first_window_fit;
   // P's searched placements, wherever they lie.
   std::vector<Cells> chosen_fits;
 
@@ -119,6 +132,18 @@ struct PuzzleTables {
     return cover.data() + first_cover[static_cast<std::size_t>(bit * (kind_total + 1) + kind)];
   }
   const Cells* cover_end(int32_t bit, int32_t kind) const { return cover_begin(bit, kind + 1); }
+  // The window pattern of the bits above cell bit b.
+  uint32_t window_pattern(int32_t bit, Cells occupied) const {
+    return static_cast<uint32_t>((occupied >> bit >> 1) & ((Cells{1} << window) - 1));
+  }
+  const FilledPiece* window_begin(int32_t bit, Cells occupied) const {
+    return window_fits.data() +
+           first_window_fit[(static_cast<std::size_t>(bit) << window) + window_pattern(bit, occupied)];
+  }
+  const FilledPiece* window_end(int32_t bit, Cells occupied) const {
+    return window_fits.data() + first_window_fit[(static_cast<std::size_t>(bit) << window) +
+                                                 window_pattern(bit, occupied) + 1];
+  }
   // Full occupancy: every cell and every wall bit.
   static constexpr Cells FULL_BOARD = ~Cells{0};
 };
@@ -132,11 +157,6 @@ Cells neighbour_cells(const PuzzleTables& tables, Cells set);
 // filled.
 bool regions_can_fill(const PuzzleTables& tables, Cells occupied);
 
-// One piece of a filling: its kind and the cell bits it covers.
-struct FilledPiece {
-  int32_t kind;
-  Cells cells;
-};
 
 // The ordered search's key of a filling of `count` pieces: placements[d] is the piece the ordered
 // search puts at depth d, identical pieces numbered by depth order, and its orientation.
