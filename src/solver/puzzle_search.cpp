@@ -183,21 +183,37 @@ void count_next(Counter& s, Cells occupied, int32_t depth) {
 template <typename Visit>
 void for_each_root(Counter& s, int32_t first_piece, Visit visit) {
   const PuzzleTables& t = s.t;
-  const auto then_chosen = [&](Cells occupied, int32_t depth) {
-    if (t.chosen < 0 || s.remaining[t.kind_of[static_cast<std::size_t>(t.chosen)]] == 0) {
-      visit(occupied, depth);
+  // Every searched placement of a singleton kind that is still free, then `next`.
+  const auto place_kind = [&s, &t](int32_t k, Cells occupied, int32_t depth, const auto& next) {
+    if (k < 0 || s.remaining[k] == 0) {
+      next(occupied, depth);
       return;
     }
-    const int32_t k = t.kind_of[static_cast<std::size_t>(t.chosen)];
-    for (const Cells cells : t.chosen_fits) {
-      if ((cells & occupied) != 0 || !regions_can_fill(t, occupied | cells)) continue;
-      --s.remaining[k];
-      s.free_kinds &= ~piece_bit(k);
-      s.filled[depth] = {k, cells};
-      visit(occupied | cells, depth + 1);
-      ++s.remaining[k];
-      s.free_kinds |= piece_bit(k);
-    }
+    const int32_t piece = t.kind_first[static_cast<std::size_t>(k)];
+    for (int32_t bit = 0; bit < 64; ++bit)
+      for (const PuzzleFit* f = t.fits_begin(bit, piece); f != t.fits_end(bit, piece); ++f) {
+        const Cells cells = f->cells;
+        if ((cells & occupied) != 0 || !regions_can_fill(t, occupied | cells)) continue;
+        --s.remaining[k];
+        s.free_kinds &= ~piece_bit(k);
+        s.filled[depth] = {k, cells};
+        next(occupied | cells, depth + 1);
+        ++s.remaining[k];
+        s.free_kinds |= piece_bit(k);
+      }
+  };
+  const int32_t chosen_kind = t.chosen < 0 ? -1 : t.kind_of[static_cast<std::size_t>(t.chosen)];
+  // P, then the constrained kinds one after another, each level calling the next.
+  const auto then_chosen = [&](Cells occupied, int32_t depth) {
+    const auto level = [&](const auto& self, std::size_t j, Cells at, int32_t d) -> void {
+      if (j > t.constrained.size()) {
+        visit(at, d);
+        return;
+      }
+      const int32_t k = j == 0 ? chosen_kind : t.constrained[j - 1];
+      place_kind(k, at, d, [&](Cells after, int32_t deeper) { self(self, j + 1, after, deeper); });
+    };
+    level(level, 0, occupied, depth);
   };
   if (first_piece < 0) {
     then_chosen(t.wall, 0);

@@ -256,6 +256,10 @@ bool mark_representatives(PuzzleTables& t) {
   return free_action;
 }
 
+// At most so many kinds are placed at the root after P, each only with no more than the average
+// kind's placements divided by the ratio.
+constexpr int32_t CONSTRAINED_KINDS = 3;
+constexpr std::size_t CONSTRAINED_RATIO = 4;
 // The most entries of the window lists: 8 MB.
 constexpr std::size_t WINDOW_ENTRIES = std::size_t{1} << 19;
 constexpr int32_t WIDEST_WINDOW = 8;
@@ -315,6 +319,26 @@ void fill_searched(PuzzleTables& t) {
           if ((f->cells >> bit & 1) != 0) t.cover.push_back(f->cells);
     }
   fill_windows(t);
+  // A kind far more constrained than the average one is placed first in all its placements, as
+  // the root of the search; one as free as the others would only multiply the work.
+  std::vector<std::pair<std::size_t, int32_t>> singles;
+  std::size_t all = 0;
+  for (int32_t k = 0; k < t.kind_total; ++k) {
+    const int32_t piece = t.kind_first[static_cast<std::size_t>(k)];
+    std::size_t placements = 0;
+    for (int32_t bit = 0; bit < 64; ++bit)
+      placements += static_cast<std::size_t>(t.fits_end(bit, piece) - t.fits_begin(bit, piece));
+    all += placements;
+    if (t.kind_count[static_cast<std::size_t>(k)] == 1 && piece != t.chosen)
+      singles.emplace_back(placements, k);
+  }
+  std::sort(singles.begin(), singles.end());
+  const auto most =
+      static_cast<std::size_t>(std::max(0, std::min(CONSTRAINED_KINDS, t.piece_count - 2)));
+  for (std::size_t j = 0; j < singles.size() && j < most; ++j) {
+    if (singles[j].first * CONSTRAINED_RATIO * static_cast<std::size_t>(t.kind_total) > all) break;
+    t.constrained.push_back(singles[j].second);
+  }
   if (t.chosen < 0) return;
   for (int32_t bit = 0; bit < 64; ++bit)
     for (const PuzzleFit* f = t.fits_begin(bit, t.chosen); f != t.fits_end(bit, t.chosen); ++f)

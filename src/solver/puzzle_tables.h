@@ -119,6 +119,9 @@ struct PuzzleTables {
 
   // Symmetry.
   int32_t chosen = -1;  // P, or -1
+  // The kinds, each alone of its kind and not P's, with the fewest placements, which the count
+  // places right after P, fewest first.
+  std::vector<int32_t> constrained;
   std::vector<BitSymmetry> group;  // G, the identity first
   bool needs_test = false;
 
