@@ -154,26 +154,39 @@ struct Published {
   uint64_t count;
 };
 
-TEST(PuzzleSearch, CountsThePublishedPuzzles) {
-  const Published cases[] = {
-      {"pentominoes.txt", 6, 10, 1, false, 2339}, {"pentominoes.txt", 5, 12, 1, false, 1010},
-      {"pentominoes.txt", 4, 15, 1, false, 368},  {"pentominoes.txt", 3, 20, 1, false, 2},
-      {"pentominoes.txt", 10, 6, 1, true, 2339},  {"soma.txt", 3, 3, 3, false, 480},
-      {"soma.txt", 3, 3, 3, true, 240},           {"tetracubes.txt", 2, 4, 4, false, 1390},
-      {"tetracubes.txt", 2, 2, 8, false, 224},    {"pentominoes.txt", 2, 5, 6, false, 528},
-      {"pentominoes.txt", 2, 5, 6, true, 264},    {"pentominoes.txt", 2, 3, 10, false, 24},
-      {"pentominoes.txt", 10, 3, 2, true, 12},
-  };
-  for (const Published& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.file << " " << c.x << "x" << c.y << "x" << c.z
-                                    << (c.mirror ? " mirror" : ""));
-    const Puzzle puzzle = make_puzzle(puzzle_file(c.file), box_of(c.x, c.y, c.z), c.mirror);
-    const auto tables = make_puzzle_tables(puzzle);
-    EXPECT_EQ(count_puzzle_solutions(*tables, -1), c.count);
-    Listed listed{tables.get(), {}, {}};
-    list_puzzle_solutions(*tables, -1, collect, &listed);
-    EXPECT_EQ(listed.keys.size(), c.count);
-  }
+class PublishedCount : public testing::TestWithParam<Published> {};
+
+TEST_P(PublishedCount, IsCountedAndListed) {
+  const Published& c = GetParam();
+  const Puzzle puzzle = make_puzzle(puzzle_file(c.file), box_of(c.x, c.y, c.z), c.mirror);
+  const auto tables = make_puzzle_tables(puzzle);
+  EXPECT_EQ(count_puzzle_solutions(*tables, -1), c.count);
+  Listed listed{tables.get(), {}, {}};
+  list_puzzle_solutions(*tables, -1, collect, &listed);
+  EXPECT_EQ(listed.keys.size(), c.count);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Puzzles, PublishedCount,
+    testing::Values(Published{"pentominoes.txt", 6, 10, 1, false, 2339},
+                    Published{"pentominoes.txt", 5, 12, 1, false, 1010},
+                    Published{"pentominoes.txt", 4, 15, 1, false, 368},
+                    Published{"pentominoes.txt", 3, 20, 1, false, 2},
+                    Published{"pentominoes.txt", 10, 6, 1, true, 2339},
+                    Published{"soma.txt", 3, 3, 3, false, 480},
+                    Published{"soma.txt", 3, 3, 3, true, 240},
+                    Published{"tetracubes.txt", 2, 4, 4, false, 1390},
+                    Published{"tetracubes.txt", 2, 2, 8, false, 224},
+                    Published{"pentominoes.txt", 2, 5, 6, false, 528},
+                    Published{"pentominoes.txt", 2, 5, 6, true, 264},
+                    Published{"pentominoes.txt", 2, 3, 10, false, 24},
+                    Published{"pentominoes.txt", 10, 3, 2, true, 12}),
+    [](const testing::TestParamInfo<Published>& param) {
+      const Published& c = param.param;
+      std::string name = std::string(c.file).substr(0, std::string(c.file).find('.')) + "_" +
+                         std::to_string(c.x) + "x" + std::to_string(c.y) + "x" +
+                         std::to_string(c.z);
+      return c.mirror ? name + "_mirror" : name;
+    });
 
 }  // namespace
