@@ -260,9 +260,10 @@ bool mark_representatives(PuzzleTables& t) {
 // kind's placements divided by the ratio.
 constexpr int32_t CONSTRAINED_KINDS = 3;
 constexpr std::size_t CONSTRAINED_RATIO = 4;
-// The most entries of the window lists: 8 MB.
+// The most entries of the window lists (8 MB), and the widest window: wider ones cost more to
+// build than they save on the small puzzles and gain little on the large ones.
 constexpr std::size_t WINDOW_ENTRIES = std::size_t{1} << 19;
-constexpr int32_t WIDEST_WINDOW = 8;
+constexpr int32_t WIDEST_WINDOW = 6;
 
 // Visits, for each cell bit and window pattern in turn, the kinds' fits that avoid the pattern.
 template <typename Visit>
