@@ -5,6 +5,8 @@
 // that one executable times the way through count_puzzle against it; with `plain` the tests'
 // plain count of every filling, divided into classes, is the yardstick.
 
+#include "run/puzzle_run.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -13,7 +15,6 @@
 
 #include "puzzle_support.h"
 #include "run/count.h"
-#include "run/puzzle_run.h"
 
 int main(int argc, char** argv) {
   if (argc < 5) {

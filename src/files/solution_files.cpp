@@ -114,8 +114,8 @@ using PiecesOf = PieceList (*)(const Packed& packed, const void* context);
 
 template <typename Packed>
 struct FileWriter {
-  FileWriter(SolutionFiles& files_, PiecesOf<Packed> pieces_of_, const void* context_)
-      : files(files_), pieces_of(pieces_of_), context(context_) {}
+  FileWriter(SolutionFiles& files_, PiecesOf<Packed> convert, const void* convert_context)
+      : files(files_), pieces_of(convert), context(convert_context) {}
 
   SolutionFiles& files;
   PiecesOf<Packed> pieces_of;
@@ -244,7 +244,9 @@ void write_solution_file(PieceList pieces, void* context) {
 void write_solution_files(const OrientationTable table, SolutionFiles& files) {
   write_through_queue<PackedBoard>(
       files, pieces_of_board, nullptr,
-      [table](SolutionQueue<PackedBoard>& queue) { enumerate_boards(table, queue_solution, &queue); },
+      [table](SolutionQueue<PackedBoard>& queue) {
+        enumerate_boards(table, queue_solution, &queue);
+      },
       [table, &files] { enumerate_solutions(table, write_solution_file, &files); });
 }
 
@@ -254,7 +256,7 @@ PieceList cell_board_to_pieces(const CellBoard& board, const std::vector<Cube>& 
   for (std::size_t k = 0; k < cells.size(); ++k)
     if (board[k] < piece_count) ++sizes[board[k]];
   // Null to the end until every piece is made, so that a failed allocation frees what was made.
-  PieceListHolder pieces(new Piece*[static_cast<std::size_t>(piece_count) + 1]{});
+  PieceListHolder pieces(new Piece* [static_cast<std::size_t>(piece_count) + 1] {});
   for (int32_t i = 0; i < piece_count; ++i)
     pieces.get()[i] = new Piece(sizes[static_cast<std::size_t>(i)]);
   std::vector<int32_t> filled(static_cast<std::size_t>(piece_count), 0);

@@ -122,7 +122,8 @@ void hand_on_board(const Placement* placements, const Cells* cells, void* contex
   board.fill(255);
   for (int32_t d = 0; d < listing.tables.piece_count; ++d)
     for (Cells c = cells[d]; c != 0; c &= c - 1) {
-      const int32_t cell = listing.tables.cell_of_bit[static_cast<std::size_t>(std::countr_zero(c))];
+      const int32_t cell =
+          listing.tables.cell_of_bit[static_cast<std::size_t>(std::countr_zero(c))];
       board[static_cast<std::size_t>(cell)] = static_cast<uint8_t>(placements[d].piece);
     }
   listing.emit(board, listing.sink);
@@ -161,6 +162,6 @@ void write_puzzle_files(const Puzzle& puzzle, SolutionFiles& files) {
     write_solution_files(table.get(), files);
     return;
   }
-  write_cell_solution_files(tables->cells, tables->piece_count, list_for_files,
-                            tables.get(), files);
+  write_cell_solution_files(tables->cells, tables->piece_count, list_for_files, tables.get(),
+                            files);
 }

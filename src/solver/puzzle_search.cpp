@@ -6,7 +6,6 @@
 #include "solver/progress.h"
 #include "solver/stop.h"
 
-
 namespace {
 
 constexpr int32_t STOP_CHECK_DEPTH = 4;
@@ -79,9 +78,12 @@ void count_found(Counter& s) {
 // The empty cells with exactly one empty face neighbour (box layout only; none otherwise).
 Cells dead_end_cells(const PuzzleTables& t, Cells empty) {
   if (!t.box_layout) return 0;
-  const Cells directions[6] = {(empty >> 1) & t.not_last_x,       (empty << 1) & t.not_first_x,
-                               (empty >> t.step_y) & t.not_last_y, (empty << t.step_y) & t.not_first_y,
-                               empty >> t.step_z,                  empty << t.step_z};
+  const Cells directions[6] = {(empty >> 1) & t.not_last_x,
+                               (empty << 1) & t.not_first_x,
+                               (empty >> t.step_y) & t.not_last_y,
+                               (empty << t.step_y) & t.not_first_y,
+                               empty >> t.step_z,
+                               empty << t.step_z};
   Cells ones = 0;
   Cells twos = 0;
   for (const Cells d : directions) {
@@ -247,7 +249,7 @@ Counter make_counter(const PuzzleTables& t) {
 void list_puzzle_solutions(const PuzzleTables& tables, int32_t first_piece,
                            PuzzleSolutionCallback callback, void* context) {
   Lister s{tables, callback, context, {}, {}};
-  const Cells first = first_piece < 0 ? ~Cells{0}
+  const Cells first = first_piece < 0                    ? ~Cells{0}
                       : first_piece < tables.piece_count ? piece_bit(first_piece)
                                                          : 0;
   list_next(s, tables.wall, all_pieces(tables.piece_count), first, 0);

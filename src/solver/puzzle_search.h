@@ -13,11 +13,12 @@
 // each piece's orientations in generation order. Its order is the order of solution lines and
 // files.
 //
-// The counting search has no order: it places P on its representatives first (the most
-// constrained piece), then branches on the empty cell with the fewest fitting placements among
-// a few likely ones (the first empty cell and the empty cells with one empty neighbour), over
-// every placement of every free kind that covers it, and counts the last piece's fit instead of
-// descending. Identical pieces are one kind with a count, so each filling is met once.
+// The counting search has no order: it places P on its representatives first, then the kinds
+// far more constrained than the average one in all their placements, then branches on the first
+// empty cell (its placements pre-filtered by the occupancy of the cells above it), or on a cell
+// with a single empty neighbour where that has fewer fits, over every placement of every free
+// kind that covers it, and counts the last piece's fit instead of descending. Identical pieces
+// are one kind with a count, so each filling is met once.
 //
 // Both cut a branch whose empty cells can no longer be filled (regions_can_fill), check a stop
 // request (stop.h) near the root and before every solution, and allocate nothing once started;

@@ -37,8 +37,8 @@ void lay_out_bits(PuzzleTables& t) {
   for (int32_t k = 0; k < t.cell_count; ++k) {
     const Cube& c = t.cells[static_cast<std::size_t>(k)];
     const int32_t bit = t.box_layout ? c.x + size[0] * (c.y + size[1] * c.z) : k;
-    t.bit_of_cell[static_cast<std::size_t>(k)] = static_cast<int8_t>(bit);
-    t.cell_of_bit[static_cast<std::size_t>(bit)] = static_cast<int8_t>(k);
+    t.bit_of_cell[static_cast<std::size_t>(k)] = bit;
+    t.cell_of_bit[static_cast<std::size_t>(bit)] = k;
     cells |= bit_mask(bit);
   }
   t.wall = ~cells;
@@ -119,7 +119,8 @@ void sort_kinds(PuzzleTables& t, const OrientationTable table, const PieceList p
   t.lower_of_kind.assign(static_cast<std::size_t>(t.piece_count), 0);
   for (int32_t i = 0; i < t.piece_count; ++i) {
     auto& same = t.kind_pieces[static_cast<std::size_t>(t.kind_of[static_cast<std::size_t>(i)])];
-    for (const int32_t lower : same) t.lower_of_kind[static_cast<std::size_t>(i)] |= bit_mask(lower);
+    for (const int32_t lower : same)
+      t.lower_of_kind[static_cast<std::size_t>(i)] |= bit_mask(lower);
     same.push_back(i);
   }
   t.kind_count.clear();
@@ -153,7 +154,8 @@ std::vector<int32_t> mirror_kinds(const PuzzleTables& t, const OrientationTable 
 bool closed_under_mirror(const PuzzleTables& t, const std::vector<int32_t>& mirror) {
   for (int32_t k = 0; k < t.kind_total; ++k) {
     const int32_t m = mirror[static_cast<std::size_t>(k)];
-    if (m < 0 || t.kind_count[static_cast<std::size_t>(m)] != t.kind_count[static_cast<std::size_t>(k)])
+    if (m < 0 ||
+        t.kind_count[static_cast<std::size_t>(m)] != t.kind_count[static_cast<std::size_t>(k)])
       return false;
   }
   return true;
@@ -180,8 +182,7 @@ void fill_all_fits(PuzzleTables& t, const OrientationTable table) {
   t.first_all_fit.assign(65 * static_cast<std::size_t>(t.piece_count + 1), 0);
   for (int32_t bit = 0; bit <= 64; ++bit)
     for (int32_t p = 0; p <= t.piece_count; ++p) {
-      t.first_all_fit[static_cast<std::size_t>(bit * (t.piece_count + 1) + p)] =
-          static_cast<uint32_t>(t.all_fits.size());
+      t.first_all_fit[t.fit_row(bit, p)] = static_cast<uint32_t>(t.all_fits.size());
       if (bit == 64 || p == t.piece_count) continue;
       const int32_t k = t.cell_of_bit[static_cast<std::size_t>(bit)];
       if (k < 0) continue;
@@ -226,15 +227,16 @@ bool mark_representatives(PuzzleTables& t) {
   };
   std::vector<Entry> order;
   for (int32_t bit = 0; bit < 64; ++bit) {
-    const std::size_t row = static_cast<std::size_t>(bit * (t.piece_count + 1) + t.chosen);
+    const std::size_t row = t.fit_row(bit, t.chosen);
     for (uint32_t f = t.first_all_fit[row]; f < t.first_all_fit[row + 1]; ++f)
       order.push_back({t.all_fits[f].orientation, bit, f});
   }
   std::sort(order.begin(), order.end(), [](const Entry& a, const Entry& b) {
     return std::pair(a.orientation, a.anchor) < std::pair(b.orientation, b.anchor);
   });
-  std::vector<std::pair<Cells, std::size_t>> by_cells;
-  for (const Entry& e : order) by_cells.emplace_back(t.all_fits[e.fit].cells, e.fit);
+  std::vector<std::pair<Cells, std::size_t>> by_cells(order.size());
+  std::transform(order.begin(), order.end(), by_cells.begin(),
+                 [&t](const Entry& e) { return std::pair(t.all_fits[e.fit].cells, e.fit); });
   std::sort(by_cells.begin(), by_cells.end());
   std::vector<bool> assigned(t.all_fits.size(), false);
   bool free_action = true;
@@ -245,8 +247,8 @@ bool mark_representatives(PuzzleTables& t) {
       if (!g.proper) continue;
       const Cells image = moved_cells(g, cells);
       if (&g != &t.group[0] && image == cells) free_action = false;
-      const auto at = std::lower_bound(by_cells.begin(), by_cells.end(),
-                                       std::pair(image, std::size_t{0}));
+      const auto at =
+          std::lower_bound(by_cells.begin(), by_cells.end(), std::pair(image, std::size_t{0}));
       assert(at != by_cells.end() && at->first == image);
       if (at == by_cells.end() || at->first != image || assigned[at->second]) continue;
       assigned[at->second] = true;
@@ -292,7 +294,8 @@ void fill_windows(PuzzleTables& t) {
   for_each_window_fit(t, t.window, [&t](int32_t bit, Cells pattern, int32_t, Cells) {
     ++t.first_window_fit[(static_cast<std::size_t>(bit) << t.window) + pattern + 1];
   });
-  std::partial_sum(t.first_window_fit.begin(), t.first_window_fit.end(), t.first_window_fit.begin());
+  std::partial_sum(t.first_window_fit.begin(), t.first_window_fit.end(),
+                   t.first_window_fit.begin());
   t.window_fits.reserve(t.first_window_fit.back());
   for_each_window_fit(t, t.window, [&t](int32_t, Cells, int32_t kind, Cells cells) {
     t.window_fits.push_back({kind, cells});
@@ -307,7 +310,7 @@ void fill_searched(PuzzleTables& t) {
     for (uint32_t f = t.first_all_fit[row]; f < t.first_all_fit[row + 1]; ++f)
       if (t.all_fits[f].representative) t.fits.push_back(t.all_fits[f]);
   }
-  const std::size_t kinds = static_cast<std::size_t>(t.kind_total + 1);
+  const std::size_t kinds = static_cast<std::size_t>(t.kind_total) + 1;
   t.first_cover.assign(65 * kinds, 0);
   for (int32_t bit = 0; bit <= 64; ++bit)
     for (int32_t k = 0; k <= t.kind_total; ++k) {
@@ -340,10 +343,6 @@ void fill_searched(PuzzleTables& t) {
     if (singles[j].first * CONSTRAINED_RATIO * static_cast<std::size_t>(t.kind_total) > all) break;
     t.constrained.push_back(singles[j].second);
   }
-  if (t.chosen < 0) return;
-  for (int32_t bit = 0; bit < 64; ++bit)
-    for (const PuzzleFit* f = t.fits_begin(bit, t.chosen); f != t.fits_end(bit, t.chosen); ++f)
-      t.chosen_fits.push_back(f->cells);
 }
 
 }  // namespace
@@ -389,7 +388,8 @@ Cells neighbour_cells(const PuzzleTables& t, Cells set) {
             (set >> t.step_z) | (set << t.step_z)) &
            ~t.wall;
   Cells near = 0;
-  for (; set != 0; set &= set - 1) near |= t.neighbours[static_cast<std::size_t>(std::countr_zero(set))];
+  for (; set != 0; set &= set - 1)
+    near |= t.neighbours[static_cast<std::size_t>(std::countr_zero(set))];
   return near;
 }
 
@@ -417,8 +417,8 @@ bool filling_key(const PuzzleTables& t, const FilledPiece* pieces, int32_t count
   int32_t order[MAX_PUZZLE_PIECES];
   for (int32_t d = 0; d < count; ++d) {
     int32_t at = d;
-    while (at > 0 && std::countr_zero(pieces[order[at - 1]].cells) >
-                         std::countr_zero(pieces[d].cells)) {
+    while (at > 0 &&
+           std::countr_zero(pieces[order[at - 1]].cells) > std::countr_zero(pieces[d].cells)) {
       order[at] = order[at - 1];
       --at;
     }
@@ -431,7 +431,7 @@ bool filling_key(const PuzzleTables& t, const FilledPiece* pieces, int32_t count
     const auto kind = static_cast<std::size_t>(piece.kind);
     const int32_t p = t.kind_pieces[kind][static_cast<std::size_t>(used[kind]++)];
     const int32_t anchor = std::countr_zero(piece.cells);
-    const std::size_t row = static_cast<std::size_t>(anchor * (t.piece_count + 1) + p);
+    const std::size_t row = t.fit_row(anchor, p);
     const PuzzleFit* f = t.all_fits.data() + t.first_all_fit[row];
     const PuzzleFit* end = t.all_fits.data() + t.first_all_fit[row + 1];
     while (f != end && f->cells != piece.cells) ++f;
@@ -452,13 +452,13 @@ bool least_of_class(const PuzzleTables& t, const FilledPiece* pieces) {
   for (std::size_t e = 1; e < t.group.size(); ++e) {
     const BitSymmetry& g = t.group[e];
     for (int32_t i = 0; i < n; ++i)
-      image[i] = {g.kind[static_cast<std::size_t>(pieces[i].kind)], moved_cells(g, pieces[i].cells)};
+      image[i] = {g.kind[static_cast<std::size_t>(pieces[i].kind)],
+                  moved_cells(g, pieces[i].cells)};
     if (!filling_key(t, image, n, image_key, on_representative) || !on_representative) continue;
     const auto as_pair = [](const Placement& p) { return std::pair(p.piece, p.orientation); };
-    if (std::lexicographical_compare(image_key, image_key + n, key, key + n,
-                                     [&](const Placement& a, const Placement& b) {
-                                       return as_pair(a) < as_pair(b);
-                                     }))
+    if (std::lexicographical_compare(
+            image_key, image_key + n, key, key + n,
+            [&](const Placement& a, const Placement& b) { return as_pair(a) < as_pair(b); }))
       return false;
   }
   return true;

@@ -51,7 +51,7 @@ struct PuzzleFit {
 // One element of G, acting on bits: bit[b] is the bit that bit b goes to (for cell bits), and
 // kind[k] the kind of the image of a piece of kind k.
 struct BitSymmetry {
-  std::array<int8_t, 64> bit;
+  std::array<int32_t, 64> bit;
   std::vector<int32_t> kind;
   bool proper;
 };
@@ -77,15 +77,15 @@ struct PuzzleTables {
   Cells not_last_y = 0;
   Cells not_first_y = 0;
   std::array<Cells, 64> neighbours{};  // rank layout: the face neighbours of each cell bit
-  std::array<int8_t, 64> bit_of_cell{};
-  std::array<int8_t, 64> cell_of_bit{};  // -1 for wall bits
+  std::array<int32_t, 64> bit_of_cell{};
+  std::array<int32_t, 64> cell_of_bit{};  // -1 for wall bits
 
   // Pieces and kinds.
-  std::vector<int32_t> kind_of;       // by piece
-  std::vector<Cells> lower_of_kind;   // by piece: the lower-numbered pieces of its kind, as bits
-  std::vector<int32_t> kind_size;     // by kind: cubes per piece
-  std::vector<int32_t> kind_count;    // by kind: pieces of it
-  std::vector<int32_t> kind_first;    // by kind: its lowest-numbered piece
+  std::vector<int32_t> kind_of;      // by piece
+  std::vector<Cells> lower_of_kind;  // by piece: the lower-numbered pieces of its kind, as bits
+  std::vector<int32_t> kind_size;    // by kind: cubes per piece
+  std::vector<int32_t> kind_count;   // by kind: pieces of it
+  std::vector<int32_t> kind_first;   // by kind: its lowest-numbered piece
   std::vector<std::vector<int32_t>> kind_pieces;  // by kind: its pieces, ascending
   int32_t kind_total = 0;
   // The region cuts hold when every piece is face-connected: no empty cell without an empty
@@ -114,8 +114,6 @@ struct PuzzleTables {
   int32_t window = 0;
   std::vector<FilledPiece> window_fits;
   std::vector<uint32_t> first_window_fit;
-  // P's searched placements, wherever they lie.
-  std::vector<Cells> chosen_fits;
 
   // Symmetry.
   int32_t chosen = -1;  // P, or -1
@@ -125,14 +123,19 @@ struct PuzzleTables {
   std::vector<BitSymmetry> group;  // G, the identity first
   bool needs_test = false;
 
+  // The row of cell bit b and piece p in first_fit and first_all_fit.
+  std::size_t fit_row(int32_t bit, int32_t piece) const {
+    return static_cast<std::size_t>(bit) * static_cast<std::size_t>(piece_count + 1) +
+           static_cast<std::size_t>(piece);
+  }
   const PuzzleFit* fits_begin(int32_t bit, int32_t piece) const {
-    return fits.data() + first_fit[static_cast<std::size_t>(bit * (piece_count + 1) + piece)];
+    return fits.data() + first_fit[fit_row(bit, piece)];
   }
-  const PuzzleFit* fits_end(int32_t bit, int32_t piece) const {
-    return fits_begin(bit, piece + 1);
-  }
+  const PuzzleFit* fits_end(int32_t bit, int32_t piece) const { return fits_begin(bit, piece + 1); }
   const Cells* cover_begin(int32_t bit, int32_t kind) const {
-    return cover.data() + first_cover[static_cast<std::size_t>(bit * (kind_total + 1) + kind)];
+    return cover.data() +
+           first_cover[static_cast<std::size_t>(bit) * static_cast<std::size_t>(kind_total + 1) +
+                       static_cast<std::size_t>(kind)];
   }
   const Cells* cover_end(int32_t bit, int32_t kind) const { return cover_begin(bit, kind + 1); }
   // The window pattern of the bits above cell bit b.
@@ -140,8 +143,8 @@ struct PuzzleTables {
     return static_cast<uint32_t>((occupied >> bit >> 1) & ((Cells{1} << window) - 1));
   }
   const FilledPiece* window_begin(int32_t bit, Cells occupied) const {
-    return window_fits.data() +
-           first_window_fit[(static_cast<std::size_t>(bit) << window) + window_pattern(bit, occupied)];
+    return window_fits.data() + first_window_fit[(static_cast<std::size_t>(bit) << window) +
+                                                 window_pattern(bit, occupied)];
   }
   const FilledPiece* window_end(int32_t bit, Cells occupied) const {
     return window_fits.data() + first_window_fit[(static_cast<std::size_t>(bit) << window) +
@@ -159,7 +162,6 @@ Cells neighbour_cells(const PuzzleTables& tables, Cells set);
 // The searches' region cuts: false when some empty cell or region of `occupied` can never be
 // filled.
 bool regions_can_fill(const PuzzleTables& tables, Cells occupied);
-
 
 // The ordered search's key of a filling of `count` pieces: placements[d] is the piece the ordered
 // search puts at depth d, identical pieces numbered by depth order, and its orientation.

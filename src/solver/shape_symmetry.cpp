@@ -30,7 +30,7 @@ Cube Motion::apply(const Cube& c) const {
     const int32_t v = coordinate(c, axis[i]);
     out[i] = sign[i] < 0 ? negate_saturated(v) : v;
   }
-  return Cube(out[0], out[1], out[2]);
+  return {out[0], out[1], out[2]};
 }
 
 std::vector<Motion> lattice_motions() {
@@ -60,9 +60,9 @@ std::vector<ShapeSymmetry> shape_symmetries(const std::vector<Cube>& cells, bool
   if (cells.empty()) return found;
   for (const Motion& m : lattice_motions()) {
     if (!m.proper && !improper) continue;
-    std::vector<Cube> moved;
-    moved.reserve(cells.size());
-    for (const Cube& c : cells) moved.push_back(m.apply(c));
+    std::vector<Cube> moved(cells.size());
+    std::transform(cells.begin(), cells.end(), moved.begin(),
+                   [&m](const Cube& c) { return m.apply(c); });
     Cube least = moved[0];
     for (const Cube& c : moved)
       least = Cube(std::min(least.x, c.x), std::min(least.y, c.y), std::min(least.z, c.z));

@@ -67,11 +67,10 @@ void collect(const Placement* placements, const Cells* cells, void* context) {
 }
 
 bool key_less(const std::vector<Placement>& a, const std::vector<Placement>& b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                      [](const Placement& x, const Placement& y) {
-                                        return std::pair(x.piece, x.orientation) <
-                                               std::pair(y.piece, y.orientation);
-                                      });
+  return std::lexicographical_compare(
+      a.begin(), a.end(), b.begin(), b.end(), [](const Placement& x, const Placement& y) {
+        return std::pair(x.piece, x.orientation) < std::pair(y.piece, y.orientation);
+      });
 }
 
 struct Case {
@@ -97,7 +96,8 @@ std::vector<Case> plain_cases() {
        true},
       {"a ring around a hole", list_of({L_TROMINO, DOMINO, L_TROMINO}),
        without(box_of(3, 3, 1), {Cube(1, 1, 0)}), false},
-      {"a box with two holes", list_of({L_TROMINO, I_TROMINO, DOMINO, L_TROMINO, DOMINO, MONOMINO, DOMINO}),
+      {"a box with two holes",
+       list_of({L_TROMINO, I_TROMINO, DOMINO, L_TROMINO, DOMINO, MONOMINO, DOMINO}),
        without(box_of(3, 3, 2), {Cube(1, 1, 0), Cube(1, 1, 1)}), true},
       {"two separate squares", list_of({DOMINO, L_TROMINO, DOMINO, MONOMINO}),
        shape_of(without(box_of(5, 2, 1), {Cube(2, 0, 0), Cube(2, 1, 0)})), false},
@@ -116,7 +116,8 @@ TEST(PuzzleSearch, ListsOneSolutionOfEveryClassOfThePlainCount) {
     SCOPED_TRACE(c.name);
     const Puzzle puzzle = make_puzzle(c.pieces, c.cells, c.mirror);
     int32_t cubes = 0;
-    for (int32_t i = 0; puzzle.pieces.get()[i] != nullptr; ++i) cubes += puzzle.pieces.get()[i]->count;
+    for (int32_t i = 0; puzzle.pieces.get()[i] != nullptr; ++i)
+      cubes += puzzle.pieces.get()[i]->count;
     ASSERT_EQ(static_cast<std::size_t>(cubes), c.cells.size());
     const PlainCount plain = plain_count(puzzle);
     const auto tables = make_puzzle_tables(puzzle);
@@ -166,27 +167,27 @@ TEST_P(PublishedCount, IsCountedAndListed) {
   EXPECT_EQ(listed.keys.size(), c.count);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Puzzles, PublishedCount,
-    testing::Values(Published{"pentominoes.txt", 6, 10, 1, false, 2339},
-                    Published{"pentominoes.txt", 5, 12, 1, false, 1010},
-                    Published{"pentominoes.txt", 4, 15, 1, false, 368},
-                    Published{"pentominoes.txt", 3, 20, 1, false, 2},
-                    Published{"pentominoes.txt", 10, 6, 1, true, 2339},
-                    Published{"soma.txt", 3, 3, 3, false, 480},
-                    Published{"soma.txt", 3, 3, 3, true, 240},
-                    Published{"tetracubes.txt", 2, 4, 4, false, 1390},
-                    Published{"tetracubes.txt", 2, 2, 8, false, 224},
-                    Published{"pentominoes.txt", 2, 5, 6, false, 528},
-                    Published{"pentominoes.txt", 2, 5, 6, true, 264},
-                    Published{"pentominoes.txt", 2, 3, 10, false, 24},
-                    Published{"pentominoes.txt", 10, 3, 2, true, 12}),
-    [](const testing::TestParamInfo<Published>& param) {
-      const Published& c = param.param;
-      std::string name = std::string(c.file).substr(0, std::string(c.file).find('.')) + "_" +
-                         std::to_string(c.x) + "x" + std::to_string(c.y) + "x" +
-                         std::to_string(c.z);
-      return c.mirror ? name + "_mirror" : name;
-    });
+INSTANTIATE_TEST_SUITE_P(Puzzles, PublishedCount,
+                         testing::Values(Published{"pentominoes.txt", 6, 10, 1, false, 2339},
+                                         Published{"pentominoes.txt", 5, 12, 1, false, 1010},
+                                         Published{"pentominoes.txt", 4, 15, 1, false, 368},
+                                         Published{"pentominoes.txt", 3, 20, 1, false, 2},
+                                         Published{"pentominoes.txt", 10, 6, 1, true, 2339},
+                                         Published{"soma.txt", 3, 3, 3, false, 480},
+                                         Published{"soma.txt", 3, 3, 3, true, 240},
+                                         Published{"tetracubes.txt", 2, 4, 4, false, 1390},
+                                         Published{"tetracubes.txt", 2, 2, 8, false, 224},
+                                         Published{"pentominoes.txt", 2, 5, 6, false, 528},
+                                         Published{"pentominoes.txt", 2, 5, 6, true, 264},
+                                         Published{"pentominoes.txt", 2, 3, 10, false, 24},
+                                         Published{"pentominoes.txt", 10, 3, 2, true, 12}),
+                         [](const testing::TestParamInfo<Published>& param) {
+                           const Published& c = param.param;
+                           std::string name =
+                               std::string(c.file).substr(0, std::string(c.file).find('.')) + "_" +
+                               std::to_string(c.x) + "x" + std::to_string(c.y) + "x" +
+                               std::to_string(c.z);
+                           return c.mirror ? name + "_mirror" : name;
+                         });
 
 }  // namespace

@@ -21,7 +21,7 @@ struct Turn {
   bool rotation;
   Cube operator()(const Cube& c) const {
     const int32_t v[3] = {c.x, c.y, c.z};
-    return Cube(sign[0] * v[axis[0]], sign[1] * v[axis[1]], sign[2] * v[axis[2]]);
+    return {sign[0] * v[axis[0]], sign[1] * v[axis[1]], sign[2] * v[axis[2]]};
   }
 };
 
@@ -59,13 +59,15 @@ struct Setup {
   int32_t kind_of_shape(const Piece& shape) const {
     for (int32_t p = 0; table.get()[p] != nullptr; ++p)
       for (int32_t o = 0; table.get()[p][o] != nullptr; ++o)
-        if (compare_pieces(*table.get()[p][o], shape) == 0) return kind[static_cast<std::size_t>(p)];
+        if (compare_pieces(*table.get()[p][o], shape) == 0)
+          return kind[static_cast<std::size_t>(p)];
     return -1;
   }
 };
 
 Setup set_up(const Puzzle& puzzle) {
-  Setup s{puzzle.cells, OrientationTableHolder(make_orientation_table(puzzle.pieces.get())), {}, {}};
+  Setup s{
+      puzzle.cells, OrientationTableHolder(make_orientation_table(puzzle.pieces.get())), {}, {}};
   const int32_t n = list_length(puzzle.pieces.get());
   for (int32_t p = 0; p < n; ++p) {
     int32_t kind = p;
@@ -93,8 +95,8 @@ Setup set_up(const Puzzle& puzzle) {
   const bool improper = puzzle.mirror && kinds == mirrored;
   for (const Turn& t : all_turns()) {
     if (!t.rotation && !improper) continue;
-    std::vector<Cube> image;
-    for (const Cube& c : s.cells) image.push_back(t(c));
+    std::vector<Cube> image(s.cells.size());
+    std::transform(s.cells.begin(), s.cells.end(), image.begin(), t);
     Cube least = image[0];
     for (const Cube& c : image)
       least = Cube(std::min(least.x, c.x), std::min(least.y, c.y), std::min(least.z, c.z));
@@ -121,8 +123,9 @@ Filling least_image(const Setup& s, const std::vector<int32_t>& piece_of_cell) {
     Filling image;
     for (auto& piece : cells) {
       std::sort(piece.begin(), piece.end());
-      std::vector<Cube> cubes;
-      for (const int32_t k : piece) cubes.push_back(s.cells[static_cast<std::size_t>(k)]);
+      std::vector<Cube> cubes(piece.size());
+      std::transform(piece.begin(), piece.end(), cubes.begin(),
+                     [&s](int32_t k) { return s.cells[static_cast<std::size_t>(k)]; });
       image.emplace_back(s.kind_of_shape(normalized(cubes)), piece);
     }
     std::sort(image.begin(), image.end());
