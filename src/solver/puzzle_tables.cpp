@@ -127,15 +127,20 @@ void sort_kinds(PuzzleTables& t, const OrientationTable table, const PieceList p
   for (const auto& same : t.kind_pieces) t.kind_count.push_back(static_cast<int32_t>(same.size()));
 
   bool connected = true;
-  t.smallest_piece = pieces[0]->count;
-  t.size_divisor = 0;
+  int32_t smallest = pieces[0]->count;
+  t.fillable.fill(false);
+  t.fillable[0] = true;
   for (int32_t i = 0; i < t.piece_count; ++i) {
+    const int32_t size = pieces[i]->count;
     connected = connected && face_connected(*pieces[i]);
-    t.smallest_piece = std::min(t.smallest_piece, pieces[i]->count);
-    t.size_divisor = std::gcd(t.size_divisor, pieces[i]->count);
+    smallest = std::min(smallest, size);
+    for (int32_t total = 64; total >= size; --total)
+      if (t.fillable[static_cast<std::size_t>(total - size)])
+        t.fillable[static_cast<std::size_t>(total)] = true;
   }
-  t.cut_isolated = connected && t.smallest_piece >= 2;
-  t.cut_regions = connected && (t.size_divisor > 1 || t.smallest_piece > 2);
+  t.cut_isolated = connected && smallest >= 2;
+  const auto sizes = t.fillable.begin() + std::min(t.cell_count, 64) + 1;
+  t.cut_regions = connected && std::find(t.fillable.begin() + 2, sizes, false) != sizes;
 }
 
 // The kind of each kind's mirror image, -1 where the set holds none.
@@ -405,7 +410,7 @@ bool regions_can_fill(const PuzzleTables& t, Cells occupied) {
       region = grown;
     }
     const int32_t size = std::popcount(region);
-    if (size < t.smallest_piece || size % t.size_divisor != 0) return false;
+    if (!t.fillable[static_cast<std::size_t>(size)]) return false;
     rest &= ~region;
   }
   return true;

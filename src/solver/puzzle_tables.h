@@ -89,12 +89,11 @@ struct PuzzleTables {
   std::vector<std::vector<int32_t>> kind_pieces;  // by kind: its pieces, ascending
   int32_t kind_total = 0;
   // The region cuts hold when every piece is face-connected: no empty cell without an empty
-  // neighbour (pieces of at least two cubes), no empty region whose size is below the smallest
-  // piece or not a multiple of the sizes' common divisor.
+  // neighbour (pieces of at least two cubes), no empty region whose size no set of the pieces
+  // makes up (fillable[n]: some pieces have n cubes in all).
   bool cut_isolated = false;
   bool cut_regions = false;
-  int32_t smallest_piece = 0;
-  int32_t size_divisor = 1;
+  std::array<bool, 65> fillable{};
 
   // The placements of piece p with its first cube (in scan order) on cell bit b, in orientation
   // order: fits[first_fit[b * (piece_count + 1) + p] ... first_fit[... + p + 1]). The searched
