@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "files/atomic_file.h"
 #include "run/enumerate.h"
@@ -52,14 +53,14 @@ Board unpack(const PackedBoard& packed) {
   return board;
 }
 
-// Solutions on their way from the search to the writer, in the order found: a ring of boards,
-// boards_[(first_ + k) % CAPACITY] for k < count_. The search waits while it is full, the writer
-// while it is empty.
+// Solutions on their way from the search to the writer, in the order found: a ring of packed
+// boards, boards_[(first_ + k) % CAPACITY] for k < count_. The search waits while it is full, the
+// writer while it is empty.
+template <typename Packed>
 class SolutionQueue {
  public:
   // Hands on a board; drops it once the writer has ended.
-  void push(const Board& board) {
-    const PackedBoard packed = pack(board);
+  void push(const Packed& packed) {
     std::unique_lock<std::mutex> hold(lock_);
     not_full_.wait(hold, [this] { return count_ < CAPACITY || closed_; });
     if (closed_) return;
@@ -68,16 +69,14 @@ class SolutionQueue {
     not_empty_.notify_one();
   }
   // The next board; false once the search has finished and every board has been taken.
-  bool pop(Board& board) {
+  bool pop(Packed& packed) {
     std::unique_lock<std::mutex> hold(lock_);
     not_empty_.wait(hold, [this] { return count_ > 0 || finished_; });
     if (count_ == 0) return false;
-    const PackedBoard packed = boards_[first_];
+    packed = boards_[first_];
     first_ = (first_ + 1) % CAPACITY;
     --count_;
     not_full_.notify_one();
-    hold.unlock();
-    board = unpack(packed);
     return true;
   }
   // The search has ended: nothing more will come.
@@ -102,29 +101,38 @@ class SolutionQueue {
   std::mutex lock_;
   std::condition_variable not_full_;
   std::condition_variable not_empty_;
-  PackedBoard boards_[CAPACITY];
+  Packed boards_[CAPACITY];
   std::size_t first_ = 0;
   std::size_t count_ = 0;
   bool finished_ = false;
   bool closed_ = false;
 };
 
+// The pieces of a packed board, as a new list the caller frees.
+template <typename Packed>
+using PiecesOf = PieceList (*)(const Packed& packed, const void* context);
+
+template <typename Packed>
 struct FileWriter {
-  explicit FileWriter(SolutionFiles& files_) : files(files_) {}
+  FileWriter(SolutionFiles& files_, PiecesOf<Packed> convert, const void* convert_context)
+      : files(files_), pieces_of(convert), context(convert_context) {}
 
   SolutionFiles& files;
-  SolutionQueue queue;
+  PiecesOf<Packed> pieces_of;
+  const void* context;
+  SolutionQueue<Packed> queue;
   bool out_of_memory = false;  // read by the search's thread after the join
 };
 
 // The writer's thread: the pieces of each board, then its file, in the order of the queue, so the
 // files in place are always those of the first numbers.
+template <typename Packed>
 unsigned write_queued_solutions(void* argument) {
-  auto& writer = *static_cast<FileWriter*>(argument);
+  auto& writer = *static_cast<FileWriter<Packed>*>(argument);
   try {
-    Board board;
-    while (!writer.files.stopped && writer.queue.pop(board)) {
-      const PieceListHolder pieces(board_to_pieces(board));
+    Packed packed;
+    while (!writer.files.stopped && writer.queue.pop(packed)) {
+      const PieceListHolder pieces(writer.pieces_of(packed, writer.context));
       write_solution_file(pieces.get(), &writer.files);
     }
   } catch (const std::bad_alloc&) {
@@ -137,7 +145,11 @@ unsigned write_queued_solutions(void* argument) {
 
 void queue_solution(const Board& board, const Placement*, void* context) {
   writing_progress().found.fetch_add(1, std::memory_order_relaxed);
-  static_cast<SolutionQueue*>(context)->push(board);
+  static_cast<SolutionQueue<PackedBoard>*>(context)->push(pack(board));
+}
+
+PieceList pieces_of_board(const PackedBoard& packed, const void*) {
+  return board_to_pieces(unpack(packed));
 }
 
 void write_found_solution_file(PieceList pieces, void* context) {
@@ -146,9 +158,10 @@ void write_found_solution_file(PieceList pieces, void* context) {
 }
 
 // Tells the writer that the search is over and waits for it, however the search ends.
+template <typename Packed>
 class WriterJoin {
  public:
-  WriterJoin(FileWriter& writer, ThreadHandle& thread) : writer_(writer), thread_(thread) {}
+  WriterJoin(FileWriter<Packed>& writer, ThreadHandle& thread) : writer_(writer), thread_(thread) {}
   ~WriterJoin() {
     writer_.queue.finish();
     join_thread(thread_);
@@ -157,9 +170,57 @@ class WriterJoin {
   WriterJoin& operator=(const WriterJoin&) = delete;
 
  private:
-  FileWriter& writer_;
+  FileWriter<Packed>& writer_;
   ThreadHandle& thread_;
 };
+
+// The writer thread under the search: `search(queue)` runs on the calling thread and pushes every
+// solution; without a thread for the writer, `alone()` writes each file from the search.
+template <typename Packed, typename Search, typename Alone>
+void write_through_queue(SolutionFiles& files, PiecesOf<Packed> pieces_of, const void* context,
+                         Search search, Alone alone) {
+  const TemporaryFileCleanup cleanup;
+  const auto writer = std::make_unique<FileWriter<Packed>>(files, pieces_of, context);
+  ThreadHandle thread = start_thread(write_queued_solutions<Packed>, writer.get());
+  if (!thread.started) {  // without a thread of its own, the search waits for each file
+    alone();
+    return;
+  }
+  {
+    // Only the writer takes SIGINT and SIGTERM, and it blocks them while it registers its
+    // temporary file, so the cleanup never sees a file half registered.
+    const SignalsBlocked blocked;
+    const WriterJoin<Packed> join(*writer, thread);
+    search(writer->queue);
+  }
+  if (writer->out_of_memory) throw std::bad_alloc();
+}
+
+struct CellBoardPieces {
+  const std::vector<Cube>& cells;
+  int32_t piece_count;
+};
+
+PieceList pieces_of_cell_board(const CellBoard& board, const void* context) {
+  const auto& puzzle = *static_cast<const CellBoardPieces*>(context);
+  return cell_board_to_pieces(board, puzzle.cells, puzzle.piece_count);
+}
+
+void queue_cell_board(const CellBoard& board, void* sink) {
+  writing_progress().found.fetch_add(1, std::memory_order_relaxed);
+  static_cast<SolutionQueue<CellBoard>*>(sink)->push(board);
+}
+
+struct DirectWrite {
+  const CellBoardPieces& puzzle;
+  SolutionFiles& files;
+};
+
+void write_cell_board(const CellBoard& board, void* sink) {
+  const auto& direct = *static_cast<DirectWrite*>(sink);
+  const PieceListHolder pieces(pieces_of_cell_board(board, &direct.puzzle));
+  write_found_solution_file(pieces.get(), &direct.files);
+}
 
 }  // namespace
 
@@ -194,19 +255,40 @@ void write_solution_file(PieceList pieces, void* context) {
 }
 
 void write_solution_files(const OrientationTable table, SolutionFiles& files) {
-  const TemporaryFileCleanup cleanup;
-  const auto writer = std::make_unique<FileWriter>(files);
-  ThreadHandle thread = start_thread(write_queued_solutions, writer.get());
-  if (!thread.started) {  // without a thread of its own, the search waits for each file
-    enumerate_solutions(table, write_found_solution_file, &files);
-    return;
+  write_through_queue<PackedBoard>(
+      files, pieces_of_board, nullptr,
+      [table](SolutionQueue<PackedBoard>& queue) {
+        enumerate_boards(table, queue_solution, &queue);
+      },
+      [table, &files] { enumerate_solutions(table, write_found_solution_file, &files); });
+}
+
+PieceList cell_board_to_pieces(const CellBoard& board, const std::vector<Cube>& cells,
+                               int32_t piece_count) {
+  std::vector<int32_t> sizes(static_cast<std::size_t>(piece_count), 0);
+  for (std::size_t k = 0; k < cells.size(); ++k)
+    if (board[k] < piece_count) ++sizes[board[k]];
+  // Null to the end until every piece is made, so that a failed allocation frees what was made.
+  PieceListHolder pieces(new Piece* [static_cast<std::size_t>(piece_count) + 1] {});
+  for (int32_t i = 0; i < piece_count; ++i)
+    pieces.get()[i] = new Piece(sizes[static_cast<std::size_t>(i)]);
+  std::vector<int32_t> filled(static_cast<std::size_t>(piece_count), 0);
+  for (std::size_t k = 0; k < cells.size(); ++k) {
+    const int32_t p = board[k];
+    if (p >= piece_count) continue;
+    *pieces.get()[p]->cubes[filled[static_cast<std::size_t>(p)]++] = cells[k];
   }
-  {
-    // Only the writer takes SIGINT and SIGTERM, and it blocks them while it registers its
-    // temporary file, so the cleanup never sees a file half registered.
-    const SignalsBlocked blocked;
-    const WriterJoin join(*writer, thread);
-    enumerate_boards(table, queue_solution, &writer->queue);
-  }
-  if (writer->out_of_memory) throw std::bad_alloc();
+  return pieces.release();
+}
+
+void write_cell_solution_files(const std::vector<Cube>& cells, int32_t piece_count,
+                               CellListing listing, const void* context, SolutionFiles& files) {
+  const CellBoardPieces puzzle{cells, piece_count};
+  write_through_queue<CellBoard>(
+      files, pieces_of_cell_board, &puzzle,
+      [&](SolutionQueue<CellBoard>& queue) { listing(context, queue_cell_board, &queue); },
+      [&] {
+        DirectWrite direct{puzzle, files};
+        listing(context, write_cell_board, &direct);
+      });
 }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <sstream>
+#include <vector>
 
 #include "pieces/orientations.h"
+#include "pieces/piece.h"
 
 // The solution files of the -vrml mode: solution n, numbered from 1 in the order of
 // enumerate_solutions, is written as a VRML scene to "kelm.<n>.wrl" in the current directory.
@@ -56,3 +59,20 @@ void write_solution_file(PieceList pieces, void* context);
 // meanwhile. Without a thread for the writer, the search writes each file itself. Throws
 // std::bad_alloc when memory runs out on either thread.
 void write_solution_files(const OrientationTable table, SolutionFiles& files);
+
+// A solution of any puzzle of at most 64 cells, as the writer takes it: board[k] is the index of
+// the piece that covers the k-th cell of the puzzle (255 for none).
+using CellBoard = std::array<uint8_t, 64>;
+using CellBoardSink = void (*)(const CellBoard& board, void* sink);
+// Runs a search on the calling thread and hands every solution, in order, to emit(board, sink).
+using CellListing = void (*)(const void* context, CellBoardSink emit, void* sink);
+
+// The pieces of a cell board: piece_count pieces in file order, each holding the cells it covers
+// in the order of `cells`; a new list the caller frees with free_piece_list.
+PieceList cell_board_to_pieces(const CellBoard& board, const std::vector<Cube>& cells,
+                               int32_t piece_count);
+
+// As write_solution_files, for the solutions that `listing` hands on, of piece_count pieces
+// filling `cells` (at most 64): the same writer thread, queue, order and failure rules.
+void write_cell_solution_files(const std::vector<Cube>& cells, int32_t piece_count,
+                               CellListing listing, const void* context, SolutionFiles& files);

@@ -1,5 +1,6 @@
 #include "run/count.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <ctime>
@@ -44,16 +45,21 @@ void print_solution_line(const Board&, const Placement* placements, void* contex
   const auto& count = *static_cast<CountContext*>(context);
   ++*count.counter;
   if (count.stream == nullptr) return;
+  write_solution_line(*count.stream, static_cast<uint64_t>(*count.counter), placements,
+                      PIECE_COUNT);
+}
 
+void write_solution_line(std::ostream& stream, uint64_t number, const Placement* placements,
+                         int32_t pieces) {
   const std::lock_guard<std::mutex> guard(output_lock);
   const std::time_t now = std::time(nullptr);
-  // "#" + number + " " + 12 x ("." + two digits + letter) + " @" + ctime's 26 characters.
-  char line[128];
+  // "#" + number + " " + pieces x ("." + two digits + letter) + " @" + ctime's 26 characters.
+  char line[24 + 4 * MAX_LINE_PIECES];
   char* out = line;
   *out++ = '#';
-  out = std::to_chars(out, line + sizeof line, *count.counter).ptr;
+  out = std::to_chars(out, line + sizeof line, number).ptr;
   *out++ = ' ';
-  for (int32_t d = 0; d < PIECE_COUNT; ++d) {
+  for (int32_t d = 0; d < std::min(pieces, MAX_LINE_PIECES); ++d) {
     if (d > 0) *out++ = '.';
     out = std::to_chars(out, line + sizeof line, placements[d].piece + 1).ptr;
     *out++ = static_cast<char>('a' + placements[d].orientation);
@@ -63,7 +69,7 @@ void print_solution_line(const Board&, const Placement* placements, void* contex
   const char* date = std::ctime(&now);
   if (date == nullptr) date = "\n";
   const std::size_t date_length = std::strlen(date);
-  count.stream->write(line, out - line).write(date, static_cast<std::streamsize>(date_length));
+  stream.write(line, out - line).write(date, static_cast<std::streamsize>(date_length));
   // A stream that has failed stays failed: every later line would be lost too.
-  if (!count.stream->flush()) request_stop();
+  if (!stream.flush()) request_stop();
 }

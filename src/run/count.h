@@ -25,3 +25,13 @@ int32_t count_solutions(const OrientationTable table, std::ostream* stream);
 // numbered by that counter, and flushes it, all under one lock for the whole process, so that
 // lines from several threads come out whole and in the order of their time stamps.
 void print_solution_line(const Board& board, const Placement* placements, void* context);
+
+// The most pieces a solution line names.
+constexpr int32_t MAX_LINE_PIECES = 64;
+
+// The line of print_solution_line for a solution of `pieces` pieces (at most MAX_LINE_PIECES),
+// numbered `number`, written and flushed under the lock of print_solution_line; a stream that
+// fails asks every search to stop.
+void write_solution_line(std::ostream& stream, uint64_t number, const Placement* placements,
+                         int32_t pieces);
+

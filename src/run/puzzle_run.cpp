@@ -1,40 +1,167 @@
-// Until the general search is in, only the built-in puzzle is solved: any other puzzle gives no
-// solution.
 #include "run/puzzle_run.h"
 
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
 #include "pieces/piece_set.h"
-#include "pieces/puzzle_text.h"
 #include "run/count.h"
 #include "run/parallel.h"
+#include "run/thread_budget.h"
+#include "solver/progress.h"
+#include "solver/puzzle_search.h"
+#include "solver/stop.h"
 
 namespace {
 
-bool is_built_in(const Puzzle& puzzle) {
-  if (puzzle.mirror) return false;
-  const PieceListHolder built_in(parse_piece_list(PIECE_SET_TEXT));
-  const int32_t n = list_length(built_in.get());
-  if (list_length(puzzle.pieces.get()) != n) return false;
-  for (int32_t i = 0; i < n; ++i)
-    if (compare_pieces(*puzzle.pieces.get()[i], *built_in.get()[i]) != 0) return false;
-  const std::vector<Cube> box = box_cells(3, 4, 5);
-  if (puzzle.cells.size() != box.size()) return false;
-  for (std::size_t i = 0; i < box.size(); ++i)
-    if (compare_cubes(puzzle.cells[i], box[i]) != 0) return false;
+bool is_builtin_box(const std::vector<Cube>& cells) {
+  if (cells.size() != static_cast<std::size_t>(BOX_CELLS)) return false;
+  for (int32_t k = 0; k < BOX_CELLS; ++k) {
+    const BoxCoordinates at = scan_coordinates(k);
+    if (compare_cubes(cells[static_cast<std::size_t>(k)], Cube(at.x, at.y, at.z)) != 0)
+      return false;
+  }
   return true;
+}
+
+bool is_builtin_set(const PieceList pieces) {
+  const PieceListHolder builtin(parse_piece_list(PIECE_SET_TEXT));
+  if (list_length(pieces) != list_length(builtin.get())) return false;
+  for (int32_t i = 0; pieces[i] != nullptr; ++i)
+    if (compare_pieces(*pieces[i], *builtin.get()[i]) != 0) return false;
+  return true;
+}
+
+// The built-in pieces in the built-in box, where mirroring changes nothing: today's searches.
+bool is_builtin(const Puzzle& puzzle, const PuzzleTables& tables) {
+  const bool improper = std::any_of(tables.group.begin(), tables.group.end(),
+                                    [](const BitSymmetry& g) { return !g.proper; });
+  return !improper && is_builtin_box(puzzle.cells) && is_builtin_set(puzzle.pieces.get());
+}
+
+// The context of a listing whose solutions become lines: its own counter, numbering them.
+struct Lines {
+  const PuzzleTables& tables;
+  std::ostream* stream;
+  uint64_t count = 0;
+};
+
+void write_line(const Placement* placements, const Cells*, void* context) {
+  auto& lines = *static_cast<Lines*>(context);
+  ++lines.count;
+  if (lines.stream != nullptr)
+    write_solution_line(*lines.stream, lines.count, placements, lines.tables.piece_count);
+}
+
+struct Worker {
+  const PuzzleTables* tables;
+  std::ostream* stream;
+  int32_t first_piece;
+  uint64_t count;
+};
+
+unsigned puzzle_worker(void* argument) {
+  auto& w = *static_cast<Worker*>(argument);
+  const WorkerSlot slot;
+  // A slot given up for a stop request holds nothing: nothing may be searched under it.
+  if (stop_requested()) return 0;
+  if (w.stream == nullptr) {
+    w.count = count_puzzle_solutions(*w.tables, w.first_piece);
+    return 0;
+  }
+  Lines lines{*w.tables, w.stream};
+  list_puzzle_solutions(*w.tables, w.first_piece, write_line, &lines);
+  w.count = lines.count;
+  return 0;
+}
+
+// One worker per piece that can cover the first cell, largest part first.
+uint64_t count_parallel(const PuzzleTables& tables, int32_t threads, std::ostream* stream) {
+  const std::vector<int32_t> firsts = first_cell_pieces(tables);
+  const auto n = static_cast<int32_t>(firsts.size());
+  create_worker_semaphore(threads == -1 ? n : threads);
+  std::vector<Worker> workers;
+  std::vector<uint64_t> work;
+  for (const int32_t p : firsts) {
+    workers.push_back({&tables, stream, p, 0});
+    work.push_back(stream == nullptr ? puzzle_count_work(tables, p) : 1);
+  }
+  if (stream == nullptr)
+    run_progress().planned.fetch_add(std::accumulate(work.begin(), work.end(), uint64_t{0}),
+                                     std::memory_order_relaxed);
+  std::vector<int32_t> order(firsts.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&work](int32_t a, int32_t b) {
+    return work[static_cast<std::size_t>(a)] > work[static_cast<std::size_t>(b)];
+  });
+  std::vector<ThreadHandle> handles(firsts.size());
+  for (const int32_t i : order) {
+    const auto at = static_cast<std::size_t>(i);
+    handles[at] = start_thread(puzzle_worker, &workers[at]);
+    // A worker that cannot have a thread of its own searches here, so the sum is never short.
+    if (!handles[at].started) puzzle_worker(&workers[at]);
+  }
+  // Every count is read only after its worker has been joined.
+  uint64_t sum = 0;
+  for (std::size_t i = 0; i < handles.size(); ++i) {
+    join_thread(handles[i]);
+    sum += workers[i].count;
+  }
+  return sum;
+}
+
+struct FileListing {
+  const PuzzleTables& tables;
+  CellBoardSink emit;
+  void* sink;
+};
+
+void hand_on_board(const Placement* placements, const Cells* cells, void* context) {
+  const auto& listing = *static_cast<FileListing*>(context);
+  CellBoard board;
+  board.fill(255);
+  for (int32_t d = 0; d < listing.tables.piece_count; ++d)
+    for (Cells c = cells[d]; c != 0; c &= c - 1) {
+      const int32_t cell =
+          listing.tables.cell_of_bit[static_cast<std::size_t>(std::countr_zero(c))];
+      board[static_cast<std::size_t>(cell)] = static_cast<uint8_t>(placements[d].piece);
+    }
+  listing.emit(board, listing.sink);
+}
+
+void list_for_files(const void* context, CellBoardSink emit, void* sink) {
+  const auto& tables = *static_cast<const PuzzleTables*>(context);
+  FileListing listing{tables, emit, sink};
+  list_puzzle_solutions(tables, -1, hand_on_board, &listing);
 }
 
 }  // namespace
 
 uint64_t count_puzzle(const Puzzle& puzzle, int32_t threads, std::ostream* lines) {
-  if (!is_built_in(puzzle)) return 0;
-  const OrientationTableHolder table(make_orientation_table(puzzle.pieces.get()));
-  const int32_t solutions = threads != 0 ? count_solutions_parallel(table.get(), threads, lines)
-                                         : count_solutions(table.get(), lines);
-  return static_cast<uint64_t>(solutions);
+  const auto tables = make_puzzle_tables(puzzle);
+  if (is_builtin(puzzle, *tables)) {
+    const OrientationTableHolder table(make_orientation_table(puzzle.pieces.get()));
+    const int32_t count = threads != 0 ? count_solutions_parallel(table.get(), threads, lines)
+                                       : count_solutions(table.get(), lines);
+    return static_cast<uint64_t>(count);
+  }
+  if (threads != 0) return count_parallel(*tables, threads, lines);
+  if (lines == nullptr) {
+    run_progress().planned.fetch_add(puzzle_count_work(*tables, -1), std::memory_order_relaxed);
+    return count_puzzle_solutions(*tables, -1);
+  }
+  Lines listed{*tables, lines};
+  list_puzzle_solutions(*tables, -1, write_line, &listed);
+  return listed.count;
 }
 
 void write_puzzle_files(const Puzzle& puzzle, SolutionFiles& files) {
-  if (!is_built_in(puzzle)) return;
-  const OrientationTableHolder table(make_orientation_table(puzzle.pieces.get()));
-  write_solution_files(table.get(), files);
+  const auto tables = make_puzzle_tables(puzzle);
+  if (is_builtin(puzzle, *tables)) {
+    const OrientationTableHolder table(make_orientation_table(puzzle.pieces.get()));
+    write_solution_files(table.get(), files);
+    return;
+  }
+  write_cell_solution_files(tables->cells, tables->piece_count, list_for_files, tables.get(),
+                            files);
 }

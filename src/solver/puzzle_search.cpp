@@ -1,0 +1,285 @@
+#include "solver/puzzle_search.h"
+
+#include <bit>
+#include <cassert>
+
+#include "solver/progress.h"
+#include "solver/stop.h"
+
+namespace {
+
+constexpr int32_t STOP_CHECK_DEPTH = 4;
+// The cells with one empty neighbour whose fits the counting search weighs besides the first
+// empty cell.
+constexpr int32_t DEAD_END_CANDIDATES = 3;
+
+Cells piece_bit(int32_t piece) {
+  return Cells{1} << piece;
+}
+
+struct Lister {
+  const PuzzleTables& t;
+  PuzzleSolutionCallback callback;
+  void* context;
+  Placement placements[MAX_PUZZLE_PIECES];
+  Cells cells[MAX_PUZZLE_PIECES];
+};
+
+[[gnu::noinline]] void report_listed(Lister& s) {
+  if (stop_requested()) return;
+  if (s.t.needs_test) {
+    FilledPiece filled[MAX_PUZZLE_PIECES];
+    for (int32_t d = 0; d < s.t.piece_count; ++d)
+      filled[d] = {s.t.kind_of[static_cast<std::size_t>(s.placements[d].piece)], s.cells[d]};
+    if (!least_of_class(s.t, filled)) return;
+  }
+  s.callback(s.placements, s.cells, s.context);
+}
+
+// On entry every cell below the first empty one of `occupied` is covered, `free_pieces` are the
+// pieces not yet placed, and placements[0, depth) and cells[0, depth) hold the path.
+void list_next(Lister& s, Cells occupied, Cells free_pieces, Cells first_pieces, int32_t depth) {
+  if (depth < STOP_CHECK_DEPTH && stop_requested()) return;
+  if (depth == s.t.piece_count) {
+    report_listed(s);
+    return;
+  }
+  const int32_t cell = std::countr_one(occupied);
+  for (Cells pieces = free_pieces & first_pieces; pieces != 0; pieces &= pieces - 1) {
+    const int32_t p = std::countr_zero(pieces);
+    if ((free_pieces & s.t.lower_of_kind[static_cast<std::size_t>(p)]) != 0) continue;
+    for (const PuzzleFit* f = s.t.fits_begin(cell, p); f != s.t.fits_end(cell, p); ++f) {
+      if ((f->cells & occupied) != 0) continue;
+      const Cells next = occupied | f->cells;
+      if (depth + 1 < s.t.piece_count && !regions_can_fill(s.t, next)) continue;
+      s.placements[depth] = {p, f->orientation};
+      s.cells[depth] = f->cells;
+      list_next(s, next, free_pieces & ~piece_bit(p), ~Cells{0}, depth + 1);
+    }
+  }
+}
+
+Cells all_pieces(int32_t count) {
+  return count == 64 ? ~Cells{0} : piece_bit(count) - 1;
+}
+
+struct Counter {
+  const PuzzleTables& t;
+  uint64_t count = 0;
+  Cells free_kinds = 0;
+  int32_t remaining[MAX_PUZZLE_PIECES] = {};
+  FilledPiece filled[MAX_PUZZLE_PIECES] = {};
+};
+
+void count_found(Counter& s) {
+  if (!s.t.needs_test || least_of_class(s.t, s.filled)) ++s.count;
+}
+
+// The empty cells with exactly one empty face neighbour (box layout only; none otherwise).
+Cells dead_end_cells(const PuzzleTables& t, Cells empty) {
+  if (!t.box_layout) return 0;
+  const Cells directions[6] = {(empty >> 1) & t.not_last_x,
+                               (empty << 1) & t.not_first_x,
+                               (empty >> t.step_y) & t.not_last_y,
+                               (empty << t.step_y) & t.not_first_y,
+                               empty >> t.step_z,
+                               empty << t.step_z};
+  Cells ones = 0;
+  Cells twos = 0;
+  for (const Cells d : directions) {
+    twos |= ones & d;
+    ones |= d;
+  }
+  return empty & ones & ~twos;
+}
+
+// The fitting placements of free kinds that cover the cell, counting no further than `limit`.
+int32_t fits_at(const Counter& s, Cells occupied, int32_t cell, int32_t limit) {
+  int32_t fits = 0;
+  for (Cells kinds = s.free_kinds; kinds != 0; kinds &= kinds - 1) {
+    const int32_t k = std::countr_zero(kinds);
+    for (const Cells* c = s.t.cover_begin(cell, k); c != s.t.cover_end(cell, k); ++c)
+      if ((*c & occupied) == 0 && ++fits >= limit) return fits;
+  }
+  return fits;
+}
+
+// The same for the placements whose first cube lies on the cell, the first empty one.
+int32_t anchored_fits_at(const Counter& s, Cells occupied, int32_t cell, int32_t limit) {
+  int32_t fits = 0;
+  const FilledPiece* end = s.t.window_end(cell, occupied);
+  for (const FilledPiece* f = s.t.window_begin(cell, occupied); f != end; ++f)
+    if ((f->cells & occupied) == 0 && s.remaining[f->kind] > 0 && ++fits >= limit) return fits;
+  return fits;
+}
+
+void count_next(Counter& s, Cells occupied, int32_t depth);
+
+void count_with(Counter& s, Cells occupied, int32_t depth, int32_t kind, Cells cells) {
+  const auto k = static_cast<std::size_t>(kind);
+  if (--s.remaining[k] == 0) s.free_kinds &= ~piece_bit(kind);
+  s.filled[depth] = {kind, cells};
+  count_next(s, occupied | cells, depth + 1);
+  if (s.remaining[k]++ == 0) s.free_kinds |= piece_bit(kind);
+}
+
+// On entry filled[0, depth) are placed, covering `occupied` but for the wall, and the free kinds
+// and their remaining counts say what is left; both are as they were on return.
+void count_next(Counter& s, Cells occupied, int32_t depth) {
+  if (depth < STOP_CHECK_DEPTH && stop_requested()) return;
+  const PuzzleTables& t = s.t;
+  const Cells empty = ~occupied;
+  if (depth + 1 == t.piece_count) {
+    const int32_t k = std::countr_zero(s.free_kinds);
+    const int32_t piece = t.kind_first[static_cast<std::size_t>(k)];
+    const int32_t cell = std::countr_zero(empty);
+    for (const PuzzleFit* f = t.fits_begin(cell, piece); f != t.fits_end(cell, piece); ++f)
+      if (f->cells == empty) {
+        s.filled[depth] = {k, empty};
+        count_found(s);
+        return;
+      }
+    return;
+  }
+  if (depth == t.piece_count) {  // only for a puzzle of one piece
+    count_found(s);
+    return;
+  }
+  // The first empty cell, unless a cell with one empty neighbour has fewer fits: such a cell
+  // must be covered together with that neighbour, so it often has very few.
+  const int32_t first = std::countr_zero(empty);
+  int32_t best = first;
+  int32_t best_fits = INT32_MAX;
+  Cells candidates = dead_end_cells(t, empty) & ~(Cells{1} << first);
+  for (int32_t n = 0; n < DEAD_END_CANDIDATES && candidates != 0 && best_fits > 1; ++n) {
+    const int32_t cell = std::countr_zero(candidates);
+    candidates &= candidates - 1;
+    const int32_t fits = fits_at(s, occupied, cell, best_fits);
+    if (fits < best_fits) {
+      best = cell;
+      best_fits = fits;
+    }
+  }
+  if (best_fits == 0) return;
+  if (best != first && anchored_fits_at(s, occupied, first, best_fits) >= best_fits) {
+    for (Cells kinds = s.free_kinds; kinds != 0; kinds &= kinds - 1) {
+      const int32_t k = std::countr_zero(kinds);
+      for (const Cells* c = t.cover_begin(best, k); c != t.cover_end(best, k); ++c) {
+        if ((*c & occupied) != 0 || !regions_can_fill(t, occupied | *c)) continue;
+        count_with(s, occupied, depth, k, *c);
+      }
+    }
+    return;
+  }
+  const FilledPiece* end = t.window_end(first, occupied);
+  for (const FilledPiece* f = t.window_begin(first, occupied); f != end; ++f) {
+    if ((f->cells & occupied) != 0 || s.remaining[f->kind] == 0 ||
+        !regions_can_fill(t, occupied | f->cells))
+      continue;
+    count_with(s, occupied, depth, f->kind, f->cells);
+  }
+}
+
+// The root of a count: the first piece's placements on the first cell (for first_piece >= 0),
+// then P's, each root branch reported to `visit(occupied, depth)` with the path in `filled`.
+template <typename Visit>
+void for_each_root(Counter& s, int32_t first_piece, Visit visit) {
+  const PuzzleTables& t = s.t;
+  // Every searched placement of a singleton kind that is still free, then `next`.
+  const auto place_kind = [&s, &t](int32_t k, Cells occupied, int32_t depth, const auto& next) {
+    if (k < 0 || s.remaining[k] == 0) {
+      next(occupied, depth);
+      return;
+    }
+    const int32_t piece = t.kind_first[static_cast<std::size_t>(k)];
+    for (int32_t bit = 0; bit < 64; ++bit)
+      for (const PuzzleFit* f = t.fits_begin(bit, piece); f != t.fits_end(bit, piece); ++f) {
+        const Cells cells = f->cells;
+        if ((cells & occupied) != 0 || !regions_can_fill(t, occupied | cells)) continue;
+        --s.remaining[k];
+        s.free_kinds &= ~piece_bit(k);
+        s.filled[depth] = {k, cells};
+        next(occupied | cells, depth + 1);
+        ++s.remaining[k];
+        s.free_kinds |= piece_bit(k);
+      }
+  };
+  const int32_t chosen_kind = t.chosen < 0 ? -1 : t.kind_of[static_cast<std::size_t>(t.chosen)];
+  // P, then the constrained kinds one after another, each level calling the next.
+  const auto then_chosen = [&](Cells occupied, int32_t depth) {
+    const auto level = [&](const auto& self, std::size_t j, Cells at, int32_t d) -> void {
+      if (j > t.constrained.size()) {
+        visit(at, d);
+        return;
+      }
+      const int32_t k = j == 0 ? chosen_kind : t.constrained[j - 1];
+      place_kind(k, at, d, [&](Cells after, int32_t deeper) { self(self, j + 1, after, deeper); });
+    };
+    level(level, 0, occupied, depth);
+  };
+  if (first_piece < 0) {
+    then_chosen(t.wall, 0);
+    return;
+  }
+  if (first_piece >= t.piece_count || t.lower_of_kind[static_cast<std::size_t>(first_piece)] != 0)
+    return;
+  const int32_t k = t.kind_of[static_cast<std::size_t>(first_piece)];
+  const int32_t cell = std::countr_one(t.wall);
+  for (const PuzzleFit* f = t.fits_begin(cell, first_piece); f != t.fits_end(cell, first_piece);
+       ++f) {
+    if (t.piece_count > 1 && !regions_can_fill(t, t.wall | f->cells)) continue;
+    if (--s.remaining[static_cast<std::size_t>(k)] == 0) s.free_kinds &= ~piece_bit(k);
+    s.filled[0] = {k, f->cells};
+    then_chosen(t.wall | f->cells, 1);
+    if (s.remaining[static_cast<std::size_t>(k)]++ == 0) s.free_kinds |= piece_bit(k);
+  }
+}
+
+Counter make_counter(const PuzzleTables& t) {
+  Counter s{t};
+  for (int32_t k = 0; k < t.kind_total; ++k) {
+    s.remaining[k] = t.kind_count[static_cast<std::size_t>(k)];
+    s.free_kinds |= piece_bit(k);
+  }
+  return s;
+}
+
+}  // namespace
+
+void list_puzzle_solutions(const PuzzleTables& tables, int32_t first_piece,
+                           PuzzleSolutionCallback callback, void* context) {
+  Lister s{tables, callback, context, {}, {}};
+  const Cells first = first_piece < 0                    ? ~Cells{0}
+                      : first_piece < tables.piece_count ? piece_bit(first_piece)
+                                                         : 0;
+  list_next(s, tables.wall, all_pieces(tables.piece_count), first, 0);
+}
+
+uint64_t count_puzzle_solutions(const PuzzleTables& tables, int32_t first_piece) {
+  Counter s = make_counter(tables);
+  for_each_root(s, first_piece, [&s](Cells occupied, int32_t depth) {
+    if (occupied == PuzzleTables::FULL_BOARD)
+      count_found(s);
+    else
+      count_next(s, occupied, depth);
+    run_progress().done.fetch_add(1, std::memory_order_relaxed);
+  });
+  return s.count;
+}
+
+uint64_t puzzle_count_work(const PuzzleTables& tables, int32_t first_piece) {
+  Counter s = make_counter(tables);
+  uint64_t work = 0;
+  for_each_root(s, first_piece, [&work](Cells, int32_t) { ++work; });
+  return work;
+}
+
+std::vector<int32_t> first_cell_pieces(const PuzzleTables& tables) {
+  std::vector<int32_t> pieces;
+  const int32_t cell = std::countr_one(tables.wall);
+  for (int32_t p = 0; p < tables.piece_count; ++p)
+    if (tables.lower_of_kind[static_cast<std::size_t>(p)] == 0 &&
+        tables.fits_begin(cell, p) != tables.fits_end(cell, p))
+      pieces.push_back(p);
+  return pieces;
+}

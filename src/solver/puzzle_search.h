@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "solver/puzzle_tables.h"
+
+// The two searches of a general puzzle, over its tables (puzzle_tables.h, which says what one
+// solution of a class is).
+//
+// The ordered search lists: it fills the first empty cell in scan order at every level, trying
+// the free pieces in file order (a piece only after the lower-numbered pieces of its kind) and
+// each piece's orientations in generation order. Its order is the order of solution lines and
+// files.
+//
+// The counting search has no order: it places P on its representatives first, then the kinds
+// far more constrained than the average one in all their placements, then branches on the first
+// empty cell (its placements pre-filtered by the occupancy of the cells above it), or on a cell
+// with a single empty neighbour where that has fewer fits, over every placement of every free
+// kind that covers it, and counts the last piece's fit instead of descending. Identical pieces
+// are one kind with a count, so each filling is met once.
+//
+// Both cut a branch whose empty cells can no longer be filled (regions_can_fill), check a stop
+// request (stop.h) near the root and before every solution, and allocate nothing once started;
+// their recursion is at most 65 levels of a few words each.
+
+// Called once per listed solution, on the searching thread: placements[d] is the piece the
+// ordered search put at depth d and its orientation, cells[d] the cell bits it covers. Valid
+// during the call only.
+using PuzzleSolutionCallback = void (*)(const Placement* placements, const Cells* cells,
+                                        void* context);
+
+// Lists the solutions, one of each class, with piece `first_piece` on the first cell (every
+// solution for -1), in the order of the ordered search.
+void list_puzzle_solutions(const PuzzleTables& tables, int32_t first_piece,
+                           PuzzleSolutionCallback callback, void* context);
+
+// Counts the classes whose listed solution has `first_piece` on the first cell (every class for
+// -1): the number of callbacks list_puzzle_solutions would make.
+uint64_t count_puzzle_solutions(const PuzzleTables& tables, int32_t first_piece);
+
+// The work units count_puzzle_solutions adds to run_progress().done as it goes, for planning.
+uint64_t puzzle_count_work(const PuzzleTables& tables, int32_t first_piece);
+
+// The pieces that the ordered search may put on the first cell, ascending: the workers of a
+// parallel count.
+std::vector<int32_t> first_cell_pieces(const PuzzleTables& tables);

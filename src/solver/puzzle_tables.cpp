@@ -1,0 +1,470 @@
+#include "solver/puzzle_tables.h"
+
+#include <algorithm>
+#include <bit>
+#include <cassert>
+#include <numeric>
+#include <utility>
+
+namespace {
+
+bool scan_less(const Cube& a, const Cube& b) {
+  return compare_cubes(a, b) < 0;
+}
+
+// The index of the cell at c, or -1 when c is not a cell.
+int32_t cell_index(const std::vector<Cube>& cells, const Cube& c) {
+  const auto at = std::lower_bound(cells.begin(), cells.end(), c, scan_less);
+  if (at == cells.end() || compare_cubes(*at, c) != 0) return -1;
+  return static_cast<int32_t>(at - cells.begin());
+}
+
+Cells bit_mask(int32_t bit) {
+  return Cells{1} << bit;
+}
+
+void lay_out_bits(PuzzleTables& t) {
+  int32_t size[3] = {0, 0, 0};
+  for (const Cube& c : t.cells) {
+    size[0] = std::max(size[0], c.x + 1);
+    size[1] = std::max(size[1], c.y + 1);
+    size[2] = std::max(size[2], c.z + 1);
+  }
+  const int64_t volume = int64_t{size[0]} * size[1] * size[2];
+  t.box_layout = volume <= 64;
+  t.cell_of_bit.fill(-1);
+  Cells cells = 0;
+  for (int32_t k = 0; k < t.cell_count; ++k) {
+    const Cube& c = t.cells[static_cast<std::size_t>(k)];
+    const int32_t bit = t.box_layout ? c.x + size[0] * (c.y + size[1] * c.z) : k;
+    t.bit_of_cell[static_cast<std::size_t>(k)] = bit;
+    t.cell_of_bit[static_cast<std::size_t>(bit)] = k;
+    cells |= bit_mask(bit);
+  }
+  t.wall = ~cells;
+  if (t.box_layout) {
+    t.step_y = size[0];
+    t.step_z = size[0] * size[1];
+    for (int32_t z = 0; z < size[2]; ++z)
+      for (int32_t y = 0; y < size[1]; ++y)
+        for (int32_t x = 0; x < size[0]; ++x) {
+          const Cells bit = bit_mask(x + size[0] * (y + size[1] * z));
+          if (x < size[0] - 1) t.not_last_x |= bit;
+          if (x > 0) t.not_first_x |= bit;
+          if (y < size[1] - 1) t.not_last_y |= bit;
+          if (y > 0) t.not_first_y |= bit;
+        }
+    return;
+  }
+  const int32_t steps[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+  for (int32_t k = 0; k < t.cell_count; ++k)
+    for (const auto& step : steps) {
+      Cube n = t.cells[static_cast<std::size_t>(k)];
+      n.translate(step[0], step[1], step[2]);
+      const int32_t other = cell_index(t.cells, n);
+      if (other >= 0) t.neighbours[static_cast<std::size_t>(k)] |= bit_mask(other);
+    }
+}
+
+bool same_rotations(const PieceList a, const PieceList b) {
+  if (list_length(a) != list_length(b)) return false;
+  for (int32_t j = 0; b[j] != nullptr; ++j) {
+    bool found = false;
+    for (int32_t i = 0; a[i] != nullptr && !found; ++i) found = compare_pieces(*a[i], *b[j]) == 0;
+    if (!found) return false;
+  }
+  return true;
+}
+
+bool holds_shape(const PieceList list, const Piece& shape) {
+  for (int32_t i = 0; list[i] != nullptr; ++i)
+    if (compare_pieces(*list[i], shape) == 0) return true;
+  return false;
+}
+
+bool face_connected(const Piece& piece) {
+  const int32_t n = piece.count;
+  std::vector<bool> reached(static_cast<std::size_t>(n), false);
+  std::vector<int32_t> todo{0};
+  reached[0] = true;
+  int32_t seen = 1;
+  while (!todo.empty()) {
+    const Cube a = *piece.cubes[todo.back()];
+    todo.pop_back();
+    for (int32_t j = 0; j < n; ++j) {
+      const Cube& b = *piece.cubes[j];
+      const int64_t distance = std::abs(int64_t{a.x} - b.x) + std::abs(int64_t{a.y} - b.y) +
+                               std::abs(int64_t{a.z} - b.z);
+      if (distance != 1 || reached[static_cast<std::size_t>(j)]) continue;
+      reached[static_cast<std::size_t>(j)] = true;
+      ++seen;
+      todo.push_back(j);
+    }
+  }
+  return seen == n;
+}
+
+void sort_kinds(PuzzleTables& t, const OrientationTable table, const PieceList pieces) {
+  t.kind_of.assign(static_cast<std::size_t>(t.piece_count), -1);
+  for (int32_t i = 0; i < t.piece_count; ++i) {
+    for (int32_t j = 0; j < i && t.kind_of[static_cast<std::size_t>(i)] < 0; ++j)
+      if (same_rotations(table[j], table[i]))
+        t.kind_of[static_cast<std::size_t>(i)] = t.kind_of[static_cast<std::size_t>(j)];
+    if (t.kind_of[static_cast<std::size_t>(i)] >= 0) continue;
+    t.kind_of[static_cast<std::size_t>(i)] = t.kind_total++;
+    t.kind_size.push_back(pieces[i]->count);
+    t.kind_first.push_back(i);
+    t.kind_pieces.emplace_back();
+  }
+  t.lower_of_kind.assign(static_cast<std::size_t>(t.piece_count), 0);
+  for (int32_t i = 0; i < t.piece_count; ++i) {
+    auto& same = t.kind_pieces[static_cast<std::size_t>(t.kind_of[static_cast<std::size_t>(i)])];
+    for (const int32_t lower : same)
+      t.lower_of_kind[static_cast<std::size_t>(i)] |= bit_mask(lower);
+    same.push_back(i);
+  }
+  t.kind_count.clear();
+  for (const auto& same : t.kind_pieces) t.kind_count.push_back(static_cast<int32_t>(same.size()));
+
+  bool connected = true;
+  int32_t smallest = pieces[0]->count;
+  t.fillable.fill(false);
+  t.fillable[0] = true;
+  for (int32_t i = 0; i < t.piece_count; ++i) {
+    const int32_t size = pieces[i]->count;
+    connected = connected && face_connected(*pieces[i]);
+    smallest = std::min(smallest, size);
+    for (int32_t total = 64; total >= size; --total)
+      if (t.fillable[static_cast<std::size_t>(total - size)])
+        t.fillable[static_cast<std::size_t>(total)] = true;
+  }
+  t.cut_isolated = connected && smallest >= 2;
+  const auto sizes = t.fillable.begin() + std::min(t.cell_count, 64) + 1;
+  t.cut_regions = connected && std::find(t.fillable.begin() + 2, sizes, false) != sizes;
+}
+
+// The kind of each kind's mirror image, -1 where the set holds none.
+std::vector<int32_t> mirror_kinds(const PuzzleTables& t, const OrientationTable table) {
+  std::vector<int32_t> mirror(static_cast<std::size_t>(t.kind_total), -1);
+  for (int32_t k = 0; k < t.kind_total; ++k) {
+    Piece image(*table[t.kind_first[static_cast<std::size_t>(k)]][0]);
+    image.mirror_x();
+    for (int32_t other = 0; other < t.kind_total; ++other)
+      if (holds_shape(table[t.kind_first[static_cast<std::size_t>(other)]], image))
+        mirror[static_cast<std::size_t>(k)] = other;
+  }
+  return mirror;
+}
+
+bool closed_under_mirror(const PuzzleTables& t, const std::vector<int32_t>& mirror) {
+  for (int32_t k = 0; k < t.kind_total; ++k) {
+    const int32_t m = mirror[static_cast<std::size_t>(k)];
+    if (m < 0 ||
+        t.kind_count[static_cast<std::size_t>(m)] != t.kind_count[static_cast<std::size_t>(k)])
+      return false;
+  }
+  return true;
+}
+
+// The cells of an orientation with its first cube on cell k; false when one falls outside.
+bool placed_cells(const PuzzleTables& t, const Piece& orientation, int32_t k, Cells& cells) {
+  const Cube& at = t.cells[static_cast<std::size_t>(k)];
+  const Cube& first = *orientation.cubes[0];
+  cells = 0;
+  for (int32_t j = 0; j < orientation.count; ++j) {
+    const Cube& c = *orientation.cubes[j];
+    const Cube target(saturate_to_int32(int64_t{c.x} - first.x + at.x),
+                      saturate_to_int32(int64_t{c.y} - first.y + at.y),
+                      saturate_to_int32(int64_t{c.z} - first.z + at.z));
+    const int32_t index = cell_index(t.cells, target);
+    if (index < 0) return false;
+    cells |= bit_mask(t.bit_of_cell[static_cast<std::size_t>(index)]);
+  }
+  return true;
+}
+
+void fill_all_fits(PuzzleTables& t, const OrientationTable table) {
+  t.first_all_fit.assign(65 * static_cast<std::size_t>(t.piece_count + 1), 0);
+  for (int32_t bit = 0; bit <= 64; ++bit)
+    for (int32_t p = 0; p <= t.piece_count; ++p) {
+      t.first_all_fit[t.fit_row(bit, p)] = static_cast<uint32_t>(t.all_fits.size());
+      if (bit == 64 || p == t.piece_count) continue;
+      const int32_t k = t.cell_of_bit[static_cast<std::size_t>(bit)];
+      if (k < 0) continue;
+      for (int32_t o = 0; table[p][o] != nullptr; ++o) {
+        Cells cells = 0;
+        if (placed_cells(t, *table[p][o], k, cells)) t.all_fits.push_back({cells, o, true});
+      }
+    }
+}
+
+int32_t choose_piece(const PuzzleTables& t, const OrientationTable table) {
+  int32_t most = 0;
+  for (int32_t p = 0; p < t.piece_count; ++p)
+    if (t.kind_count[static_cast<std::size_t>(t.kind_of[static_cast<std::size_t>(p)])] == 1)
+      most = std::max(most, list_length(table[p]));
+  int32_t first = -1;
+  for (int32_t p = 0; p < t.piece_count; ++p) {
+    if (t.kind_count[static_cast<std::size_t>(t.kind_of[static_cast<std::size_t>(p)])] != 1 ||
+        list_length(table[p]) != most)
+      continue;
+    if (first < 0) first = p;
+    Piece image(*table[p][0]);
+    image.mirror_x();
+    if (!holds_shape(table[p], image)) return p;
+  }
+  return first;
+}
+
+Cells moved_cells(const BitSymmetry& g, Cells cells) {
+  Cells moved = 0;
+  for (; cells != 0; cells &= cells - 1)
+    moved |= bit_mask(g.bit[static_cast<std::size_t>(std::countr_zero(cells))]);
+  return moved;
+}
+
+// Marks P's placements off their orbit's representative; answers whether G+ acts freely on them.
+bool mark_representatives(PuzzleTables& t) {
+  struct Entry {
+    int32_t orientation;
+    int32_t anchor;
+    std::size_t fit;
+  };
+  std::vector<Entry> order;
+  for (int32_t bit = 0; bit < 64; ++bit) {
+    const std::size_t row = t.fit_row(bit, t.chosen);
+    for (uint32_t f = t.first_all_fit[row]; f < t.first_all_fit[row + 1]; ++f)
+      order.push_back({t.all_fits[f].orientation, bit, f});
+  }
+  std::sort(order.begin(), order.end(), [](const Entry& a, const Entry& b) {
+    return std::pair(a.orientation, a.anchor) < std::pair(b.orientation, b.anchor);
+  });
+  std::vector<std::pair<Cells, std::size_t>> by_cells(order.size());
+  std::transform(order.begin(), order.end(), by_cells.begin(),
+                 [&t](const Entry& e) { return std::pair(t.all_fits[e.fit].cells, e.fit); });
+  std::sort(by_cells.begin(), by_cells.end());
+  std::vector<bool> assigned(t.all_fits.size(), false);
+  bool free_action = true;
+  for (const Entry& e : order) {
+    if (assigned[e.fit]) continue;
+    const Cells cells = t.all_fits[e.fit].cells;
+    for (const BitSymmetry& g : t.group) {
+      if (!g.proper) continue;
+      const Cells image = moved_cells(g, cells);
+      if (&g != &t.group[0] && image == cells) free_action = false;
+      const auto at =
+          std::lower_bound(by_cells.begin(), by_cells.end(), std::pair(image, std::size_t{0}));
+      assert(at != by_cells.end() && at->first == image);
+      if (at == by_cells.end() || at->first != image || assigned[at->second]) continue;
+      assigned[at->second] = true;
+      t.all_fits[at->second].representative = at->second == e.fit;
+    }
+  }
+  return free_action;
+}
+
+// At most so many kinds are placed at the root after P, each only with no more than the average
+// kind's placements divided by the ratio.
+constexpr int32_t CONSTRAINED_KINDS = 3;
+constexpr std::size_t CONSTRAINED_RATIO = 4;
+// The most entries of the window lists (8 MB), and the widest window: wider ones cost more to
+// build than they save on the small puzzles and gain little on the large ones.
+constexpr std::size_t WINDOW_ENTRIES = std::size_t{1} << 19;
+constexpr int32_t WIDEST_WINDOW = 6;
+
+// Visits, for each cell bit and window pattern in turn, the kinds' fits that avoid the pattern.
+template <typename Visit>
+void for_each_window_fit(const PuzzleTables& t, int32_t window, Visit visit) {
+  const Cells mask = (Cells{1} << window) - 1;
+  for (int32_t bit = 0; bit < 64; ++bit)
+    for (Cells pattern = 0; pattern <= mask; ++pattern)
+      for (int32_t k = 0; k < t.kind_total; ++k) {
+        const int32_t piece = t.kind_first[static_cast<std::size_t>(k)];
+        for (const PuzzleFit* f = t.fits_begin(bit, piece); f != t.fits_end(bit, piece); ++f)
+          if ((f->cells >> bit >> 1 & pattern) == 0) visit(bit, pattern, k, f->cells);
+      }
+}
+
+void fill_windows(PuzzleTables& t) {
+  std::size_t anchored = 0;
+  for (int32_t k = 0; k < t.kind_total; ++k)
+    for (int32_t bit = 0; bit < 64; ++bit) {
+      const int32_t piece = t.kind_first[static_cast<std::size_t>(k)];
+      anchored += static_cast<std::size_t>(t.fits_end(bit, piece) - t.fits_begin(bit, piece));
+    }
+  // Each extra bit at most doubles the entries.
+  t.window = 0;
+  while (t.window < WIDEST_WINDOW && (anchored << (t.window + 1)) <= WINDOW_ENTRIES) ++t.window;
+  t.first_window_fit.assign((std::size_t{64} << t.window) + 1, 0);
+  for_each_window_fit(t, t.window, [&t](int32_t bit, Cells pattern, int32_t, Cells) {
+    ++t.first_window_fit[(static_cast<std::size_t>(bit) << t.window) + pattern + 1];
+  });
+  std::partial_sum(t.first_window_fit.begin(), t.first_window_fit.end(),
+                   t.first_window_fit.begin());
+  t.window_fits.reserve(t.first_window_fit.back());
+  for_each_window_fit(t, t.window, [&t](int32_t, Cells, int32_t kind, Cells cells) {
+    t.window_fits.push_back({kind, cells});
+  });
+}
+
+void fill_searched(PuzzleTables& t) {
+  t.first_fit.assign(t.first_all_fit.size(), 0);
+  for (std::size_t row = 0; row < t.first_all_fit.size(); ++row) {
+    t.first_fit[row] = static_cast<uint32_t>(t.fits.size());
+    if (row + 1 == t.first_all_fit.size()) break;
+    for (uint32_t f = t.first_all_fit[row]; f < t.first_all_fit[row + 1]; ++f)
+      if (t.all_fits[f].representative) t.fits.push_back(t.all_fits[f]);
+  }
+  const std::size_t kinds = static_cast<std::size_t>(t.kind_total) + 1;
+  t.first_cover.assign(65 * kinds, 0);
+  for (int32_t bit = 0; bit <= 64; ++bit)
+    for (int32_t k = 0; k <= t.kind_total; ++k) {
+      t.first_cover[static_cast<std::size_t>(bit) * kinds + static_cast<std::size_t>(k)] =
+          static_cast<uint32_t>(t.cover.size());
+      if (bit == 64 || k == t.kind_total) continue;
+      const int32_t piece = t.kind_first[static_cast<std::size_t>(k)];
+      for (int32_t anchor = 0; anchor <= bit; ++anchor)
+        for (const PuzzleFit* f = t.fits_begin(anchor, piece); f != t.fits_end(anchor, piece); ++f)
+          if ((f->cells >> bit & 1) != 0) t.cover.push_back(f->cells);
+    }
+  fill_windows(t);
+  // A kind far more constrained than the average one is placed first in all its placements, as
+  // the root of the search; one as free as the others would only multiply the work.
+  std::vector<std::pair<std::size_t, int32_t>> singles;
+  std::size_t all = 0;
+  for (int32_t k = 0; k < t.kind_total; ++k) {
+    const int32_t piece = t.kind_first[static_cast<std::size_t>(k)];
+    std::size_t placements = 0;
+    for (int32_t bit = 0; bit < 64; ++bit)
+      placements += static_cast<std::size_t>(t.fits_end(bit, piece) - t.fits_begin(bit, piece));
+    all += placements;
+    if (t.kind_count[static_cast<std::size_t>(k)] == 1 && piece != t.chosen)
+      singles.emplace_back(placements, k);
+  }
+  std::sort(singles.begin(), singles.end());
+  const auto most =
+      static_cast<std::size_t>(std::max(0, std::min(CONSTRAINED_KINDS, t.piece_count - 2)));
+  for (std::size_t j = 0; j < singles.size() && j < most; ++j) {
+    if (singles[j].first * CONSTRAINED_RATIO * static_cast<std::size_t>(t.kind_total) > all) break;
+    t.constrained.push_back(singles[j].second);
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<const PuzzleTables> make_puzzle_tables(const Puzzle& puzzle) {
+  auto t = std::make_unique<PuzzleTables>();
+  const PieceList pieces = puzzle.pieces.get();
+  t->piece_count = list_length(pieces);
+  t->cells = puzzle.cells;
+  t->cell_count = static_cast<int32_t>(t->cells.size());
+  assert(t->piece_count >= 1 && t->piece_count <= MAX_PUZZLE_PIECES && t->cell_count <= 64);
+  lay_out_bits(*t);
+  const OrientationTableHolder table(make_orientation_table(pieces));
+  sort_kinds(*t, table.get(), pieces);
+  fill_all_fits(*t, table.get());
+
+  const std::vector<int32_t> mirror = mirror_kinds(*t, table.get());
+  const bool improper = puzzle.mirror && closed_under_mirror(*t, mirror);
+  for (const ShapeSymmetry& s : shape_symmetries(t->cells, improper)) {
+    BitSymmetry g{{}, {}, s.motion.proper};
+    g.bit.fill(-1);
+    for (int32_t k = 0; k < t->cell_count; ++k)
+      g.bit[static_cast<std::size_t>(t->bit_of_cell[static_cast<std::size_t>(k)])] =
+          t->bit_of_cell[static_cast<std::size_t>(s.image[static_cast<std::size_t>(k)])];
+    for (int32_t k = 0; k < t->kind_total; ++k)
+      g.kind.push_back(g.proper ? k : mirror[static_cast<std::size_t>(k)]);
+    t->group.push_back(std::move(g));
+  }
+  const bool improper_in_force =
+      std::any_of(t->group.begin(), t->group.end(), [](const BitSymmetry& g) { return !g.proper; });
+
+  t->chosen = choose_piece(*t, table.get());
+  const bool free_action = t->chosen >= 0 && mark_representatives(*t);
+  t->needs_test = t->group.size() > 1 && !(free_action && !improper_in_force);
+  fill_searched(*t);
+  return t;
+}
+
+Cells neighbour_cells(const PuzzleTables& t, Cells set) {
+  if (t.box_layout)
+    return (((set >> 1) & t.not_last_x) | ((set << 1) & t.not_first_x) |
+            ((set >> t.step_y) & t.not_last_y) | ((set << t.step_y) & t.not_first_y) |
+            (set >> t.step_z) | (set << t.step_z)) &
+           ~t.wall;
+  Cells near = 0;
+  for (; set != 0; set &= set - 1)
+    near |= t.neighbours[static_cast<std::size_t>(std::countr_zero(set))];
+  return near;
+}
+
+bool regions_can_fill(const PuzzleTables& t, Cells occupied) {
+  const Cells empty = ~occupied;
+  if (t.cut_isolated && (empty & ~neighbour_cells(t, empty)) != 0) return false;
+  if (!t.cut_regions) return true;
+  for (Cells rest = empty; rest != 0;) {
+    Cells region = rest & (~rest + 1);
+    for (;;) {
+      const Cells grown = (region | neighbour_cells(t, region)) & empty;
+      if (grown == region) break;
+      region = grown;
+    }
+    const int32_t size = std::popcount(region);
+    if (!t.fillable[static_cast<std::size_t>(size)]) return false;
+    rest &= ~region;
+  }
+  return true;
+}
+
+bool filling_key(const PuzzleTables& t, const FilledPiece* pieces, int32_t count,
+                 Placement* placements, bool& p_representative) {
+  // By lowest cell: the order in which the ordered search places the pieces.
+  int32_t order[MAX_PUZZLE_PIECES];
+  for (int32_t d = 0; d < count; ++d) {
+    int32_t at = d;
+    while (at > 0 &&
+           std::countr_zero(pieces[order[at - 1]].cells) > std::countr_zero(pieces[d].cells)) {
+      order[at] = order[at - 1];
+      --at;
+    }
+    order[at] = d;
+  }
+  int32_t used[MAX_PUZZLE_PIECES] = {};
+  p_representative = true;
+  for (int32_t d = 0; d < count; ++d) {
+    const FilledPiece& piece = pieces[order[d]];
+    const auto kind = static_cast<std::size_t>(piece.kind);
+    const int32_t p = t.kind_pieces[kind][static_cast<std::size_t>(used[kind]++)];
+    const int32_t anchor = std::countr_zero(piece.cells);
+    const std::size_t row = t.fit_row(anchor, p);
+    const PuzzleFit* f = t.all_fits.data() + t.first_all_fit[row];
+    const PuzzleFit* end = t.all_fits.data() + t.first_all_fit[row + 1];
+    while (f != end && f->cells != piece.cells) ++f;
+    if (f == end) return false;
+    placements[d] = {p, f->orientation};
+    if (p == t.chosen) p_representative = f->representative;
+  }
+  return true;
+}
+
+bool least_of_class(const PuzzleTables& t, const FilledPiece* pieces) {
+  const int32_t n = t.piece_count;
+  Placement key[MAX_PUZZLE_PIECES];
+  Placement image_key[MAX_PUZZLE_PIECES];
+  FilledPiece image[MAX_PUZZLE_PIECES];
+  bool on_representative = true;
+  if (!filling_key(t, pieces, n, key, on_representative)) return false;
+  for (std::size_t e = 1; e < t.group.size(); ++e) {
+    const BitSymmetry& g = t.group[e];
+    for (int32_t i = 0; i < n; ++i)
+      image[i] = {g.kind[static_cast<std::size_t>(pieces[i].kind)],
+                  moved_cells(g, pieces[i].cells)};
+    if (!filling_key(t, image, n, image_key, on_representative) || !on_representative) continue;
+    const auto as_pair = [](const Placement& p) { return std::pair(p.piece, p.orientation); };
+    if (std::lexicographical_compare(
+            image_key, image_key + n, key, key + n,
+            [&](const Placement& a, const Placement& b) { return as_pair(a) < as_pair(b); }))
+      return false;
+  }
+  return true;
+}

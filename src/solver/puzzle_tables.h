@@ -1,0 +1,174 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "pieces/puzzle.h"
+#include "solver/box.h"
+#include "solver/shape_symmetry.h"
+
+// The tables every search of a general puzzle reads, built once from a valid Puzzle and then only
+// read (several threads may search with one).
+//
+// Cells as bits. The shape is one 64-bit word. Where its bounding box X x Y x Z has at most 64
+// cells, cell (x, y, z) is bit x + X(y + Yz) and the box's holes and the bits above it are set in
+// `wall`, so face neighbours are shifts; otherwise cell k (in scan order) is bit k, bits from the
+// cell count up are wall, and neighbours come from a mask per cell. Either way bit order is scan
+// order, so the first empty cell is the number of trailing ones of the occupancy.
+//
+// Kinds. Pieces with the same set of rotations are one kind and interchangeable. The ordered
+// search places a piece only after every lower-numbered piece of its kind, so of fillings that
+// differ by swapping identical pieces it finds one, with the pieces of a kind in depth order.
+//
+// Symmetry. G+ is the set of rotations that carry the cells onto themselves; G adds the improper
+// motions that do so when mirroring is asked for and the kinds are closed under mirroring
+// (multiplicities included), since only then is a mirrored solution one of the same pieces.
+// Solutions that an element of G maps onto each other are one class, counted and listed once:
+// - one piece P alone of its kind is chosen (the most orientations; of those, the first whose
+//   mirror image is not among them, else the first). The orbits of G+ on P's placements each
+//   have a representative, the placement of least orientation index, then least anchor cell;
+//   the searches place P only on representatives. Every class has a member there.
+// - where G+ acts freely on P's placements and G holds no improper element, each class has
+//   exactly one such member, so every solution found is a class of its own (`needs_test` false).
+// - otherwise (a representative that some rotation keeps, improper elements, or no piece alone
+//   of its kind, when P is absent and all placements are searched) a solution S found is kept
+//   only when its key, the ordered search's (piece, orientation) pairs depth by depth, is the
+//   least among the keys of the images g(S), g in G, whose P lies on a representative (every
+//   image without P). That keeps exactly one member of each class: of the members with P on
+//   its orbit's representative, the one that comes first in the order of the ordered search.
+
+// The most pieces: a valid puzzle has at most 64 cells and a cube in each piece.
+constexpr int32_t MAX_PUZZLE_PIECES = 64;
+
+struct PuzzleFit {
+  Cells cells;
+  int32_t orientation;
+  bool representative;  // false only for placements of P off their orbit's representative
+};
+
+// One element of G, acting on bits: bit[b] is the bit that bit b goes to (for cell bits), and
+// kind[k] the kind of the image of a piece of kind k.
+struct BitSymmetry {
+  std::array<int32_t, 64> bit;
+  std::vector<int32_t> kind;
+  bool proper;
+};
+
+// One piece of a filling: its kind and the cell bits it covers.
+struct FilledPiece {
+  int32_t kind;
+  Cells cells;
+};
+
+struct PuzzleTables {
+  int32_t piece_count = 0;
+  int32_t cell_count = 0;
+  std::vector<Cube> cells;
+
+  // Bits.
+  bool box_layout = false;
+  int32_t step_y = 0;  // box layout: the bit distance of a step along y and along z
+  int32_t step_z = 0;
+  Cells wall = 0;  // every bit that is not a cell
+  Cells not_last_x = 0;
+  Cells not_first_x = 0;
+  Cells not_last_y = 0;
+  Cells not_first_y = 0;
+  std::array<Cells, 64> neighbours{};  // rank layout: the face neighbours of each cell bit
+  std::array<int32_t, 64> bit_of_cell{};
+  std::array<int32_t, 64> cell_of_bit{};  // -1 for wall bits
+
+  // Pieces and kinds.
+  std::vector<int32_t> kind_of;      // by piece
+  std::vector<Cells> lower_of_kind;  // by piece: the lower-numbered pieces of its kind, as bits
+  std::vector<int32_t> kind_size;    // by kind: cubes per piece
+  std::vector<int32_t> kind_count;   // by kind: pieces of it
+  std::vector<int32_t> kind_first;   // by kind: its lowest-numbered piece
+  std::vector<std::vector<int32_t>> kind_pieces;  // by kind: its pieces, ascending
+  int32_t kind_total = 0;
+  // The region cuts hold when every piece is face-connected: no empty cell without an empty
+  // neighbour (pieces of at least two cubes), no empty region whose size no set of the pieces
+  // makes up (fillable[n]: some pieces have n cubes in all).
+  bool cut_isolated = false;
+  bool cut_regions = false;
+  std::array<bool, 65> fillable{};
+
+  // The placements of piece p with its first cube (in scan order) on cell bit b, in orientation
+  // order: fits[first_fit[b * (piece_count + 1) + p] ... first_fit[... + p + 1]). The searched
+  // ones skip P off its representatives; `all_fits` keep them, for looking placements up.
+  std::vector<PuzzleFit> fits;
+  std::vector<uint32_t> first_fit;
+  std::vector<PuzzleFit> all_fits;
+  std::vector<uint32_t> first_all_fit;
+  // The searched placements of kind k that cover cell bit b, by any of their cubes:
+  // cover[first_cover[b * (kind_total + 1) + k] ... + k + 1]).
+  std::vector<Cells> cover;
+  std::vector<uint32_t> first_cover;
+  // The searched placements of every kind with their first cube on cell bit b that avoid the
+  // occupied cells of window pattern w (the `window` bits above b), in kind order:
+  // window_fits[first_window_fit[(b << window) + w] ...]. The window is as wide as fits a bound
+  // on the tables' size, 0 where even one bit does not.
+  int32_t window = 0;
+  std::vector<FilledPiece> window_fits;
+  std::vector<uint32_t> first_window_fit;
+
+  // Symmetry.
+  int32_t chosen = -1;  // P, or -1
+  // The kinds, each alone of its kind and not P's, with the fewest placements, which the count
+  // places right after P, fewest first.
+  std::vector<int32_t> constrained;
+  std::vector<BitSymmetry> group;  // G, the identity first
+  bool needs_test = false;
+
+  // The row of cell bit b and piece p in first_fit and first_all_fit.
+  std::size_t fit_row(int32_t bit, int32_t piece) const {
+    return static_cast<std::size_t>(bit) * static_cast<std::size_t>(piece_count + 1) +
+           static_cast<std::size_t>(piece);
+  }
+  const PuzzleFit* fits_begin(int32_t bit, int32_t piece) const {
+    return fits.data() + first_fit[fit_row(bit, piece)];
+  }
+  const PuzzleFit* fits_end(int32_t bit, int32_t piece) const { return fits_begin(bit, piece + 1); }
+  const Cells* cover_begin(int32_t bit, int32_t kind) const {
+    return cover.data() +
+           first_cover[static_cast<std::size_t>(bit) * static_cast<std::size_t>(kind_total + 1) +
+                       static_cast<std::size_t>(kind)];
+  }
+  const Cells* cover_end(int32_t bit, int32_t kind) const { return cover_begin(bit, kind + 1); }
+  // The window pattern of the bits above cell bit b.
+  uint32_t window_pattern(int32_t bit, Cells occupied) const {
+    return static_cast<uint32_t>((occupied >> bit >> 1) & ((Cells{1} << window) - 1));
+  }
+  const FilledPiece* window_begin(int32_t bit, Cells occupied) const {
+    return window_fits.data() + first_window_fit[(static_cast<std::size_t>(bit) << window) +
+                                                 window_pattern(bit, occupied)];
+  }
+  const FilledPiece* window_end(int32_t bit, Cells occupied) const {
+    return window_fits.data() + first_window_fit[(static_cast<std::size_t>(bit) << window) +
+                                                 window_pattern(bit, occupied) + 1];
+  }
+  // Full occupancy: every cell and every wall bit.
+  static constexpr Cells FULL_BOARD = ~Cells{0};
+};
+
+std::unique_ptr<const PuzzleTables> make_puzzle_tables(const Puzzle& puzzle);
+
+// The face neighbours of a set of cell bits, wall bits included.
+Cells neighbour_cells(const PuzzleTables& tables, Cells set);
+
+// The searches' region cuts: false when some empty cell or region of `occupied` can never be
+// filled.
+bool regions_can_fill(const PuzzleTables& tables, Cells occupied);
+
+// The ordered search's key of a filling of `count` pieces: placements[d] is the piece the ordered
+// search puts at depth d, identical pieces numbered by depth order, and its orientation.
+// `p_representative` tells whether P lies on a representative (true without P). False when a
+// piece is no placement of the tables (never for a filling of the puzzle).
+bool filling_key(const PuzzleTables& tables, const FilledPiece* pieces, int32_t count,
+                 Placement* placements, bool& p_representative);
+
+// The symmetry rule of the class test: true when the filling's key is the least among those of
+// its images under G that have P on a representative. Allocates nothing.
+bool least_of_class(const PuzzleTables& tables, const FilledPiece* pieces);

@@ -1,0 +1,151 @@
+// The drivers of any puzzle: the count on one thread and in parallel, the solution lines, and the
+// solution files, each against the engine's own listing.
+
+#include "run/puzzle_run.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <bit>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../files/scratch_directory.h"
+#include "puzzle_support.h"
+#include "run/thread_budget.h"
+#include "solver/puzzle_search.h"
+#include "vrml/vrml_writer.h"
+
+namespace {
+
+// A budget for this test process alone, removed when it ends.
+const std::string& test_budget() {
+  static const std::string name = "kelmthreads-puzzle-test-" + std::to_string(getpid());
+  return name;
+}
+
+class OwnBudget : public testing::Environment {
+ public:
+  void SetUp() override { use_worker_budget_name(test_budget().c_str()); }
+  void TearDown() override { remove_worker_budget(test_budget().c_str()); }
+};
+[[maybe_unused]] testing::Environment* const OWN_BUDGET =
+    testing::AddGlobalTestEnvironment(new OwnBudget);
+
+Puzzle soma(bool mirror = false) {
+  return make_puzzle(puzzle_file("soma.txt"), box_of(3, 3, 3), mirror);
+}
+
+// The lines without their numbers and dates, and the numbers in order.
+struct Lines {
+  std::vector<std::string> placements;
+  std::vector<uint64_t> numbers;
+};
+
+Lines read_lines(const std::string& text, int32_t pieces) {
+  const std::regex line("#([0-9]+) ([0-9]+[a-x](\\.[0-9]+[a-x])*) @(.*)");
+  Lines lines;
+  std::istringstream in(text);
+  for (std::string row; std::getline(in, row);) {
+    std::smatch match;
+    EXPECT_TRUE(std::regex_match(row, match, line)) << row;
+    if (match.empty()) continue;
+    lines.numbers.push_back(std::stoull(match[1]));
+    lines.placements.push_back(match[2]);
+    EXPECT_EQ(std::count(row.begin(), row.end(), '.'), pieces - 1) << row;
+  }
+  return lines;
+}
+
+TEST(PuzzleRun, CountsTheSameOnOneThreadAndInParallel) {
+  const struct {
+    bool mirror;
+    int32_t threads;
+    uint64_t count;
+  } cases[] = {{false, 0, 480}, {false, 2, 480}, {false, -1, 480}, {true, 0, 240}, {true, 3, 240}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "threads " << c.threads << (c.mirror ? " mirror" : ""));
+    EXPECT_EQ(count_puzzle(soma(c.mirror), c.threads, nullptr), c.count);
+  }
+}
+
+TEST(PuzzleRun, WritesOneLinePerListedSolutionInOrder) {
+  std::ostringstream out;
+  EXPECT_EQ(count_puzzle(soma(), 0, &out), 480u);
+  const Lines lines = read_lines(out.str(), 7);
+  ASSERT_EQ(lines.numbers.size(), 480u);
+  for (std::size_t k = 0; k < lines.numbers.size(); ++k) EXPECT_EQ(lines.numbers[k], k + 1);
+
+  // In parallel every worker numbers its own lines from 1, and the lines are the same ones.
+  std::ostringstream parallel;
+  EXPECT_EQ(count_puzzle(soma(), 2, &parallel), 480u);
+  const Lines parts = read_lines(parallel.str(), 7);
+  std::map<char, uint64_t> last;  // by the first piece of the line
+  for (std::size_t k = 0; k < parts.numbers.size(); ++k) {
+    const char first = parts.placements[k][0];
+    EXPECT_EQ(parts.numbers[k], ++last[first]);
+  }
+  EXPECT_EQ(std::multiset<std::string>(parts.placements.begin(), parts.placements.end()),
+            std::multiset<std::string>(lines.placements.begin(), lines.placements.end()));
+}
+
+struct Scenes {
+  const PuzzleTables* tables;
+  std::vector<std::string> texts;
+};
+
+void render(const Placement* placements, const Cells* cells, void* context) {
+  auto& scenes = *static_cast<Scenes*>(context);
+  CellBoard board;
+  board.fill(255);
+  for (int32_t d = 0; d < scenes.tables->piece_count; ++d)
+    for (Cells c = cells[d]; c != 0; c &= c - 1)
+      board[static_cast<std::size_t>(
+          scenes.tables->cell_of_bit[static_cast<std::size_t>(std::countr_zero(c))])] =
+          static_cast<uint8_t>(placements[d].piece);
+  const PieceListHolder pieces(
+      cell_board_to_pieces(board, scenes.tables->cells, scenes.tables->piece_count));
+  std::ostringstream text;
+  write_vrml_scene(text, pieces.get());
+  scenes.texts.push_back(text.str());
+}
+
+class PuzzleFiles : public ScratchDirectory {};
+
+TEST_F(PuzzleFiles, WritesEveryListedSolutionAsAScene) {
+  // Identical pieces and a hole, in a bounding box of more than 64 cells: the pieces come in
+  // file order, each with the cells it covers.
+  std::vector<Cube> cells{Cube(0, 0, 0)};
+  for (int32_t k = 1; k <= 4; ++k) {
+    cells.emplace_back(k, 0, 0);
+    cells.emplace_back(0, k, 0);
+    cells.emplace_back(0, 0, k);
+  }
+  const char* const pieces[] = {
+      "{{1.1.1, 2.1.1}, {1.1.1, 2.1.1}, {1.1.1, 2.1.1, 3.1.1, 4.1.1, 5.1.1}, {1.1.1, 2.1.1}, "
+      "{1.1.1, 2.1.1}}",
+      "{{1.1.1, 2.1.1, 1.2.1}, {1.1.1}, {1.1.1, 2.1.1, 3.1.1}, {1.1.1, 2.1.1}}"};
+  const std::vector<Cube> shapes[] = {shape_of(cells), box_of(3, 3, 1)};
+  for (int32_t c = 0; c < 2; ++c) {
+    SCOPED_TRACE(pieces[c]);
+    const Puzzle puzzle = make_puzzle(pieces[c], shapes[c]);
+    const auto tables = make_puzzle_tables(puzzle);
+    Scenes expected{tables.get(), {}};
+    list_puzzle_solutions(*tables, -1, render, &expected);
+    ASSERT_FALSE(expected.texts.empty());
+
+    SolutionFiles files([](const char*, int) { ADD_FAILURE() << "a file failed"; });
+    write_puzzle_files(puzzle, files);
+    EXPECT_EQ(files.written, static_cast<int32_t>(expected.texts.size()));
+    for (std::size_t k = 0; k < expected.texts.size(); ++k)
+      EXPECT_EQ(read("kelm." + std::to_string(k + 1) + ".wrl"), expected.texts[k]) << k + 1;
+    EXPECT_EQ(entries().size(), expected.texts.size());
+    for (const auto& name : entries()) std::filesystem::remove(name);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,275 @@
+// The general engine against the plain count of every filling, divided into classes in the
+// test, and against published counts.
+
+#include "solver/puzzle_search.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "puzzle_support.h"
+
+namespace {
+
+const char* const DOMINO = "{1.1.1, 2.1.1}";
+const char* const MONOMINO = "{1.1.1}";
+const char* const L_TROMINO = "{1.1.1, 2.1.1, 1.2.1}";
+const char* const I_TROMINO = "{1.1.1, 2.1.1, 3.1.1}";
+const char* const PLUS = "{2.1.1, 1.2.1, 2.2.1, 3.2.1, 2.3.1}";
+const char* const SCREW = "{1.1.1, 2.1.1, 2.2.1, 2.2.2}";
+
+std::string list_of(const std::vector<std::string>& pieces) {
+  std::string text = "{";
+  for (std::size_t i = 0; i < pieces.size(); ++i) text += (i > 0 ? ", " : "") + pieces[i];
+  return text + "}";
+}
+
+std::vector<Cube> without(std::vector<Cube> cells, const std::vector<Cube>& holes) {
+  std::erase_if(cells, [&](const Cube& c) {
+    return std::any_of(holes.begin(), holes.end(),
+                       [&](const Cube& h) { return compare_cubes(c, h) == 0; });
+  });
+  return cells;
+}
+
+// A centre cube with three arms of four along +x, +y and +z: 13 cells in a 5 x 5 x 5 bounding
+// box, which no 64-bit box word holds.
+std::vector<Cube> tripod() {
+  std::vector<Cube> cells{Cube(0, 0, 0)};
+  for (int32_t k = 1; k <= 4; ++k) {
+    cells.emplace_back(k, 0, 0);
+    cells.emplace_back(0, k, 0);
+    cells.emplace_back(0, 0, k);
+  }
+  return shape_of(cells);
+}
+
+struct Listed {
+  const PuzzleTables* tables;
+  std::vector<std::vector<Placement>> keys;
+  std::vector<std::vector<int32_t>> boards;  // the piece on each cell
+};
+
+void collect(const Placement* placements, const Cells* cells, void* context) {
+  auto& listed = *static_cast<Listed*>(context);
+  const int32_t n = listed.tables->piece_count;
+  listed.keys.emplace_back(placements, placements + n);
+  std::vector<int32_t> board(static_cast<std::size_t>(listed.tables->cell_count), -1);
+  for (int32_t d = 0; d < n; ++d)
+    for (Cells c = cells[d]; c != 0; c &= c - 1)
+      board[static_cast<std::size_t>(
+          listed.tables->cell_of_bit[static_cast<std::size_t>(std::countr_zero(c))])] =
+          placements[d].piece;
+  listed.boards.push_back(board);
+}
+
+bool key_less(const std::vector<Placement>& a, const std::vector<Placement>& b) {
+  return std::lexicographical_compare(
+      a.begin(), a.end(), b.begin(), b.end(), [](const Placement& x, const Placement& y) {
+        return std::pair(x.piece, x.orientation) < std::pair(y.piece, y.orientation);
+      });
+}
+
+struct Case {
+  const char* name;
+  std::string pieces;
+  std::vector<Cube> cells;
+  bool mirror;
+};
+
+std::vector<Case> plain_cases() {
+  return {
+      {"soma", puzzle_file("soma.txt"), box_of(3, 3, 3), false},
+      {"soma with mirror images", puzzle_file("soma.txt"), box_of(3, 3, 3), true},
+      {"tetracubes 2x2x8", puzzle_file("tetracubes.txt"), box_of(2, 2, 8), false},
+      {"tetracubes 2x2x8 with mirror images", puzzle_file("tetracubes.txt"), box_of(2, 2, 8), true},
+      {"four identical dominoes, no piece alone", list_of({DOMINO, DOMINO, DOMINO, DOMINO}),
+       box_of(2, 2, 2), false},
+      {"three dominoes in a flat box", list_of({DOMINO, DOMINO, DOMINO}), box_of(3, 2, 1), true},
+      {"a plus that every turn of the square keeps",
+       list_of({MONOMINO, PLUS, MONOMINO, MONOMINO, MONOMINO}), box_of(3, 3, 1), false},
+      {"an L tromino that a half-turn keeps",
+       list_of({MONOMINO, L_TROMINO, MONOMINO, MONOMINO, MONOMINO, MONOMINO}), box_of(2, 2, 2),
+       true},
+      {"a ring around a hole", list_of({L_TROMINO, DOMINO, L_TROMINO}),
+       without(box_of(3, 3, 1), {Cube(1, 1, 0)}), false},
+      {"a box with two holes",
+       list_of({L_TROMINO, I_TROMINO, DOMINO, L_TROMINO, DOMINO, MONOMINO, DOMINO}),
+       without(box_of(3, 3, 2), {Cube(1, 1, 0), Cube(1, 1, 1)}), true},
+      {"two separate squares", list_of({DOMINO, L_TROMINO, DOMINO, MONOMINO}),
+       shape_of(without(box_of(5, 2, 1), {Cube(2, 0, 0), Cube(2, 1, 0)})), false},
+      {"a tripod wider than a box word",
+       list_of({DOMINO, DOMINO, "{1.1.1, 2.1.1, 3.1.1, 4.1.1, 5.1.1}", DOMINO, DOMINO}), tripod(),
+       false},
+      {"a piece of two cubes apart", list_of({"{1.1.1, 3.1.1}", MONOMINO, L_TROMINO}),
+       box_of(3, 2, 1), false},
+      {"a lone screw, whose mirror image is not in the set", list_of({SCREW}),
+       shape_of({Cube(0, 0, 0), Cube(1, 0, 0), Cube(1, 1, 0), Cube(1, 1, 1)}), true},
+  };
+}
+
+// The engine's count, list and per-first-piece parts against the plain count of the puzzle.
+void expect_plain_classes(const Puzzle& puzzle) {
+  int32_t cubes = 0;
+  for (int32_t i = 0; puzzle.pieces.get()[i] != nullptr; ++i)
+    cubes += puzzle.pieces.get()[i]->count;
+  ASSERT_EQ(static_cast<std::size_t>(cubes), puzzle.cells.size());
+  const PlainCount plain = plain_count(puzzle);
+  const auto tables = make_puzzle_tables(puzzle);
+
+  EXPECT_EQ(count_puzzle_solutions(*tables, -1), plain.classes.size());
+  Listed listed{tables.get(), {}, {}};
+  list_puzzle_solutions(*tables, -1, collect, &listed);
+  std::set<Filling> classes;
+  for (const auto& board : listed.boards) classes.insert(class_of(puzzle, board));
+  EXPECT_EQ(listed.boards.size(), plain.classes.size());
+  EXPECT_EQ(classes, plain.classes);
+  EXPECT_TRUE(std::is_sorted(listed.keys.begin(), listed.keys.end(), key_less));
+
+  // The workers' parts: each lists and counts its own first piece, together everything.
+  uint64_t counted = 0;
+  std::size_t at = 0;
+  for (const int32_t first : first_cell_pieces(*tables)) {
+    Listed part{tables.get(), {}, {}};
+    list_puzzle_solutions(*tables, first, collect, &part);
+    EXPECT_EQ(count_puzzle_solutions(*tables, first), part.keys.size()) << "first " << first;
+    counted += part.keys.size();
+    for (const auto& key : part.keys) {
+      ASSERT_LT(at, listed.keys.size());
+      EXPECT_EQ(key, listed.keys[at++]);
+    }
+  }
+  EXPECT_EQ(counted, plain.classes.size());
+}
+
+TEST(PuzzleSearch, ListsOneSolutionOfEveryClassOfThePlainCount) {
+  for (const Case& c : plain_cases()) {
+    SCOPED_TRACE(c.name);
+    expect_plain_classes(make_puzzle(c.pieces, c.cells, c.mirror));
+  }
+}
+
+// Small random puzzles that have a solution: a connected shape of 4 to 10 cells in a 3 x 3 x 3
+// room, cut into random connected pieces of one to four cubes.
+std::string random_puzzle(std::mt19937& random, std::vector<Cube>& cells) {
+  const auto index = [](const Cube& c) { return c.x + 3 * c.y + 9 * c.z; };
+  const int32_t steps[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+  const auto neighbours = [&](const Cube& c) {
+    std::vector<Cube> near;
+    for (const auto& step : steps) {
+      Cube n = c;
+      n.translate(step[0], step[1], step[2]);
+      if (n.x >= 0 && n.x < 3 && n.y >= 0 && n.y < 3 && n.z >= 0 && n.z < 3) near.push_back(n);
+    }
+    return near;
+  };
+  const auto size = static_cast<std::size_t>(4 + random() % 7);
+  std::vector<int32_t> owner(27, -2);  // -2 outside the shape, -1 in it but in no piece yet
+  std::vector<Cube> shape{Cube(1, 1, 1)};
+  owner[static_cast<std::size_t>(index(shape[0]))] = -1;
+  while (shape.size() < size) {
+    const auto near = neighbours(shape[random() % shape.size()]);
+    const Cube next = near[random() % near.size()];
+    if (owner[static_cast<std::size_t>(index(next))] != -2) continue;
+    owner[static_cast<std::size_t>(index(next))] = -1;
+    shape.push_back(next);
+  }
+  std::vector<std::vector<Cube>> pieces;
+  for (const Cube& seed : shape) {
+    if (owner[static_cast<std::size_t>(index(seed))] != -1) continue;
+    std::vector<Cube> piece{seed};
+    owner[static_cast<std::size_t>(index(seed))] = static_cast<int32_t>(pieces.size());
+    const auto want = static_cast<std::size_t>(1 + random() % 4);
+    for (int32_t tries = 0; piece.size() < want && tries < 20; ++tries) {
+      const auto near = neighbours(piece[random() % piece.size()]);
+      const Cube next = near[random() % near.size()];
+      if (owner[static_cast<std::size_t>(index(next))] != -1) continue;
+      owner[static_cast<std::size_t>(index(next))] = static_cast<int32_t>(pieces.size());
+      piece.push_back(next);
+    }
+    pieces.push_back(piece);
+  }
+  std::shuffle(pieces.begin(), pieces.end(), random);
+  Cube least = shape[0];
+  for (const Cube& c : shape)
+    least = Cube(std::min(least.x, c.x), std::min(least.y, c.y), std::min(least.z, c.z));
+  cells.clear();
+  for (Cube c : shape) {
+    c.translate(-least.x, -least.y, -least.z);
+    cells.push_back(c);
+  }
+  cells = shape_of(cells);
+  std::string text = "{";
+  for (std::size_t p = 0; p < pieces.size(); ++p) {
+    text += p > 0 ? ", {" : "{";
+    for (std::size_t k = 0; k < pieces[p].size(); ++k) {
+      const Cube& c = pieces[p][k];
+      text += (k > 0 ? ", " : "") + std::to_string(c.x + 1) + "." + std::to_string(c.y + 1) + "." +
+              std::to_string(c.z + 1);
+    }
+    text += "}";
+  }
+  return text + "}";
+}
+
+TEST(PuzzleSearch, AgreesWithThePlainCountOnRandomPuzzles) {
+  std::mt19937 random(16);
+  for (int32_t round = 0; round < 300; ++round) {
+    std::vector<Cube> cells;
+    const std::string pieces = random_puzzle(random, cells);
+    const bool mirror = random() % 2 == 0;
+    SCOPED_TRACE(testing::Message()
+                 << "round " << round << ": " << pieces << (mirror ? " mirror" : ""));
+    expect_plain_classes(make_puzzle(pieces, cells, mirror));
+    if (HasFailure()) break;
+  }
+}
+
+struct Published {
+  const char* file;
+  int32_t x, y, z;
+  bool mirror;
+  uint64_t count;
+};
+
+class PublishedCount : public testing::TestWithParam<Published> {};
+
+TEST_P(PublishedCount, IsCountedAndListed) {
+  const Published& c = GetParam();
+  const Puzzle puzzle = make_puzzle(puzzle_file(c.file), box_of(c.x, c.y, c.z), c.mirror);
+  const auto tables = make_puzzle_tables(puzzle);
+  EXPECT_EQ(count_puzzle_solutions(*tables, -1), c.count);
+  Listed listed{tables.get(), {}, {}};
+  list_puzzle_solutions(*tables, -1, collect, &listed);
+  EXPECT_EQ(listed.keys.size(), c.count);
+}
+
+INSTANTIATE_TEST_SUITE_P(Puzzles, PublishedCount,
+                         testing::Values(Published{"pentominoes.txt", 6, 10, 1, false, 2339},
+                                         Published{"pentominoes.txt", 5, 12, 1, false, 1010},
+                                         Published{"pentominoes.txt", 4, 15, 1, false, 368},
+                                         Published{"pentominoes.txt", 3, 20, 1, false, 2},
+                                         Published{"pentominoes.txt", 10, 6, 1, true, 2339},
+                                         Published{"soma.txt", 3, 3, 3, false, 480},
+                                         Published{"soma.txt", 3, 3, 3, true, 240},
+                                         Published{"tetracubes.txt", 2, 4, 4, false, 1390},
+                                         Published{"tetracubes.txt", 2, 2, 8, false, 224},
+                                         Published{"pentominoes.txt", 2, 5, 6, false, 528},
+                                         Published{"pentominoes.txt", 2, 5, 6, true, 264},
+                                         Published{"pentominoes.txt", 2, 3, 10, false, 24},
+                                         Published{"pentominoes.txt", 10, 3, 2, true, 12}),
+                         [](const testing::TestParamInfo<Published>& param) {
+                           const Published& c = param.param;
+                           std::string name =
+                               std::string(c.file).substr(0, std::string(c.file).find('.')) + "_" +
+                               std::to_string(c.x) + "x" + std::to_string(c.y) + "x" +
+                               std::to_string(c.z);
+                           return c.mirror ? name + "_mirror" : name;
+                         });
+
+}  // namespace

@@ -1,0 +1,212 @@
+#include "puzzle_support.h"
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "pieces/orientations.h"
+
+namespace {
+
+bool cube_less(const Cube& a, const Cube& b) {
+  return compare_cubes(a, b) < 0;
+}
+
+// The 48 signed axis permutations, as functions of a cube, with whether each is a rotation.
+struct Turn {
+  std::array<int32_t, 3> axis;
+  std::array<int32_t, 3> sign;
+  bool rotation;
+  Cube operator()(const Cube& c) const {
+    const int32_t v[3] = {c.x, c.y, c.z};
+    return {sign[0] * v[axis[0]], sign[1] * v[axis[1]], sign[2] * v[axis[2]]};
+  }
+};
+
+std::vector<Turn> all_turns() {
+  std::vector<Turn> turns;
+  std::array<int32_t, 3> axes{0, 1, 2};
+  do {
+    const bool even = (axes[0] == 0 && axes[1] == 1) || (axes[0] == 1 && axes[1] == 2) ||
+                      (axes[0] == 2 && axes[1] == 0);
+    for (int32_t s = 0; s < 8; ++s) {
+      Turn t{axes, {1 - 2 * (s & 1), 1 - 2 * (s >> 1 & 1), 1 - 2 * (s >> 2 & 1)}, false};
+      t.rotation = (t.sign[0] * t.sign[1] * t.sign[2] > 0) == even;
+      turns.push_back(t);
+    }
+  } while (std::next_permutation(axes.begin(), axes.end()));
+  return turns;
+}
+
+// The shape of some cubes, moved to the origin, as a normalized piece.
+Piece normalized(const std::vector<Cube>& cubes) {
+  Piece piece(static_cast<int32_t>(cubes.size()));
+  for (std::size_t k = 0; k < cubes.size(); ++k) *piece.cubes[k] = cubes[k];
+  piece.normalize();
+  return piece;
+}
+
+struct Setup {
+  std::vector<Cube> cells;
+  OrientationTableHolder table;
+  std::vector<int32_t> kind;  // by piece
+  // The motions that carry the cells onto themselves, as permutations of the cell indices.
+  std::vector<std::vector<int32_t>> motions;
+
+  // The kind whose rotations hold this shape; -1 for none.
+  int32_t kind_of_shape(const Piece& shape) const {
+    for (int32_t p = 0; table.get()[p] != nullptr; ++p)
+      for (int32_t o = 0; table.get()[p][o] != nullptr; ++o)
+        if (compare_pieces(*table.get()[p][o], shape) == 0)
+          return kind[static_cast<std::size_t>(p)];
+    return -1;
+  }
+};
+
+Setup set_up(const Puzzle& puzzle) {
+  Setup s{
+      puzzle.cells, OrientationTableHolder(make_orientation_table(puzzle.pieces.get())), {}, {}};
+  const int32_t n = list_length(puzzle.pieces.get());
+  for (int32_t p = 0; p < n; ++p) {
+    int32_t kind = p;
+    for (int32_t q = 0; q < p && kind == p; ++q) {
+      bool same = list_length(s.table.get()[q]) == list_length(s.table.get()[p]);
+      for (int32_t o = 0; same && s.table.get()[p][o] != nullptr; ++o) {
+        bool found = false;
+        for (int32_t r = 0; s.table.get()[q][r] != nullptr; ++r)
+          found = found || compare_pieces(*s.table.get()[q][r], *s.table.get()[p][o]) == 0;
+        same = found;
+      }
+      if (same) kind = s.kind[static_cast<std::size_t>(q)];
+    }
+    s.kind.push_back(kind);
+  }
+  // Mirror images count only when the mirrored set is the set itself.
+  std::map<int32_t, int32_t> kinds;
+  std::map<int32_t, int32_t> mirrored;
+  for (int32_t p = 0; p < n; ++p) {
+    ++kinds[s.kind[static_cast<std::size_t>(p)]];
+    Piece image(*puzzle.pieces.get()[p]);
+    image.mirror_x();
+    ++mirrored[s.kind_of_shape(image)];
+  }
+  const bool improper = puzzle.mirror && kinds == mirrored;
+  for (const Turn& t : all_turns()) {
+    if (!t.rotation && !improper) continue;
+    std::vector<Cube> image(s.cells.size());
+    std::transform(s.cells.begin(), s.cells.end(), image.begin(), t);
+    Cube least = image[0];
+    for (const Cube& c : image)
+      least = Cube(std::min(least.x, c.x), std::min(least.y, c.y), std::min(least.z, c.z));
+    std::vector<int32_t> permutation;
+    for (Cube c : image) {
+      c.translate(-least.x, -least.y, -least.z);
+      const auto at = std::lower_bound(s.cells.begin(), s.cells.end(), c, cube_less);
+      if (at == s.cells.end() || compare_cubes(*at, c) != 0) break;
+      permutation.push_back(static_cast<int32_t>(at - s.cells.begin()));
+    }
+    if (permutation.size() == s.cells.size()) s.motions.push_back(permutation);
+  }
+  return s;
+}
+
+Filling least_image(const Setup& s, const std::vector<int32_t>& piece_of_cell) {
+  Filling least;
+  bool first = true;
+  const std::size_t pieces = s.kind.size();
+  for (const auto& motion : s.motions) {
+    std::vector<std::vector<int32_t>> cells(pieces);
+    for (std::size_t k = 0; k < piece_of_cell.size(); ++k)
+      cells[static_cast<std::size_t>(piece_of_cell[k])].push_back(motion[k]);
+    Filling image;
+    for (auto& piece : cells) {
+      std::sort(piece.begin(), piece.end());
+      std::vector<Cube> cubes(piece.size());
+      std::transform(piece.begin(), piece.end(), cubes.begin(),
+                     [&s](int32_t k) { return s.cells[static_cast<std::size_t>(k)]; });
+      image.emplace_back(s.kind_of_shape(normalized(cubes)), piece);
+    }
+    std::sort(image.begin(), image.end());
+    if (first || image < least) least = image;
+    first = false;
+  }
+  return least;
+}
+
+// Fills the first empty cell with every unused piece in every orientation, cube by cube.
+void fill(const Setup& s, std::vector<int32_t>& piece_of_cell, std::vector<bool>& used,
+          PlainCount& count) {
+  const auto empty = std::find(piece_of_cell.begin(), piece_of_cell.end(), -1);
+  if (empty == piece_of_cell.end()) {
+    ++count.fillings;
+    count.classes.insert(least_image(s, piece_of_cell));
+    return;
+  }
+  const Cube at = s.cells[static_cast<std::size_t>(empty - piece_of_cell.begin())];
+  for (std::size_t p = 0; p < used.size(); ++p) {
+    if (used[p]) continue;
+    for (int32_t o = 0; s.table.get()[p][o] != nullptr; ++o) {
+      const Piece& shape = *s.table.get()[p][o];
+      std::vector<std::size_t> covered;
+      for (int32_t j = 0; j < shape.count; ++j) {
+        Cube c = *shape.cubes[j];
+        c.translate(at.x - shape.cubes[0]->x, at.y - shape.cubes[0]->y, at.z - shape.cubes[0]->z);
+        const auto cell = std::lower_bound(s.cells.begin(), s.cells.end(), c, cube_less);
+        if (cell == s.cells.end() || compare_cubes(*cell, c) != 0) break;
+        const auto k = static_cast<std::size_t>(cell - s.cells.begin());
+        if (piece_of_cell[k] != -1) break;
+        covered.push_back(k);
+      }
+      if (covered.size() != static_cast<std::size_t>(shape.count)) continue;
+      for (const std::size_t k : covered) piece_of_cell[k] = static_cast<int32_t>(p);
+      used[p] = true;
+      fill(s, piece_of_cell, used, count);
+      used[p] = false;
+      for (const std::size_t k : covered) piece_of_cell[k] = -1;
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<Cube> box_of(int32_t x, int32_t y, int32_t z) {
+  std::vector<Cube> cells;
+  for (int32_t k = 0; k < z; ++k)
+    for (int32_t j = 0; j < y; ++j)
+      for (int32_t i = 0; i < x; ++i) cells.emplace_back(i, j, k);
+  return cells;
+}
+
+std::vector<Cube> shape_of(std::vector<Cube> cells) {
+  std::sort(cells.begin(), cells.end(), cube_less);
+  return cells;
+}
+
+Puzzle make_puzzle(const std::string& piece_text, const std::vector<Cube>& cells, bool mirror) {
+  std::string text;
+  std::istringstream lines(piece_text);
+  for (std::string line; std::getline(lines, line);) text += line.substr(0, line.find('#')) + ' ';
+  return Puzzle{PieceListHolder(parse_piece_list(text.c_str())), cells, mirror};
+}
+
+std::string puzzle_file(const std::string& name) {
+  std::ifstream in(std::string(KELM_PUZZLE_DATA) + "/" + name);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+PlainCount plain_count(const Puzzle& puzzle) {
+  const Setup s = set_up(puzzle);
+  PlainCount count;
+  std::vector<int32_t> piece_of_cell(s.cells.size(), -1);
+  std::vector<bool> used(s.kind.size(), false);
+  fill(s, piece_of_cell, used, count);
+  return count;
+}
+
+Filling class_of(const Puzzle& puzzle, const std::vector<int32_t>& piece_of_cell) {
+  return least_image(set_up(puzzle), piece_of_cell);
+}

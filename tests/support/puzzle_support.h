@@ -1,0 +1,40 @@
+#pragma once
+
+// Helpers of the tests of the general puzzle engine: puzzles from piece text and cells, and the
+// plain count of every filling, divided into classes, that the engine is checked against. The
+// plain count shares nothing with the engine but the piece and orientation code.
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "pieces/puzzle.h"
+
+// The cells of the box X x Y x Z in scan order.
+std::vector<Cube> box_of(int32_t x, int32_t y, int32_t z);
+// Cells in any order, sorted into scan order.
+std::vector<Cube> shape_of(std::vector<Cube> cells);
+// A puzzle of brace-list piece text (a '#' starts a comment that runs to the line end).
+Puzzle make_puzzle(const std::string& piece_text, const std::vector<Cube>& cells,
+                   bool mirror = false);
+// The text of a piece file of puzzles/.
+std::string puzzle_file(const std::string& name);
+
+// A filling without labels of identical pieces: each piece as (its kind, its cell indices).
+using Filling = std::vector<std::pair<int32_t, std::vector<int32_t>>>;
+
+// What the plain count found: every filling (identical pieces told apart by their number, so a
+// filling with m identical pieces of one kind comes m! times), and the classes: the least image
+// of each filling under every motion that carries the cells onto themselves (the improper ones
+// only with `mirror` and a set closed under mirroring), identical pieces made one.
+struct PlainCount {
+  uint64_t fillings = 0;
+  std::set<Filling> classes;
+};
+PlainCount plain_count(const Puzzle& puzzle);
+
+// The class of one filling of the puzzle, given as the piece number of every cell, in the terms
+// of plain_count.
+Filling class_of(const Puzzle& puzzle, const std::vector<int32_t>& piece_of_cell);
