@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "run/count.h"
 #include "run/thread_budget.h"
 #include "solver/stop.h"
 #include "solver_support.h"
