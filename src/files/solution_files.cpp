@@ -15,6 +15,7 @@
 #include "run/thread_budget.h"
 #include "solver/progress.h"
 #include "solver/stop.h"
+#include "vrml/scene_texts.h"
 #include "vrml/vrml_writer.h"
 
 namespace {
@@ -110,22 +111,27 @@ class SolutionQueue {
 };
 
 struct FileWriter {
-  explicit FileWriter(SolutionFiles& files_) : files(files_) {}
+  explicit FileWriter(SolutionFiles& files_) : files(files_), texts(PIECE_COUNT) {
+    scene.reserve(texts.longest());
+  }
 
   SolutionFiles& files;
   SolutionQueue queue;
+  const SceneTexts texts;  // every scene is put together from these
+  std::string scene;       // room for the longest scene, kept from file to file
   bool out_of_memory = false;  // read by the search's thread after the join
 };
 
-// The writer's thread: the pieces of each board, then its file, in the order of the queue, so the
+void write_numbered_file(SolutionFiles& files, std::string_view text);
+
+// The writer's thread: the scene of each board, then its file, in the order of the queue, so the
 // files in place are always those of the first numbers.
 unsigned write_queued_solutions(void* argument) {
   auto& writer = *static_cast<FileWriter*>(argument);
   try {
     Board board;
     while (!writer.files.stopped && writer.queue.pop(board)) {
-      const PieceListHolder pieces(board_to_pieces(board));
-      write_solution_file(pieces.get(), &writer.files);
+      write_solution_board(board, writer.texts, writer.scene, writer.files);
     }
   } catch (const std::bad_alloc&) {
     writer.out_of_memory = true;
@@ -155,16 +161,13 @@ class WriterJoin {
   ThreadHandle& thread_;
 };
 
-}  // namespace
-
-void write_solution_file(PieceList pieces, void* context) {
-  auto& files = *static_cast<SolutionFiles*>(context);
+// Writes the text as the next numbered file, or nothing once the run has stopped.
+void write_numbered_file(SolutionFiles& files, std::string_view text) {
   if (files.stopped) return;
   const int32_t n = ++files.number;
   char name[64];
   std::snprintf(name, sizeof name, "%s.%d.wrl", "kelm", n);
 
-  const std::string_view text = render_scene(files.scene, pieces);
   const FileWrite result = write_file_atomically(name, text);
   if (result.ok()) {
     ++files.written;
@@ -179,6 +182,21 @@ void write_solution_file(PieceList pieces, void* context) {
     files.stopped = true;
     request_stop();
   }
+}
+
+}  // namespace
+
+void write_solution_file(PieceList pieces, void* context) {
+  auto& files = *static_cast<SolutionFiles*>(context);
+  if (files.stopped) return;
+  write_numbered_file(files, render_scene(files.scene, pieces));
+}
+
+void write_solution_board(const Board& board, const SceneTexts& texts, std::string& scene,
+                          SolutionFiles& files) {
+  if (files.stopped) return;
+  texts.render(board, scene);
+  write_numbered_file(files, scene);
 }
 
 void write_solution_files(const OrientationTable table, SolutionFiles& files) {
