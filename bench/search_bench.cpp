@@ -198,9 +198,8 @@ class ScratchDirectory {
 Board first_board() {
   Board first{};
   search_subtree(
-      prepared_table(), [](const Board& board, const Placement*, void* kept) {
-        *static_cast<Board*>(kept) = board;
-      },
+      prepared_table(),
+      [](const Board& board, const Placement*, void* kept) { *static_cast<Board*>(kept) = board; },
       &first, FIRST_SOLUTION, 12);
   return first;
 }
@@ -246,10 +245,10 @@ void write_plain(benchmark::State& state) {
     std::snprintf(name, sizeof name, "kelm.%lld.wrl", static_cast<long long>(++n));
     std::snprintf(temporary, sizeof temporary, ".%s.XXXXXX", name);
     const int descriptor = open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    const bool ok = descriptor >= 0 &&
-                    write(descriptor, scene.data(), scene.size()) ==
-                        static_cast<ssize_t>(scene.size()) &&
-                    close(descriptor) == 0 && rename(temporary, name) == 0;
+    const bool ok =
+        descriptor >= 0 &&
+        write(descriptor, scene.data(), scene.size()) == static_cast<ssize_t>(scene.size()) &&
+        close(descriptor) == 0 && rename(temporary, name) == 0;
     failed += ok ? 0 : 1;
   }
   state.SetBytesProcessed(static_cast<int64_t>(scene.size()) * state.iterations());

@@ -117,8 +117,8 @@ struct FileWriter {
 
   SolutionFiles& files;
   SolutionQueue queue;
-  const SceneTexts texts;  // every scene is put together from these
-  std::string scene;       // room for the longest scene, kept from file to file
+  const SceneTexts texts;      // every scene is put together from these
+  std::string scene;           // room for the longest scene, kept from file to file
   bool out_of_memory = false;  // read by the search's thread after the join
 };
 

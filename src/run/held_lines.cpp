@@ -63,8 +63,8 @@ void HeldLines::add(const Board& board, const Placement* placements, void* conte
     print_solution_line(board, placements, &lines.contexts_[worker]);
     return;
   }
-  Kept& kept = lines.pool_[static_cast<std::size_t>(writer.last_block) * HELD_BLOCK +
-                           writer.in_last++];
+  Kept& kept =
+      lines.pool_[static_cast<std::size_t>(writer.last_block) * HELD_BLOCK + writer.in_last++];
   std::copy(placements, placements + PIECE_COUNT, kept.placements);
 }
 

@@ -21,10 +21,11 @@
 // Memory: everything is made by the constructor, before any slot starts; a slot allocates
 // nothing. Kept solutions take their twelve placements, 96 bytes, in blocks of a pool of
 // `capacity` solutions (HELD_SOLUTIONS by default: 6 MiB, which the built-in set's slots, a few
-// thousand solutions held at a time, do not fill). A slot that finds the pool full waits until a block is given back or
-// its part becomes the head, and then writes directly. Every wait ends, provided that each
-// worker's parts are begun in that worker's order: then each worker's head is being searched by
-// a slot that never waits, or not begun yet, and finishing a head frees the blocks after it.
+// thousand solutions held at a time, do not fill). A slot that finds the pool full waits until a
+// block is given back or its part becomes the head, and then writes directly. Every wait ends,
+// provided that each worker's parts are begun in that worker's order: then each worker's head is
+// being searched by a slot that never waits, or not begun yet, and finishing a head frees the
+// blocks after it.
 constexpr std::size_t HELD_SOLUTIONS = std::size_t{1} << 16;
 constexpr std::size_t HELD_BLOCK = 256;
 
@@ -72,7 +73,7 @@ class HeldLines {
   void give_back(int32_t first_block);
 
   std::vector<Part> parts_;
-  std::vector<int32_t> worker_end_;  // one past each worker's last part
+  std::vector<int32_t> worker_end_;               // one past each worker's last part
   std::unique_ptr<std::atomic<int32_t>[]> head_;  // each worker's earliest unwritten part
   CountContext* contexts_;
   std::unique_ptr<Kept[]> pool_;

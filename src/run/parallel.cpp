@@ -29,7 +29,7 @@ constexpr uint64_t LINE_SPLIT_SHARE = 60;
 // for the queue and the held lines, only read by them.
 struct Run {
   OrientationTable prepared = nullptr;
-  const PackingTables* packing = nullptr;  // set: count parts by count_packings
+  const PackingTables* packing = nullptr;      // set: count parts by count_packings
   const SortedSearchTables* sorted = nullptr;  // set: line parts with lines; else by counting
   CountParts count_parts;
   std::vector<LinePart> line_parts;

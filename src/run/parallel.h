@@ -14,11 +14,13 @@
 //
 // The work is split into many small parts (search_parts.h), taken one after another from one
 // queue by whichever searching thread is free, so that no thread idles while another still has a
-// long part to search: the largest parts first, and with lines each worker's parts in its order,
-// the worker with the most work left first. Every table, buffer and queue is made here before the
-// first thread starts; the threads allocate nothing. Should starting them fail with an exception
-// (memory running out), the started ones are stopped and joined before it leaves; a thread that
-// cannot be started has its share searched here.
+// long part to search. With lines each worker's parts are taken in its order, the worker with the
+// most work left first; a count's parts (the largest some 0.1 % of the work) in any order. Every
+// table, buffer and queue is made here before the first thread starts, and the threads allocate
+// nothing: with lines, the room this holds is one sort buffer per thread (SORTED_SUBTREE_KEYS
+// keys, 1 MiB) and the held solutions' pool (held_lines.h, 6 MiB). Should starting the threads
+// fail with an exception (memory running out), the started ones are stopped and joined before it
+// leaves; a thread that cannot be started has its share searched here.
 int32_t count_solutions_parallel(const OrientationTable table, int32_t n, std::ostream* stream);
 
 // How count_solutions_parallel starts its threads: start_thread unless a test puts another in

@@ -34,8 +34,8 @@ uint64_t count_paths(const FitTable& fits, Cells occupied, uint32_t free_pieces,
     if ((free_pieces >> i & 1) == 0) continue;
     for (const Fit* fit = fits.fits_begin(cell, i); fit != fits.fits_end(cell, i); ++fit)
       if ((fit->cells & occupied) == 0)
-        paths += count_paths(fits, occupied | fit->cells, free_pieces & ~(uint32_t{1} << i),
-                             depth - 1);
+        paths +=
+            count_paths(fits, occupied | fit->cells, free_pieces & ~(uint32_t{1} << i), depth - 1);
   }
   return paths;
 }
@@ -98,14 +98,16 @@ std::vector<LinePart> make_line_parts(const OrientationTable prepared, uint64_t 
   FitTable fits;
   fill_fit_table(prepared, fits);
   std::vector<LinePart> firsts;
-  for (const auto& path : subtree_roots(prepared, 1)) firsts.push_back(line_part(prepared, fits, path));
+  for (const auto& path : subtree_roots(prepared, 1))
+    firsts.push_back(line_part(prepared, fits, path));
   std::vector<LinePart> seconds;
-  for (const auto& path : subtree_roots(prepared, 2)) seconds.push_back(line_part(prepared, fits, path));
+  for (const auto& path : subtree_roots(prepared, 2))
+    seconds.push_back(line_part(prepared, fits, path));
   // Both lists are in depth-first order, so the second placements below each first one follow
   // one another in `seconds`; a first part's own weight is that of its children.
-  const uint64_t whole = std::accumulate(
-      seconds.begin(), seconds.end(), uint64_t{0},
-      [](uint64_t sum, const LinePart& part) { return sum + part.weight; });
+  const uint64_t whole =
+      std::accumulate(seconds.begin(), seconds.end(), uint64_t{0},
+                      [](uint64_t sum, const LinePart& part) { return sum + part.weight; });
   const auto same_first = [](const LinePart& first, const LinePart& second) {
     return second.prefix[0].piece == first.prefix[0].piece &&
            second.prefix[0].orientation == first.prefix[0].orientation;

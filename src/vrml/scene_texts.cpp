@@ -25,15 +25,17 @@ SceneTexts::SceneTexts(int32_t figures)
       figure_end_(std::string(FIGURE_PREFIX) + "}\n"),
       scene_end_("}\n") {
   for (int32_t i = 0; i < figures; ++i)
-    figure_heads_.push_back(text_of(
-        [i, figures](std::ostream& out) { write_vrml_figure_head(out, FIGURE_PREFIX, i, figures); }));
+    figure_heads_.push_back(text_of([i, figures](std::ostream& out) {
+      write_vrml_figure_head(out, FIGURE_PREFIX, i, figures);
+    }));
   cubes_.resize(BOX_CELLS);
   for (int32_t z = 0; z < BOX_Z; ++z)
     for (int32_t y = 0; y < BOX_Y; ++y)
       for (int32_t x = 0; x < BOX_X; ++x)
-        cubes_[static_cast<std::size_t>(scan_index(x, y, z))] = text_of([x, y, z](std::ostream& out) {
-          write_vrml_cube(out, CUBE_PREFIX, Cube(x, y, z), FRAME_INNER_SIZE);
-        });
+        cubes_[static_cast<std::size_t>(scan_index(x, y, z))] =
+            text_of([x, y, z](std::ostream& out) {
+              write_vrml_cube(out, CUBE_PREFIX, Cube(x, y, z), FRAME_INNER_SIZE);
+            });
   longest_ = head_.size() + scene_end_.size();
   for (const std::string& text : figure_heads_) longest_ += text.size() + figure_end_.size();
   for (const std::string& text : cubes_) longest_ += text.size();

@@ -160,7 +160,8 @@ TEST_F(FailingThreadStarts, AThreadThatCannotStartHasItsShareSearchedAnyway) {
 TEST_F(FailingThreadStarts, AnExceptionWhileStartingLeavesNoThreadRunning) {
   const auto table = thinned_table();
   std::ostringstream lines;
-  for (std::ostream* stream : {static_cast<std::ostream*>(nullptr), static_cast<std::ostream*>(&lines)}) {
+  for (std::ostream* stream :
+       {static_cast<std::ostream*>(nullptr), static_cast<std::ostream*>(&lines)}) {
     SCOPED_TRACE(stream == nullptr ? "count" : "lines");
     starts_throw = true;
     starts_left = 4;
