@@ -37,30 +37,70 @@ int32_t count_solutions(const OrientationTable table, std::ostream* stream) {
   return stream != nullptr ? count_in_order(prepared.get(), stream) : count_only(prepared.get());
 }
 
+namespace {
+
+// "#" + number + " " + 12 x ("." + number + letter) + " @" + ctime's text (26 characters, its line
+// end included), into `out`, which holds SOLUTION_LINE_ROOM characters; returns the line's end.
+char* format_solution_line(char* out, int32_t number, const Placement* placements, const char* date,
+                           std::size_t date_length) {
+  char* const end = out + SOLUTION_LINE_ROOM;
+  *out++ = '#';
+  out = std::to_chars(out, end, number).ptr;
+  *out++ = ' ';
+  for (int32_t d = 0; d < PIECE_COUNT; ++d) {
+    if (d > 0) *out++ = '.';
+    out = std::to_chars(out, end, placements[d].piece + 1).ptr;
+    *out++ = static_cast<char>('a' + placements[d].orientation);
+  }
+  *out++ = ' ';
+  *out++ = '@';
+  std::memcpy(out, date, date_length);
+  return out + date_length;
+}
+
+// ctime's text of now, or a bare line end where there is none; called under output_lock, which
+// also guards ctime's one buffer.
+const char* date_now(std::size_t& length) {
+  const std::time_t now = std::time(nullptr);
+  const char* date = std::ctime(&now);
+  if (date == nullptr || std::strlen(date) > SOLUTION_LINE_ROOM / 4) date = "\n";
+  length = std::strlen(date);
+  return date;
+}
+
+void write_and_flush(std::ostream& stream, const char* text, std::size_t length) {
+  stream.write(text, static_cast<std::streamsize>(length));
+  // A stream that has failed stays failed: every later line would be lost too.
+  if (!stream.flush()) request_stop();
+}
+
+}  // namespace
+
 void print_solution_line(const Board&, const Placement* placements, void* context) {
   const auto& count = *static_cast<CountContext*>(context);
   ++*count.counter;
   if (count.stream == nullptr) return;
 
   const OutputLockGuard guard;
-  const std::time_t now = std::time(nullptr);
-  // "#" + number + " " + 12 x ("." + two digits + letter) + " @" + ctime's 26 characters.
-  char line[128];
-  char* out = line;
-  *out++ = '#';
-  out = std::to_chars(out, line + sizeof line, *count.counter).ptr;
-  *out++ = ' ';
-  for (int32_t d = 0; d < PIECE_COUNT; ++d) {
-    if (d > 0) *out++ = '.';
-    out = std::to_chars(out, line + sizeof line, placements[d].piece + 1).ptr;
-    *out++ = static_cast<char>('a' + placements[d].orientation);
+  std::size_t date_length = 0;
+  const char* date = date_now(date_length);
+  char line[SOLUTION_LINE_ROOM];
+  const char* end = format_solution_line(line, *count.counter, placements, date, date_length);
+  write_and_flush(*count.stream, line, static_cast<std::size_t>(end - line));
+}
+
+void print_solution_lines(const SolutionPlacements* solutions, std::size_t count,
+                          const CountContext& context, char* text) {
+  if (context.stream == nullptr) {
+    *context.counter += static_cast<int32_t>(count);
+    return;
   }
-  *out++ = ' ';
-  *out++ = '@';
-  const char* date = std::ctime(&now);
-  if (date == nullptr) date = "\n";
-  const std::size_t date_length = std::strlen(date);
-  count.stream->write(line, out - line).write(date, static_cast<std::streamsize>(date_length));
-  // A stream that has failed stays failed: every later line would be lost too.
-  if (!count.stream->flush()) request_stop();
+  if (count == 0) return;
+  const OutputLockGuard guard;
+  std::size_t date_length = 0;
+  const char* date = date_now(date_length);
+  char* end = text;
+  for (std::size_t k = 0; k < count; ++k)
+    end = format_solution_line(end, ++*context.counter, solutions[k].data(), date, date_length);
+  write_and_flush(*context.stream, text, static_cast<std::size_t>(end - text));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <ostream>
@@ -26,6 +28,18 @@ int32_t count_solutions(const OrientationTable table, std::ostream* stream);
 // numbered by that counter, and flushes it, all under output_lock, so that lines from several
 // threads come out whole and in the order of their time stamps.
 void print_solution_line(const Board& board, const Placement* placements, void* context);
+
+// The twelve placements of one solution, kept for a line written later.
+using SolutionPlacements = std::array<Placement, PIECE_COUNT>;
+// The most characters a solution line takes.
+constexpr std::size_t SOLUTION_LINE_ROOM = 128;
+
+// The lines print_solution_line would write for `count` solutions one after another, numbered on
+// from the context's counter, written with one write and one flush under output_lock, all dated
+// when the lock is taken. `text` is room for count * SOLUTION_LINE_ROOM characters; nothing is
+// allocated.
+void print_solution_lines(const SolutionPlacements* solutions, std::size_t count,
+                          const CountContext& context, char* text);
 
 // The one lock around solution lines for the whole process. Constant-initialised, so it exists
 // before any thread starts and needs no first-use set-up.

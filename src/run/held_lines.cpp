@@ -32,7 +32,7 @@ HeldLines::HeldLines(const std::vector<int32_t>& part_worker, CountContext* cont
     if (worker_end_[w] == 0) worker_end_[w] = static_cast<int32_t>(p + 1);
   }
   const std::size_t blocks = std::max<std::size_t>(1, capacity / HELD_BLOCK);
-  pool_ = std::make_unique_for_overwrite<Kept[]>(blocks * HELD_BLOCK);
+  pool_ = std::make_unique_for_overwrite<SolutionPlacements[]>(blocks * HELD_BLOCK);
   next_.assign(blocks, -1);
   free_.resize(blocks);
   for (std::size_t b = 0; b < blocks; ++b) free_[b] = static_cast<int32_t>(blocks - 1 - b);
@@ -45,27 +45,37 @@ bool HeldLines::is_head(int32_t part) const {
 }
 
 void HeldLines::begin(Writer& writer, int32_t part) {
-  writer = Writer{this, part};
+  writer = Writer{this, writer.room};
+  writer.part = part;
   writer.direct = is_head(part);
 }
 
-void HeldLines::add(const Board& board, const Placement* placements, void* context) {
+void HeldLines::add(const Board&, const Placement* placements, void* context) {
   auto& writer = *static_cast<Writer*>(context);
   HeldLines& lines = *writer.lines;
-  const int32_t worker = lines.parts_[static_cast<std::size_t>(writer.part)].worker;
   if (!writer.direct && lines.is_head(writer.part)) lines.become_direct(writer);
   if (!writer.direct && (writer.last_block < 0 || writer.in_last == HELD_BLOCK) &&
       !lines.next_block(writer)) {
     if (stop_requested()) return;  // the output is dead: nothing more is written
     lines.become_direct(writer);
   }
+  SolutionPlacements* kept = nullptr;
   if (writer.direct) {
-    print_solution_line(board, placements, &lines.contexts_[worker]);
-    return;
+    if (writer.staged == HELD_BLOCK) lines.write_staged(writer);
+    kept = &writer.room->solutions[writer.staged++];
+  } else {
+    kept =
+        &lines.pool_[static_cast<std::size_t>(writer.last_block) * HELD_BLOCK + writer.in_last++];
   }
-  Kept& kept =
-      lines.pool_[static_cast<std::size_t>(writer.last_block) * HELD_BLOCK + writer.in_last++];
-  std::copy(placements, placements + PIECE_COUNT, kept.placements);
+  std::copy(placements, placements + PIECE_COUNT, kept->begin());
+}
+
+void HeldLines::write_staged(Writer& writer) {
+  const int32_t worker = parts_[static_cast<std::size_t>(writer.part)].worker;
+  if (!stop_requested())
+    print_solution_lines(writer.room->solutions, writer.staged, contexts_[worker],
+                         writer.room->text);
+  writer.staged = 0;
 }
 
 bool HeldLines::next_block(Writer& writer) {
@@ -94,20 +104,20 @@ void HeldLines::give_back(int32_t first_block) {
   changed_.notify_all();
 }
 
-void HeldLines::write_chain(int32_t worker, int32_t first_block, std::size_t in_last) {
-  const Board none{};  // lines are made from the placements alone
-  for (int32_t b = first_block; b >= 0; b = next_[static_cast<std::size_t>(b)]) {
+void HeldLines::write_chain(int32_t worker, int32_t first_block, std::size_t in_last,
+                            WriterRoom& room) {
+  for (int32_t b = first_block; b >= 0 && !stop_requested();
+       b = next_[static_cast<std::size_t>(b)]) {
     const std::size_t n = next_[static_cast<std::size_t>(b)] < 0 ? in_last : HELD_BLOCK;
-    for (std::size_t k = 0; k < n && !stop_requested(); ++k)
-      print_solution_line(none, pool_[static_cast<std::size_t>(b) * HELD_BLOCK + k].placements,
-                          &contexts_[worker]);
+    print_solution_lines(&pool_[static_cast<std::size_t>(b) * HELD_BLOCK], n, contexts_[worker],
+                         room.text);
   }
   if (first_block >= 0) give_back(first_block);
 }
 
 void HeldLines::become_direct(Writer& writer) {
   const int32_t worker = parts_[static_cast<std::size_t>(writer.part)].worker;
-  write_chain(worker, writer.first_block, writer.in_last);
+  write_chain(worker, writer.first_block, writer.in_last, *writer.room);
   writer.first_block = writer.last_block = -1;
   writer.in_last = 0;
   writer.direct = true;
@@ -128,6 +138,7 @@ void HeldLines::finish(Writer& writer) {
   // Only the head's slot writes for its worker, so the lines go out with the lock given up.
   guard.unlock();
   if (!writer.direct) become_direct(writer);
+  write_staged(writer);
   for (int32_t next = writer.part + 1;; ++next) {
     guard.lock();
     const bool kept = next < worker_end_[w] && parts_[static_cast<std::size_t>(next)].finished;
@@ -135,7 +146,7 @@ void HeldLines::finish(Writer& writer) {
     if (!kept) break;
     const Part part = parts_[static_cast<std::size_t>(next)];
     guard.unlock();
-    write_chain(worker, part.first_block, part.in_last);
+    write_chain(worker, part.first_block, part.in_last, *writer.room);
   }
   guard.unlock();
   changed_.notify_all();

@@ -20,8 +20,8 @@
 //
 // Memory: everything is made by the constructor, before any slot starts; a slot allocates
 // nothing. Kept solutions take their twelve placements, 96 bytes, in blocks of a pool of
-// `capacity` solutions (HELD_SOLUTIONS by default: 6 MiB, which the built-in set's slots, a few
-// thousand solutions held at a time, do not fill). A slot that finds the pool full waits until a
+// `capacity` solutions (HELD_SOLUTIONS by default: 6 MiB); each slot has room of its own for one
+// block and its text (WriterRoom, 56 KiB). A slot that finds the pool full waits until a
 // block is given back or its part becomes the head, and then writes directly. Every wait ends,
 // provided that each worker's parts are begun in that worker's order: then each worker's head is
 // being searched by a slot that never waits, or not begun yet, and finishing a head frees the
@@ -36,9 +36,17 @@ class HeldLines {
   HeldLines(const std::vector<int32_t>& part_worker, CountContext* contexts,
             std::size_t capacity = HELD_SOLUTIONS);
 
+  // A slot's own room for a block of lines going out, made before it starts.
+  struct WriterRoom {
+    SolutionPlacements solutions[HELD_BLOCK];
+    char text[HELD_BLOCK * SOLUTION_LINE_ROOM];
+  };
+
   // What one slot writes or keeps for the part it searches; the context of `add`.
   struct Writer {
     HeldLines* lines;
+    WriterRoom* room;
+    std::size_t staged = 0;  // direct lines in room->solutions, not yet written
     int32_t part = -1;
     int32_t first_block = -1;  // the kept solutions, a chain of blocks
     int32_t last_block = -1;
@@ -52,9 +60,6 @@ class HeldLines {
   void finish(Writer& writer);
 
  private:
-  struct Kept {
-    Placement placements[PIECE_COUNT];
-  };
   struct Part {
     int32_t worker;
     bool finished = false;
@@ -64,7 +69,9 @@ class HeldLines {
 
   bool is_head(int32_t part) const;
   // Writes a chain of kept solutions through its worker's context and gives its blocks back.
-  void write_chain(int32_t worker, int32_t first_block, std::size_t in_last);
+  void write_chain(int32_t worker, int32_t first_block, std::size_t in_last, WriterRoom& room);
+  // Writes the writer's direct lines that wait in its room.
+  void write_staged(Writer& writer);
   // Makes writer's part the head's writer: the kept ones go out, the rest directly.
   void become_direct(Writer& writer);
   // True with a new block at the end of the writer's chain; false once the part is the head or a
@@ -76,7 +83,7 @@ class HeldLines {
   std::vector<int32_t> worker_end_;               // one past each worker's last part
   std::unique_ptr<std::atomic<int32_t>[]> head_;  // each worker's earliest unwritten part
   CountContext* contexts_;
-  std::unique_ptr<Kept[]> pool_;
+  std::unique_ptr<SolutionPlacements[]> pool_;
   std::vector<int32_t> next_;  // the block after each block in its chain, or -1
   std::vector<int32_t> free_;  // free blocks, a stack
   std::size_t free_count_;

@@ -45,10 +45,11 @@ struct Run {
   std::vector<uint64_t> worker_left;
 };
 
-// One searching thread: its own key buffer and count.
+// One searching thread: its own key buffer, room for lines and count.
 struct Slot {
   Run* run = nullptr;
   SortedKeyBufferHolder keys;
+  std::unique_ptr<HeldLines::WriterRoom> room;
   int32_t count = 0;
   ThreadHandle handle;
 };
@@ -83,7 +84,7 @@ void search_count_parts(Run& run, Slot& slot) {
 
 void search_line_parts(Run& run, Slot& slot) {
   CountContext context{&slot.count, nullptr};
-  HeldLines::Writer writer{run.held};
+  HeldLines::Writer writer{run.held, slot.room.get()};
   for (int32_t p; !stop_requested() && (p = take_line_part(run)) >= 0;) {
     const LinePart& part = run.line_parts[static_cast<std::size_t>(p)];
     if (run.held != nullptr) {
@@ -182,6 +183,7 @@ int32_t count_solutions_parallel(const OrientationTable table, int32_t n, std::o
   for (Slot& slot : slots) {
     slot.run = &run;
     if (run.sorted != nullptr) slot.keys = make_sorted_key_buffer();
+    if (run.held != nullptr) slot.room = std::make_unique_for_overwrite<HeldLines::WriterRoom>();
   }
   run_slots(slots);
 

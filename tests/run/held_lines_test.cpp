@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -77,10 +78,11 @@ TEST(HeldLines, EveryWorkersLinesComeInItsOrderWhateverThePoolHolds) {
     std::vector<std::thread> pool;
     for (int32_t t = 0; t < threads; ++t)
       pool.emplace_back([&, t] {
+        const auto room = std::make_unique<HeldLines::WriterRoom>();
         for (int32_t w = 0; w < workers; ++w)
           for (std::size_t q = static_cast<std::size_t>(t); q < sizes.size(); q += threads) {
             const auto part = static_cast<int32_t>(static_cast<std::size_t>(w) * sizes.size() + q);
-            HeldLines::Writer writer{&held};
+            HeldLines::Writer writer{&held, room.get()};
             held.begin(writer, part);
             const Board board{};
             for (int32_t k = 0; k < p.size[static_cast<std::size_t>(part)]; ++k) {
