@@ -20,10 +20,12 @@ namespace {
 
 ThreadStarter thread_starter = start_thread;
 
-// A subtree whose weight passes this share of the whole is cut once more: the built-in set's
-// lines then come in parts of at most about 1/60 of the work, so that twelve threads end within
-// a small part of one another.
-constexpr uint64_t LINE_SPLIT_SHARE = 60;
+// A subtree whose weight passes this share of the whole is cut once more, so that the built-in
+// set's lines come in parts of at most about 1/120 of the work and twelve threads end within a
+// small part of one another. Cutting costs work (the second placement is forced where the packing
+// search would branch elsewhere): measured on -threads 12 -verbose, a share of 60 took 6.0 s,
+// 120 took 5.0 s, 240 took 5.3 to 8.0 s.
+constexpr uint64_t LINE_SPLIT_SHARE = 120;
 
 // What the threads of one run share; all of it is made before the first thread starts and, but
 // for the queue and the held lines, only read by them.
