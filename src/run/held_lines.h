@@ -14,9 +14,10 @@
 // The solution lines of a parallel count with lines. Several slots search parts of one worker at
 // once (search_parts.h), but each worker numbers its lines from 1 in solution order: a part's
 // lines are written only once every earlier part of its worker has been written. The slot of a
-// worker's earliest unwritten part (its head) writes each line as it is found; any other slot
+// worker's earliest unwritten part (its head) writes its lines as they are found; any other slot
 // keeps its part's solutions here until the part comes up, and the slot that finishes a head
-// writes the kept parts that follow it.
+// writes the kept parts that follow it. Lines go out a block at a time, with one write each
+// (print_solution_lines): one line at a time under one lock, twelve threads would wait on it.
 //
 // Memory: everything is made by the constructor, before any slot starts; a slot allocates
 // nothing. Kept solutions take their twelve placements, 96 bytes, in blocks of a pool of
