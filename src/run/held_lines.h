@@ -17,7 +17,7 @@
 // worker's earliest unwritten part (its head) writes its lines as they are found; any other slot
 // keeps its part's solutions here until the part comes up, and the slot that finishes a head
 // writes the kept parts that follow it. Lines go out a block at a time, with one write each
-// (print_solution_lines): one line at a time under one lock, twelve threads would wait on it.
+// (print_solution_lines), rather than a system call per line (1.4 s of system time a run).
 //
 // Memory: everything is made by the constructor, before any slot starts; a slot allocates
 // nothing. Kept solutions take their twelve placements, 96 bytes, in blocks of a pool of
