@@ -40,10 +40,10 @@ int32_t count_solutions(const OrientationTable table, std::ostream* stream) {
 namespace {
 
 // "#" + number + " " + 12 x ("." + number + letter) + " @" + ctime's text (26 characters, its line
-// end included), into `out`, which holds SOLUTION_LINE_ROOM characters; returns the line's end.
-char* format_solution_line(char* out, int32_t number, const Placement* placements, const char* date,
-                           std::size_t date_length) {
-  char* const end = out + SOLUTION_LINE_ROOM;
+// end included), into [out, end), which holds at least SOLUTION_LINE_ROOM characters; returns
+// the line's end.
+char* format_solution_line(char* out, char* end, int32_t number, const Placement* placements,
+                           const char* date, std::size_t date_length) {
   *out++ = '#';
   out = std::to_chars(out, end, number).ptr;
   *out++ = ' ';
@@ -85,7 +85,8 @@ void print_solution_line(const Board&, const Placement* placements, void* contex
   std::size_t date_length = 0;
   const char* date = date_now(date_length);
   char line[SOLUTION_LINE_ROOM];
-  const char* end = format_solution_line(line, *count.counter, placements, date, date_length);
+  const char* end =
+      format_solution_line(line, line + sizeof line, *count.counter, placements, date, date_length);
   write_and_flush(*count.stream, line, static_cast<std::size_t>(end - line));
 }
 
@@ -99,8 +100,10 @@ void print_solution_lines(const SolutionPlacements* solutions, std::size_t count
   const OutputLockGuard guard;
   std::size_t date_length = 0;
   const char* date = date_now(date_length);
+  char* const room_end = text + count * SOLUTION_LINE_ROOM;
   char* end = text;
   for (std::size_t k = 0; k < count; ++k)
-    end = format_solution_line(end, ++*context.counter, solutions[k].data(), date, date_length);
+    end = format_solution_line(end, room_end, ++*context.counter, solutions[k].data(), date,
+                               date_length);
   write_and_flush(*context.stream, text, static_cast<std::size_t>(end - text));
 }

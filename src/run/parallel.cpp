@@ -173,9 +173,9 @@ int32_t count_solutions_parallel(const OrientationTable table, int32_t n, std::o
   for (int32_t w = 0; w < PIECE_COUNT; ++w) contexts[w] = {&counters[w], stream};
   std::unique_ptr<HeldLines> held;
   if (stream != nullptr) {
-    std::vector<int32_t> part_worker;
-    part_worker.reserve(run.line_parts.size());
-    for (const LinePart& part : run.line_parts) part_worker.push_back(part.worker);
+    std::vector<int32_t> part_worker(run.line_parts.size());
+    std::transform(run.line_parts.begin(), run.line_parts.end(), part_worker.begin(),
+                   [](const LinePart& part) { return part.worker; });
     held = std::make_unique<HeldLines>(part_worker, contexts);
     run.held = held.get();
   }
@@ -191,7 +191,8 @@ int32_t count_solutions_parallel(const OrientationTable table, int32_t n, std::o
 
   // Every count is read only after its thread has been joined.
   int32_t sum = std::accumulate(counters, counters + PIECE_COUNT, 0);
-  for (const Slot& slot : slots) sum += slot.count;
+  sum = std::accumulate(slots.begin(), slots.end(), sum,
+                        [](int32_t total, const Slot& slot) { return total + slot.count; });
   return sum;
 }
 

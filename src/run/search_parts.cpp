@@ -97,12 +97,15 @@ std::vector<LinePart> make_line_parts(const OrientationTable prepared, uint64_t 
   if (!searchable_table(prepared)) return parts;
   FitTable fits;
   fill_fit_table(prepared, fits);
-  std::vector<LinePart> firsts;
-  for (const auto& path : subtree_roots(prepared, 1))
-    firsts.push_back(line_part(prepared, fits, path));
-  std::vector<LinePart> seconds;
-  for (const auto& path : subtree_roots(prepared, 2))
-    seconds.push_back(line_part(prepared, fits, path));
+  const auto parts_at = [prepared, &fits](int32_t depth) {
+    const auto paths = subtree_roots(prepared, depth);
+    std::vector<LinePart> made(paths.size());
+    std::transform(paths.begin(), paths.end(), made.begin(),
+                   [prepared, &fits](const auto& path) { return line_part(prepared, fits, path); });
+    return made;
+  };
+  const std::vector<LinePart> firsts = parts_at(1);
+  const std::vector<LinePart> seconds = parts_at(2);
   // Both lists are in depth-first order, so the second placements below each first one follow
   // one another in `seconds`; a first part's own weight is that of its children.
   const uint64_t whole =

@@ -1,5 +1,6 @@
 #include "vrml/scene_texts.h"
 
+#include <numeric>
 #include <sstream>
 
 #include "pieces/piece.h"
@@ -36,9 +37,11 @@ SceneTexts::SceneTexts(int32_t figures)
             text_of([x, y, z](std::ostream& out) {
               write_vrml_cube(out, CUBE_PREFIX, Cube(x, y, z), FRAME_INNER_SIZE);
             });
-  longest_ = head_.size() + scene_end_.size();
-  for (const std::string& text : figure_heads_) longest_ += text.size() + figure_end_.size();
-  for (const std::string& text : cubes_) longest_ += text.size();
+  const auto add_size = [](std::size_t sum, const std::string& text) { return sum + text.size(); };
+  longest_ = std::accumulate(
+      figure_heads_.begin(), figure_heads_.end(),
+      head_.size() + scene_end_.size() + figure_end_.size() * figure_heads_.size(), add_size);
+  longest_ = std::accumulate(cubes_.begin(), cubes_.end(), longest_, add_size);
 }
 
 void SceneTexts::render(const Board& board, std::string& out) const {

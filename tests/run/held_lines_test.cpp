@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <numeric>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -63,8 +64,7 @@ TEST(HeldLines, EveryWorkersLinesComeInItsOrderWhateverThePoolHolds) {
   // ahead of them; pools from one block (slots wait, then write directly) to room for all.
   const std::vector<int32_t> sizes = {300, 5, 0, 700, 1, 256, 257, 40};
   const int32_t workers = 3;
-  int32_t per_worker = 0;
-  for (const int32_t size : sizes) per_worker += size;
+  const int32_t per_worker = std::accumulate(sizes.begin(), sizes.end(), 0);
   for (const std::size_t capacity : {HELD_BLOCK, 4 * HELD_BLOCK, HELD_SOLUTIONS}) {
     SCOPED_TRACE(capacity);
     const Plan p = plan(workers, sizes);
@@ -76,6 +76,7 @@ TEST(HeldLines, EveryWorkersLinesComeInItsOrderWhateverThePoolHolds) {
     // Thread t begins worker w's parts t, t + threads, ... in that worker's order.
     const int32_t threads = 4;
     std::vector<std::thread> pool;
+    pool.reserve(threads);
     for (int32_t t = 0; t < threads; ++t)
       pool.emplace_back([&, t] {
         const auto room = std::make_unique<HeldLines::WriterRoom>();
