@@ -10,12 +10,16 @@
 // Counters: nodes (levels entered) and solutions, per iteration.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "files/solution_files.h"
@@ -26,6 +30,8 @@
 #include "solver/reference_search.h"
 #include "solver/sorted_search.h"
 #include "solver_support.h"
+#include "vrml/scene_texts.h"
+#include "vrml/vrml_writer.h"
 
 namespace {
 
@@ -165,30 +171,90 @@ BENCHMARK(packing_count)
 
 // Writing solution files alone: the first solution, again and again, as kelm.N.wrl in a scratch
 // directory, so that the throughput of the scene writer and the file system shows without the
-// search.
+// search. WriteSolutionFiles/pieces writes each scene afresh from the pieces, /scenes puts it
+// together from the run's texts as a -vrml run does, and /plain is the file system's own cost:
+// a loop that creates, writes, closes and renames the same bytes, and nothing else.
+class ScratchDirectory {
+ public:
+  ScratchDirectory()
+      : directory_(std::filesystem::temp_directory_path() /
+                   ("kelm-write-bench-" + std::to_string(getpid()))),
+        previous_(std::filesystem::current_path()) {
+    std::filesystem::create_directory(directory_);
+    std::filesystem::current_path(directory_);
+  }
+  ~ScratchDirectory() {
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(directory_);
+  }
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+ private:
+  std::filesystem::path directory_;
+  std::filesystem::path previous_;
+};
+
+Board first_board() {
+  Board first{};
+  search_subtree(
+      prepared_table(),
+      [](const Board& board, const Placement*, void* kept) { *static_cast<Board*>(kept) = board; },
+      &first, FIRST_SOLUTION, 12);
+  return first;
+}
+
+std::string first_scene() {
+  const PieceListHolder pieces(board_to_pieces(first_board()));
+  std::ostringstream scene;
+  write_vrml_scene(scene, pieces.get());
+  return std::move(scene).str();
+}
+
 void write_files(benchmark::State& state) {
-  struct First {
-    PieceList pieces = nullptr;
-  } first;
-  HandlerContext keep{[](PieceList pieces, void* context) {
-                        static_cast<First*>(context)->pieces = copy_piece_list(pieces);
-                      },
-                      &first};
-  search_subtree(prepared_table(), forward_solution, &keep, FIRST_SOLUTION, 12);
-  const PieceListHolder pieces(first.pieces);
-  const auto directory = std::filesystem::temp_directory_path() / "kelm-write-bench";
-  std::filesystem::create_directories(directory);
-  const auto previous = std::filesystem::current_path();
-  std::filesystem::current_path(directory);
+  const PieceListHolder pieces(board_to_pieces(first_board()));
+  const ScratchDirectory scratch;
   SolutionFiles files([](const char*, int) {});
   for (auto _ : state) write_solution_file(pieces.get(), &files);
-  std::filesystem::current_path(previous);
-  const auto bytes = std::filesystem::file_size(directory / "kelm.1.wrl");
-  std::filesystem::remove_all(directory);
-  state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
+  state.SetBytesProcessed(static_cast<int64_t>(first_scene().size()) * state.iterations());
   state.counters["failed"] = files.failed;
 }
-BENCHMARK(write_files)->Name("WriteSolutionFiles")->Iterations(20000);
+BENCHMARK(write_files)->Name("WriteSolutionFiles/pieces")->Iterations(20000);
+
+void write_scenes(benchmark::State& state) {
+  const Board board = first_board();
+  const SceneTexts texts(PIECE_COUNT);
+  std::string scene;
+  scene.reserve(texts.longest());
+  const ScratchDirectory scratch;
+  SolutionFiles files([](const char*, int) {});
+  for (auto _ : state) write_solution_board(board, texts, scene, files);
+  state.SetBytesProcessed(static_cast<int64_t>(scene.size()) * state.iterations());
+  state.counters["failed"] = files.failed;
+}
+BENCHMARK(write_scenes)->Name("WriteSolutionFiles/scenes")->Iterations(20000);
+
+void write_plain(benchmark::State& state) {
+  const std::string scene = first_scene();
+  const ScratchDirectory scratch;
+  int64_t n = 0;
+  int64_t failed = 0;
+  for (auto _ : state) {
+    char name[64];
+    char temporary[80];
+    std::snprintf(name, sizeof name, "kelm.%lld.wrl", static_cast<long long>(++n));
+    std::snprintf(temporary, sizeof temporary, ".%s.XXXXXX", name);
+    const int descriptor = open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const bool ok =
+        descriptor >= 0 &&
+        write(descriptor, scene.data(), scene.size()) == static_cast<ssize_t>(scene.size()) &&
+        close(descriptor) == 0 && rename(temporary, name) == 0;
+    failed += ok ? 0 : 1;
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(scene.size()) * state.iterations());
+  state.counters["failed"] = static_cast<double>(failed);
+}
+BENCHMARK(write_plain)->Name("WriteSolutionFiles/plain")->Iterations(20000);
 
 }  // namespace
 

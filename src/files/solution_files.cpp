@@ -16,6 +16,7 @@
 #include "run/thread_budget.h"
 #include "solver/progress.h"
 #include "solver/stop.h"
+#include "vrml/scene_texts.h"
 #include "vrml/vrml_writer.h"
 
 namespace {
@@ -108,33 +109,33 @@ class SolutionQueue {
   bool closed_ = false;
 };
 
-// The pieces of a packed board, as a new list the caller frees.
+// Writes the file of one packed board, with what `context` holds for that kind of board.
 template <typename Packed>
-using PiecesOf = PieceList (*)(const Packed& packed, const void* context);
+using WriteOne = void (*)(const Packed& packed, void* context, SolutionFiles& files);
 
 template <typename Packed>
 struct FileWriter {
-  FileWriter(SolutionFiles& files_, PiecesOf<Packed> convert, const void* convert_context)
-      : files(files_), pieces_of(convert), context(convert_context) {}
+  FileWriter(SolutionFiles& files_, WriteOne<Packed> write_one_, void* context_)
+      : files(files_), write_one(write_one_), context(context_) {}
 
   SolutionFiles& files;
-  PiecesOf<Packed> pieces_of;
-  const void* context;
+  WriteOne<Packed> write_one;
+  void* context;
   SolutionQueue<Packed> queue;
   bool out_of_memory = false;  // read by the search's thread after the join
 };
 
-// The writer's thread: the pieces of each board, then its file, in the order of the queue, so the
+void write_numbered_file(SolutionFiles& files, std::string_view text);
+
+// The writer's thread: the scene of each board, then its file, in the order of the queue, so the
 // files in place are always those of the first numbers.
 template <typename Packed>
 unsigned write_queued_solutions(void* argument) {
   auto& writer = *static_cast<FileWriter<Packed>*>(argument);
   try {
     Packed packed;
-    while (!writer.files.stopped && writer.queue.pop(packed)) {
-      const PieceListHolder pieces(writer.pieces_of(packed, writer.context));
-      write_solution_file(pieces.get(), &writer.files);
-    }
+    while (!writer.files.stopped && writer.queue.pop(packed))
+      writer.write_one(packed, writer.context, writer.files);
   } catch (const std::bad_alloc&) {
     writer.out_of_memory = true;
     request_stop();
@@ -148,8 +149,17 @@ void queue_solution(const Board& board, const Placement*, void* context) {
   static_cast<SolutionQueue<PackedBoard>*>(context)->push(pack(board));
 }
 
-PieceList pieces_of_board(const PackedBoard& packed, const void*) {
-  return board_to_pieces(unpack(packed));
+// What the writer puts the scenes of the built-in puzzle together from, made before it starts.
+struct BoardScenes {
+  BoardScenes() : texts(PIECE_COUNT) { scene.reserve(texts.longest()); }
+
+  const SceneTexts texts;
+  std::string scene;  // room for the longest scene, kept from file to file
+};
+
+void write_board_file(const PackedBoard& packed, void* context, SolutionFiles& files) {
+  auto& scenes = *static_cast<BoardScenes*>(context);
+  write_solution_board(unpack(packed), scenes.texts, scenes.scene, files);
 }
 
 void write_found_solution_file(PieceList pieces, void* context) {
@@ -177,10 +187,10 @@ class WriterJoin {
 // The writer thread under the search: `search(queue)` runs on the calling thread and pushes every
 // solution; without a thread for the writer, `alone()` writes each file from the search.
 template <typename Packed, typename Search, typename Alone>
-void write_through_queue(SolutionFiles& files, PiecesOf<Packed> pieces_of, const void* context,
+void write_through_queue(SolutionFiles& files, WriteOne<Packed> write_one, void* context,
                          Search search, Alone alone) {
   const TemporaryFileCleanup cleanup;
-  const auto writer = std::make_unique<FileWriter<Packed>>(files, pieces_of, context);
+  const auto writer = std::make_unique<FileWriter<Packed>>(files, write_one, context);
   ThreadHandle thread = start_thread(write_queued_solutions<Packed>, writer.get());
   if (!thread.started) {  // without a thread of its own, the search waits for each file
     alone();
@@ -201,9 +211,10 @@ struct CellBoardPieces {
   int32_t piece_count;
 };
 
-PieceList pieces_of_cell_board(const CellBoard& board, const void* context) {
+void write_cell_board_file(const CellBoard& board, void* context, SolutionFiles& files) {
   const auto& puzzle = *static_cast<const CellBoardPieces*>(context);
-  return cell_board_to_pieces(board, puzzle.cells, puzzle.piece_count);
+  const PieceListHolder pieces(cell_board_to_pieces(board, puzzle.cells, puzzle.piece_count));
+  write_solution_file(pieces.get(), &files);
 }
 
 void queue_cell_board(const CellBoard& board, void* sink) {
@@ -212,31 +223,23 @@ void queue_cell_board(const CellBoard& board, void* sink) {
 }
 
 struct DirectWrite {
-  const CellBoardPieces& puzzle;
+  CellBoardPieces& puzzle;
   SolutionFiles& files;
 };
 
 void write_cell_board(const CellBoard& board, void* sink) {
   const auto& direct = *static_cast<DirectWrite*>(sink);
-  const PieceListHolder pieces(pieces_of_cell_board(board, &direct.puzzle));
-  write_found_solution_file(pieces.get(), &direct.files);
+  writing_progress().found.fetch_add(1, std::memory_order_relaxed);
+  write_cell_board_file(board, &direct.puzzle, direct.files);
 }
 
-}  // namespace
-
-WritingProgress& writing_progress() {
-  static WritingProgress progress;
-  return progress;
-}
-
-void write_solution_file(PieceList pieces, void* context) {
-  auto& files = *static_cast<SolutionFiles*>(context);
+// Writes the text as the next numbered file, or nothing once the run has stopped.
+void write_numbered_file(SolutionFiles& files, std::string_view text) {
   if (files.stopped) return;
   const int32_t n = ++files.number;
   char name[64];
   std::snprintf(name, sizeof name, "%s.%d.wrl", "kelm", n);
 
-  const std::string_view text = render_scene(files.scene, pieces);
   const FileWrite result = write_file_atomically(name, text);
   writing_progress().handled.fetch_add(1, std::memory_order_relaxed);
   if (result.ok()) {
@@ -254,9 +257,30 @@ void write_solution_file(PieceList pieces, void* context) {
   }
 }
 
+}  // namespace
+
+WritingProgress& writing_progress() {
+  static WritingProgress progress;
+  return progress;
+}
+
+void write_solution_file(PieceList pieces, void* context) {
+  auto& files = *static_cast<SolutionFiles*>(context);
+  if (files.stopped) return;
+  write_numbered_file(files, render_scene(files.scene, pieces));
+}
+
+void write_solution_board(const Board& board, const SceneTexts& texts, std::string& scene,
+                          SolutionFiles& files) {
+  if (files.stopped) return;
+  texts.render(board, scene);
+  write_numbered_file(files, scene);
+}
+
 void write_solution_files(const OrientationTable table, SolutionFiles& files) {
+  const auto scenes = std::make_unique<BoardScenes>();
   write_through_queue<PackedBoard>(
-      files, pieces_of_board, nullptr,
+      files, write_board_file, scenes.get(),
       [table](SolutionQueue<PackedBoard>& queue) {
         enumerate_boards(table, queue_solution, &queue);
       },
@@ -283,9 +307,9 @@ PieceList cell_board_to_pieces(const CellBoard& board, const std::vector<Cube>& 
 
 void write_cell_solution_files(const std::vector<Cube>& cells, int32_t piece_count,
                                CellListing listing, const void* context, SolutionFiles& files) {
-  const CellBoardPieces puzzle{cells, piece_count};
+  CellBoardPieces puzzle{cells, piece_count};
   write_through_queue<CellBoard>(
-      files, pieces_of_cell_board, &puzzle,
+      files, write_cell_board_file, &puzzle,
       [&](SolutionQueue<CellBoard>& queue) { listing(context, queue_cell_board, &queue); },
       [&] {
         DirectWrite direct{puzzle, files};

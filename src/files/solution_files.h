@@ -4,10 +4,13 @@
 #include <atomic>
 #include <cstdint>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "pieces/orientations.h"
 #include "pieces/piece.h"
+#include "solver/box.h"
+#include "vrml/scene_texts.h"
 
 // The solution files of the -vrml mode: solution n, numbered from 1 in the order of
 // enumerate_solutions, is written as a VRML scene to "kelm.<n>.wrl" in the current directory.
@@ -50,6 +53,12 @@ struct SolutionFiles {
 // The SolutionHandler of the -vrml mode: writes one solution as the next numbered file, or nothing
 // once the run has stopped. It throws std::bad_alloc when memory runs out.
 void write_solution_file(PieceList pieces, void* context);
+
+// The same for a full board, its scene put together from the run's texts in `scene` (room that
+// holds texts.longest() characters allocates nothing): the file write_solution_file writes for
+// the board's pieces.
+void write_solution_board(const Board& board, const SceneTexts& texts, std::string& scene,
+                          SolutionFiles& files);
 
 // Writes every solution of an unprepared table, the files of write_solution_file in the same order.
 // The search runs ahead on the calling thread and hands the boards, in order, through a bounded

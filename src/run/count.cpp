@@ -41,6 +41,45 @@ int32_t count_solutions(const OrientationTable table, std::ostream* stream) {
   return stream != nullptr ? count_in_order(prepared.get(), stream) : count_only(prepared.get());
 }
 
+namespace {
+
+// "#" + number + " " + pieces x ("." + number + letter) + " @" + ctime's text (26 characters,
+// its line end included), into [out, end), which holds at least solution_line_room(pieces)
+// characters; returns the line's end.
+char* format_solution_line(char* out, char* end, uint64_t number, const Placement* placements,
+                           int32_t pieces, const char* date, std::size_t date_length) {
+  *out++ = '#';
+  out = std::to_chars(out, end, number).ptr;
+  *out++ = ' ';
+  for (int32_t d = 0; d < pieces; ++d) {
+    if (d > 0) *out++ = '.';
+    out = std::to_chars(out, end, placements[d].piece + 1).ptr;
+    *out++ = static_cast<char>('a' + placements[d].orientation);
+  }
+  *out++ = ' ';
+  *out++ = '@';
+  std::memcpy(out, date, date_length);
+  return out + date_length;
+}
+
+// ctime's text of now, or a bare line end where there is none; called under output_lock, which
+// also guards ctime's one buffer.
+const char* date_now(std::size_t& length) {
+  const std::time_t now = std::time(nullptr);
+  const char* date = std::ctime(&now);
+  if (date == nullptr || std::strlen(date) > MAX_DATE_LENGTH) date = "\n";
+  length = std::strlen(date);
+  return date;
+}
+
+void write_and_flush(std::ostream& stream, const char* text, std::size_t length) {
+  stream.write(text, static_cast<std::streamsize>(length));
+  // A stream that has failed stays failed: every later line would be lost too.
+  if (!stream.flush()) request_stop();
+}
+
+}  // namespace
+
 void print_solution_line(const Board&, const Placement* placements, void* context) {
   const auto& count = *static_cast<CountContext*>(context);
   ++*count.counter;
@@ -51,25 +90,30 @@ void print_solution_line(const Board&, const Placement* placements, void* contex
 
 void write_solution_line(std::ostream& stream, uint64_t number, const Placement* placements,
                          int32_t pieces) {
+  pieces = std::min(pieces, MAX_LINE_PIECES);
   const std::lock_guard<std::mutex> guard(output_lock);
-  const std::time_t now = std::time(nullptr);
-  // "#" + number + " " + pieces x ("." + two digits + letter) + " @" + ctime's 26 characters.
-  char line[24 + 4 * MAX_LINE_PIECES];
-  char* out = line;
-  *out++ = '#';
-  out = std::to_chars(out, line + sizeof line, number).ptr;
-  *out++ = ' ';
-  for (int32_t d = 0; d < std::min(pieces, MAX_LINE_PIECES); ++d) {
-    if (d > 0) *out++ = '.';
-    out = std::to_chars(out, line + sizeof line, placements[d].piece + 1).ptr;
-    *out++ = static_cast<char>('a' + placements[d].orientation);
+  std::size_t date_length = 0;
+  const char* date = date_now(date_length);
+  char line[solution_line_room(MAX_LINE_PIECES)];
+  const char* end =
+      format_solution_line(line, line + sizeof line, number, placements, pieces, date, date_length);
+  write_and_flush(stream, line, static_cast<std::size_t>(end - line));
+}
+
+void print_solution_lines(const SolutionPlacements* solutions, std::size_t count,
+                          const CountContext& context, char* text) {
+  if (context.stream == nullptr) {
+    *context.counter += static_cast<int32_t>(count);
+    return;
   }
-  *out++ = ' ';
-  *out++ = '@';
-  const char* date = std::ctime(&now);
-  if (date == nullptr) date = "\n";
-  const std::size_t date_length = std::strlen(date);
-  stream.write(line, out - line).write(date, static_cast<std::streamsize>(date_length));
-  // A stream that has failed stays failed: every later line would be lost too.
-  if (!stream.flush()) request_stop();
+  if (count == 0) return;
+  const std::lock_guard<std::mutex> guard(output_lock);
+  std::size_t date_length = 0;
+  const char* date = date_now(date_length);
+  char* const room_end = text + count * SOLUTION_LINE_ROOM;
+  char* end = text;
+  for (std::size_t k = 0; k < count; ++k)
+    end = format_solution_line(end, room_end, static_cast<uint64_t>(++*context.counter),
+                               solutions[k].data(), PIECE_COUNT, date, date_length);
+  write_and_flush(*context.stream, text, static_cast<std::size_t>(end - text));
 }

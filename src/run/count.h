@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <ostream>
 
@@ -28,10 +30,28 @@ void print_solution_line(const Board& board, const Placement* placements, void* 
 
 // The most pieces a solution line names.
 constexpr int32_t MAX_LINE_PIECES = 64;
+// The longest date text a line takes; a longer one is left out.
+constexpr std::size_t MAX_DATE_LENGTH = 32;
+// The most characters a solution line of `pieces` pieces takes.
+constexpr std::size_t solution_line_room(int32_t pieces) {
+  return 24 + 4 * static_cast<std::size_t>(pieces) + MAX_DATE_LENGTH;
+}
 
 // The line of print_solution_line for a solution of `pieces` pieces (at most MAX_LINE_PIECES),
 // numbered `number`, written and flushed under the lock of print_solution_line; a stream that
 // fails asks every search to stop.
 void write_solution_line(std::ostream& stream, uint64_t number, const Placement* placements,
                          int32_t pieces);
+
+// The twelve placements of one solution, kept for a line written later.
+using SolutionPlacements = std::array<Placement, PIECE_COUNT>;
+// The most characters a line of the built-in puzzle takes.
+constexpr std::size_t SOLUTION_LINE_ROOM = solution_line_room(PIECE_COUNT);
+
+// The lines print_solution_line would write for `count` solutions one after another, numbered on
+// from the context's counter, written with one write and one flush under the same lock, all dated
+// when the lock is taken. `text` is room for count * SOLUTION_LINE_ROOM characters; nothing is
+// allocated.
+void print_solution_lines(const SolutionPlacements* solutions, std::size_t count,
+                          const CountContext& context, char* text);
 

@@ -1,70 +1,203 @@
 #include "run/parallel.h"
 
 #include <algorithm>
-#include <array>
+#include <atomic>
+#include <memory>
+#include <mutex>
 #include <numeric>
+#include <vector>
 
-#include "run/thread_budget.h"
+#include "run/count.h"
+#include "run/held_lines.h"
+#include "run/search_parts.h"
+#include "solver/packing_search.h"
 #include "solver/prepare.h"
 #include "solver/progress.h"
+#include "solver/sorted_search.h"
 #include "solver/stop.h"
+
+namespace {
+
+ThreadStarter thread_starter = start_thread;
+
+// A subtree whose weight passes this share of the whole is cut once more, so that the built-in
+// set's lines come in parts of at most about 1/120 of the work and twelve threads end within a
+// small part of one another. Cutting costs work (the second placement is forced where the packing
+// search would branch elsewhere): measured on -threads 12 -verbose, a share of 60 took 6.0 s,
+// 120 took 5.0 s, 240 took 5.3 to 8.0 s.
+constexpr uint64_t LINE_SPLIT_SHARE = 120;
+
+// What the threads of one run share; all of it is made before the first thread starts and, but
+// for the queue and the held lines, only read by them.
+struct Run {
+  OrientationTable prepared = nullptr;
+  const PackingTables* packing = nullptr;      // set: count parts by count_packings
+  const SortedSearchTables* sorted = nullptr;  // set: line parts with lines; else by counting
+  CountParts count_parts;
+  std::vector<LinePart> line_parts;
+  HeldLines* held = nullptr;
+
+  // The count parts are taken in order; they are too small to need an order of their own.
+  std::atomic<std::size_t> next_count_part{0};
+
+  // The line parts: each worker's next part and the weight it has left, under the mutex.
+  std::mutex queue_mutex;
+  std::vector<std::size_t> worker_next;
+  std::vector<std::size_t> worker_end;
+  std::vector<uint64_t> worker_left;
+};
+
+// One searching thread: its own key buffer, room for lines and count.
+struct Slot {
+  Run* run = nullptr;
+  SortedKeyBufferHolder keys;
+  std::unique_ptr<HeldLines::WriterRoom> room;
+  int32_t count = 0;
+  ThreadHandle handle;
+};
+
+// The next line part: the next of the worker with the most work left; -1 when none is left.
+int32_t take_line_part(Run& run) {
+  const std::lock_guard<std::mutex> guard(run.queue_mutex);
+  std::size_t best = run.worker_next.size();
+  for (std::size_t w = 0; w < run.worker_next.size(); ++w)
+    if (run.worker_next[w] < run.worker_end[w] &&
+        (best == run.worker_next.size() || run.worker_left[w] > run.worker_left[best]))
+      best = w;
+  if (best == run.worker_next.size()) return -1;
+  const std::size_t part = run.worker_next[best]++;
+  run.worker_left[best] -= run.line_parts[part].weight;
+  return static_cast<int32_t>(part);
+}
+
+void search_count_parts(Run& run, Slot& slot) {
+  uint64_t count = 0;
+  uint64_t cells[PIECE_COUNT] = {};
+  while (!stop_requested()) {
+    const std::size_t k = run.next_count_part.fetch_add(1, std::memory_order_relaxed);
+    if (k >= run.count_parts.parts.size()) break;
+    for (int32_t j = 0; j < COUNT_PART_PIECES; ++j)
+      cells[run.count_parts.pieces[j]] = run.count_parts.parts[k].cells[j];
+    count += count_packings(*run.packing, cells);
+    run_progress().done.fetch_add(1, std::memory_order_relaxed);
+  }
+  slot.count = static_cast<int32_t>(count);
+}
+
+void search_line_parts(Run& run, Slot& slot) {
+  CountContext context{&slot.count, nullptr};
+  HeldLines::Writer writer{run.held, slot.room.get()};
+  for (int32_t p; !stop_requested() && (p = take_line_part(run)) >= 0;) {
+    const LinePart& part = run.line_parts[static_cast<std::size_t>(p)];
+    if (run.held != nullptr) {
+      run.held->begin(writer, p);
+      sorted_search_subtree(*run.sorted, HeldLines::add, &writer, part.prefix, part.length,
+                            *slot.keys);
+      run.held->finish(writer);
+    } else {
+      search_subtree(run.prepared, print_solution_line, &context, part.prefix, part.length);
+    }
+    run_progress().done.fetch_add(part.weight, std::memory_order_relaxed);
+  }
+}
+
+// A searching thread: waits for a count of the budget, searches parts until none is left, gives
+// the count back. A slot that a stop request ends while it waits searches nothing.
+unsigned slot_main(void* argument) {
+  auto& slot = *static_cast<Slot*>(argument);
+  const WorkerSlot budget;
+  if (stop_requested()) return 0;
+  if (slot.run->packing != nullptr)
+    search_count_parts(*slot.run, slot);
+  else
+    search_line_parts(*slot.run, slot);
+  return 0;
+}
+
+void plan_line_parts(Run& run) {
+  run.line_parts = make_line_parts(run.prepared, LINE_SPLIT_SHARE);
+  run.worker_next.assign(PIECE_COUNT, 0);
+  run.worker_end.assign(PIECE_COUNT, 0);
+  run.worker_left.assign(PIECE_COUNT, 0);
+  for (std::size_t p = run.line_parts.size(); p-- > 0;) {
+    const auto w = static_cast<std::size_t>(run.line_parts[p].worker);
+    run.worker_next[w] = p;
+    if (run.worker_end[w] == 0) run.worker_end[w] = p + 1;
+    run.worker_left[w] += run.line_parts[p].weight;
+  }
+  run_progress().planned.fetch_add(
+      std::accumulate(run.worker_left.begin(), run.worker_left.end(), uint64_t{0}),
+      std::memory_order_relaxed);
+}
+
+// Starts a thread per slot; one that cannot be started has its share searched on this thread.
+// An exception while they start stops and joins the started ones before it goes on.
+void run_slots(std::vector<Slot>& slots) {
+  std::size_t started = 0;
+  try {
+    for (; started < slots.size(); ++started)
+      slots[started].handle = thread_starter(slot_main, &slots[started]);
+  } catch (...) {
+    request_stop();
+    for (std::size_t s = 0; s < started; ++s) join_thread(slots[s].handle);
+    throw;
+  }
+  for (Slot& slot : slots)
+    if (!slot.handle.started) slot_main(&slot);
+  for (Slot& slot : slots) join_thread(slot.handle);
+}
+
+}  // namespace
 
 int32_t count_solutions_parallel(const OrientationTable table, int32_t n, std::ostream* stream) {
   if (n == -1) n = PIECE_COUNT;
   const OrientationTableHolder prepared(prepare_orientation_table(table));
   // Everything the workers search with is built here, before any of them starts, and only read
   // by them: a worker allocates nothing.
+  Run run;
+  run.prepared = prepared.get();
   PackingTablesHolder packing;
   SortedSearchTablesHolder sorted;
-  if (stream != nullptr)
-    sorted = make_sorted_search_tables(prepared.get());
-  else if (packing_search_takes(prepared.get()))
-    packing = make_packing_tables(prepared.get());
-  create_worker_semaphore(n);
+  if (stream == nullptr && packing_search_takes(run.prepared)) {
+    packing = make_packing_tables(run.prepared);
+    run.packing = packing.get();
+    run.count_parts = make_count_parts(run.prepared);
+    run_progress().planned.fetch_add(run.count_parts.parts.size(), std::memory_order_relaxed);
+  } else {
+    if (stream != nullptr) sorted = make_sorted_search_tables(run.prepared);
+    run.sorted = sorted.get();
+    plan_line_parts(run);
+  }
 
-  int32_t counters[PIECE_COUNT];
-  WorkerTask tasks[PIECE_COUNT];
-  std::array<uint64_t, PIECE_COUNT> work{};
-  for (int32_t i = 0; i < PIECE_COUNT; ++i) {
-    counters[i] = 0;
-    tasks[i] = {{&counters[i], stream}, prepared.get(), i, packing.get(), sorted.get()};
-    if (packing) work[static_cast<std::size_t>(i)] = packing_work_first(*packing, i);
-    if (sorted) work[static_cast<std::size_t>(i)] = sorted_search_work(*sorted, i, i + 1);
+  // Worker w's lines are numbered by counters[w], written only by the slot that writes for w.
+  int32_t counters[PIECE_COUNT] = {};
+  CountContext contexts[PIECE_COUNT];
+  for (int32_t w = 0; w < PIECE_COUNT; ++w) contexts[w] = {&counters[w], stream};
+  std::unique_ptr<HeldLines> held;
+  if (stream != nullptr) {
+    std::vector<int32_t> part_worker(run.line_parts.size());
+    std::transform(run.line_parts.begin(), run.line_parts.end(), part_worker.begin(),
+                   [](const LinePart& part) { return part.worker; });
+    held = std::make_unique<HeldLines>(part_worker, contexts);
+    run.held = held.get();
   }
-  run_progress().planned.fetch_add(std::accumulate(work.begin(), work.end(), uint64_t{0}),
-                                   std::memory_order_relaxed);
-  // The largest parts start first, so that under a small budget none of them is left to the end.
-  std::array<int32_t, PIECE_COUNT> order{};
-  std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&work](int32_t a, int32_t b) {
-    return work[static_cast<std::size_t>(a)] > work[static_cast<std::size_t>(b)];
-  });
-  ThreadHandle handles[PIECE_COUNT];
-  for (const int32_t i : order) {
-    handles[i] = start_thread(worker_main, &tasks[i]);
-    // A worker that cannot have a thread of its own searches here, so the sum is never short.
-    if (!handles[i].started) worker_main(&tasks[i]);
+
+  create_worker_semaphore(n);
+  std::vector<Slot> slots(static_cast<std::size_t>(n > 0 ? std::min(n, PIECE_COUNT) : PIECE_COUNT));
+  for (Slot& slot : slots) {
+    slot.run = &run;
+    if (run.sorted != nullptr) slot.keys = make_sorted_key_buffer();
+    if (run.held != nullptr) slot.room = std::make_unique_for_overwrite<HeldLines::WriterRoom>();
   }
-  // Every counter is read only after its worker has been joined.
-  int32_t sum = 0;
-  for (int32_t i = 0; i < PIECE_COUNT; ++i) {
-    join_thread(handles[i]);
-    sum += counters[i];
-  }
+  run_slots(slots);
+
+  // Every count is read only after its thread has been joined.
+  int32_t sum = std::accumulate(counters, counters + PIECE_COUNT, 0);
+  sum = std::accumulate(slots.begin(), slots.end(), sum,
+                        [](int32_t total, const Slot& slot) { return total + slot.count; });
   return sum;
 }
 
-unsigned worker_main(void* task) {
-  auto& t = *static_cast<WorkerTask*>(task);
-  const WorkerSlot slot;
-  // A slot given up for a stop request holds nothing: nothing may be searched under it.
-  if (stop_requested()) return 0;
-  if (t.packing != nullptr)
-    *t.context.counter = static_cast<int32_t>(count_packings_first(*t.packing, t.first_piece));
-  else if (t.sorted != nullptr)
-    sorted_search_solutions(*t.sorted, print_solution_line, &t.context, t.first_piece,
-                            t.first_piece + 1);
-  else
-    search_solutions(t.table, print_solution_line, &t.context, t.first_piece, t.first_piece + 1);
-  return 0;
+void use_thread_starter(ThreadStarter starter) {
+  thread_starter = starter;
 }

@@ -58,6 +58,18 @@ struct KeyBuffer {
 
 }  // namespace
 
+struct SortedKeyBuffer : KeyBuffer {
+  using KeyBuffer::KeyBuffer;
+};
+
+void SortedKeyBufferFree::operator()(SortedKeyBuffer* buffer) const {
+  delete buffer;
+}
+
+SortedKeyBufferHolder make_sorted_key_buffer(std::size_t capacity) {
+  return SortedKeyBufferHolder(new SortedKeyBuffer(capacity));
+}
+
 // The fit table serves the expansion of the ordered search's first levels and maps a
 // solution's cell masks back to orientation indices.
 struct SortedSearchTables : FitTable {
@@ -187,7 +199,7 @@ struct Emitter {
   const SortedSearchTables& tables;
   SolutionCallback callback;
   void* context;
-  KeyBuffer buffer;
+  KeyBuffer& buffer;
 };
 
 // Reports a complete path as search_solutions would; false once a stop has been requested.
@@ -270,7 +282,8 @@ void sorted_search_solutions(const SortedSearchTables& tables, SolutionCallback 
     return;
   }
   const std::vector<Root> roots = first_placements(tables, from, to);
-  Emitter emitter{tables, callback, context, KeyBuffer(capacity)};
+  KeyBuffer buffer(capacity);
+  Emitter emitter{tables, callback, context, buffer};
   for (std::size_t r = 0; r < roots.size() && !stop_requested(); ++r) {
     Path path = roots[r].path;
     if (!emit_subtree(emitter, path, r == 0 ? FIRST_SPLIT_DEPTH : 1)) return;
@@ -288,13 +301,20 @@ uint64_t sorted_search_work(const SortedSearchTables& tables, int32_t from, int3
 void sorted_search_subtree(const SortedSearchTables& tables, SolutionCallback callback,
                            void* context, const Placement* prefix, int32_t length,
                            std::size_t capacity) {
+  SortedKeyBuffer buffer(capacity);
+  sorted_search_subtree(tables, callback, context, prefix, length, buffer);
+}
+
+void sorted_search_subtree(const SortedSearchTables& tables, SolutionCallback callback,
+                           void* context, const Placement* prefix, int32_t length,
+                           SortedKeyBuffer& buffer) {
   if (!tables.sortable) {
     search_subtree(tables.prepared, callback, context, prefix, length);
     return;
   }
   Path path;
   if (!replay_prefix(tables, prefix, length, path)) return;
-  Emitter emitter{tables, callback, context, KeyBuffer(capacity)};
+  Emitter emitter{tables, callback, context, buffer};
   emit_subtree(emitter, path, length);
 }
 

@@ -56,5 +56,20 @@ void sorted_search_subtree(const SortedSearchTables& tables, SolutionCallback ca
                            void* context, const Placement* prefix, int32_t length,
                            std::size_t capacity = SORTED_SUBTREE_KEYS);
 
+// Room for the keys of one subtree, made before a search so that a thread searching many subtrees
+// one after another allocates nothing while it searches.
+struct SortedKeyBuffer;
+struct SortedKeyBufferFree {
+  void operator()(SortedKeyBuffer* buffer) const;
+};
+using SortedKeyBufferHolder = std::unique_ptr<SortedKeyBuffer, SortedKeyBufferFree>;
+SortedKeyBufferHolder make_sorted_key_buffer(std::size_t capacity = SORTED_SUBTREE_KEYS);
+
+// The same with the caller's key buffer, which one search at a time may use; allocates nothing
+// (for a table that sorts_solutions; others go to search_subtree).
+void sorted_search_subtree(const SortedSearchTables& tables, SolutionCallback callback,
+                           void* context, const Placement* prefix, int32_t length,
+                           SortedKeyBuffer& buffer);
+
 // True when the tables list and sort, false when they leave the table to search_solutions.
 bool sorts_solutions(const SortedSearchTables& tables);

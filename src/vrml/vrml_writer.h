@@ -16,8 +16,12 @@
 constexpr int32_t FRAME_INNER_SIZE = 309;
 
 void write_vrml_scene(std::ostream& out, const PieceList pieces);
+// The scene's fixed lines before its figures; the scene ends in "}\n" after them.
+void write_vrml_scene_head(std::ostream& out);
 // One figure per piece, every line after `prefix`.
 void write_vrml_figures(std::ostream& out, const char* prefix, const PieceList pieces);
+// The lines of figure i of n before its cubes; the figure ends in `prefix` "}\n" after them.
+void write_vrml_figure_head(std::ostream& out, const char* prefix, int32_t i, int32_t n);
 // The block of one cube. inner_size 0 gives a plain cube: eight corners and six faces.
 void write_vrml_cube(std::ostream& out, const char* prefix, const Cube& cube, int32_t inner_size);
 // One coordIndex line: the quadrilateral from corner base along du, then along dv, and back.

@@ -3,7 +3,8 @@
 # whose names lead elsewhere or whose directory fails, signals in the middle of a file, and too
 # little memory.
 # Usage: faults_test.sh KELM DATA_DIR CASE, CASE one of: dead_output, dead_output_threads,
-# nonblocking, nonblocking_threads, vrml_names, vrml_signals, vrml_stops, vrml_full_disk, memory.
+# nonblocking, nonblocking_threads, vrml_names, vrml_signals, vrml_stops, vrml_full_disk, memory,
+# memory_series.
 # Exit status 77: skipped.
 set -u
 kelm=$1
@@ -18,6 +19,20 @@ trap 'cleanup; remove_budget_user_sets' EXIT
 skip() {
   echo "skipped: $*"
   exit 77
+}
+
+# The least address space in kB in which kelm starts at all (its piece text needs no memory of its
+# own), found in steps of 64 kB; fails when 64 MB are not enough. With 256 kB more, no mode that
+# searches or draws has room.
+least_address_space() {
+  local limit
+  for ((limit = 2048; limit <= 65536; limit += 64)); do
+    if (ulimit -v $limit && "$kelm" -displayinput > /dev/null 2>&1); then
+      echo "$limit"
+      return 0
+    fi
+  done
+  return 1
 }
 
 # dies_at_once WHAT COMMAND...: the command (a shell line that runs kelm, its standard output
@@ -222,16 +237,7 @@ vrml_full_disk)
   [ "$(sed -n 14p kelm.2.wrl)" = "  # figure #1" ] || fail "kelm.2.wrl does not start with figure 1"
   ;;
 memory)
-  # The least address space in which kelm starts at all (its piece text needs no memory of its
-  # own), found in steps of 64 kB; with 256 kB more, no mode that searches or draws has room.
-  floor=
-  for ((limit = 2048; limit <= 65536; limit += 64)); do
-    if (ulimit -v $limit && "$kelm" -displayinput > /dev/null 2>&1); then
-      floor=$limit
-      break
-    fi
-  done
-  [ -n "$floor" ] || skip "kelm does not start in 64 MB of address space (a sanitizer build?)"
+  floor=$(least_address_space) || skip "kelm does not start in 64 MB of address space (a sanitizer build?)"
   limit=$((floor + 256))
   for args in "" "-verbose" "-threads 12" "-vrml"; do
     cases=$((cases + 1))
@@ -241,6 +247,27 @@ memory)
       fail "kelm $args in $limit kB exited $status and said: $(head -c 300 "$work/err")"
   done
   [ "$(find "$work" -maxdepth 1 -name '*.wrl' | wc -l)" -eq 0 ] || fail "files were left"
+  ;;
+memory_series)
+  # Every mode in a series of address spaces, from too small to search in up to enough: each run
+  # says it is out of memory (status 3) or is still searching, silently, after a second; none
+  # ends otherwise (a worker that ran out of memory used to abort the run).
+  floor=$(least_address_space) || skip "kelm does not start in 64 MB of address space (a sanitizer build?)"
+  for ((limit = floor + 256; limit <= floor + 24832; limit += 4096)); do
+    for args in "" "-verbose" "-threads 3" "-threads 12" "-threads 3 -verbose" \
+      "-threads 12 -verbose" "-vrml"; do
+      cases=$((cases + 1))
+      runner=()
+      [[ $args == -threads* ]] && runner=("${as_budget_user[@]}")
+      (cd "$work" && ulimit -v $limit &&
+        exec timeout 1 "${runner[@]}" "$kelm" $args > /dev/null 2> "$work/err")
+      status=$?
+      [ "$status" -eq 124 ] && [ ! -s "$work/err" ] && continue
+      [ "$status" -eq 3 ] && [ "$(cat "$work/err")" = "kelm: out of memory" ] ||
+        fail "kelm $args in $limit kB exited $status and said: $(head -c 300 "$work/err")"
+    done
+    find "$work" -maxdepth 1 -name '*.wrl' -delete
+  done
   ;;
 *)
   echo "unknown case $group"

@@ -5,11 +5,13 @@
 #include <sys/sem.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <new>
 #include <random>
 #include <regex>
 #include <sstream>
@@ -17,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "run/count.h"
 #include "run/thread_budget.h"
 #include "solver/stop.h"
 #include "solver_support.h"
@@ -92,6 +95,91 @@ TEST(CountSolutionsParallel, EachWorkerNumbersItsOwnWholeLines) {
   std::size_t sum = 0;
   for (const auto& [worker, lines] : workers) sum += lines.size();
   EXPECT_EQ(sum, static_cast<std::size_t>(expected));
+}
+
+// Thread starts that fail after the first `starts_left`: by an exception (as when memory runs
+// out) or by a thread that cannot be had. Every thread it starts is counted while it runs.
+std::atomic<int32_t> starts_left{0};
+std::atomic<bool> starts_throw{false};
+std::atomic<int32_t> running{0};
+std::atomic<int32_t> ran{0};
+
+struct CountedStart {
+  ThreadRoutine routine;
+  void* argument;
+};
+CountedStart counted_starts[PIECE_COUNT];
+
+unsigned run_counted(void* start) {
+  const auto& s = *static_cast<CountedStart*>(start);
+  ++running;
+  ++ran;
+  // Long enough that a thread left running when the start-up fails would still be inside.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  s.routine(s.argument);
+  --running;
+  return 0;
+}
+
+ThreadHandle failing_start(ThreadRoutine routine, void* argument) {
+  const int32_t k = starts_left--;
+  if (k <= 0) {
+    if (starts_throw) throw std::bad_alloc();
+    return {};
+  }
+  auto& start = counted_starts[k - 1];
+  start = {routine, argument};
+  return start_thread(run_counted, &start);
+}
+
+class FailingThreadStarts : public testing::Test {
+ protected:
+  void SetUp() override {
+    running = 0;
+    ran = 0;
+    use_thread_starter(failing_start);
+  }
+  void TearDown() override {
+    use_thread_starter(start_thread);
+    clear_stop_request();
+  }
+};
+
+TEST_F(FailingThreadStarts, AThreadThatCannotStartHasItsShareSearchedAnyway) {
+  const auto table = thinned_table();
+  const int32_t expected = count_solutions(table.get(), nullptr);
+  std::ostringstream single;
+  count_solutions(table.get(), &single);
+  for (const int32_t started : {0, 1, 5}) {
+    SCOPED_TRACE(started);
+    starts_throw = false;
+    starts_left = started;
+    EXPECT_EQ(count_solutions_parallel(table.get(), 12, nullptr), expected);
+    starts_left = started;
+    std::ostringstream lines;
+    EXPECT_EQ(count_solutions_parallel(table.get(), 12, &lines), expected);
+    const std::string text = lines.str();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), expected);
+    EXPECT_EQ(running, 0);
+  }
+}
+
+TEST_F(FailingThreadStarts, AnExceptionWhileStartingLeavesNoThreadRunning) {
+  const auto table = thinned_table();
+  std::ostringstream lines;
+  for (std::ostream* stream :
+       {static_cast<std::ostream*>(nullptr), static_cast<std::ostream*>(&lines)}) {
+    SCOPED_TRACE(stream == nullptr ? "count" : "lines");
+    starts_throw = true;
+    starts_left = 4;
+    ran = 0;
+    EXPECT_THROW(count_solutions_parallel(table.get(), 12, stream), std::bad_alloc);
+    // The started threads were joined before the exception left: none runs on the freed tables.
+    EXPECT_EQ(ran, 4);
+    EXPECT_EQ(running, 0);
+    EXPECT_TRUE(stop_requested());
+    clear_stop_request();
+  }
 }
 
 TEST(WorkerBudget, SlotsTakeAndReturnCounts) {
