@@ -2,8 +2,10 @@
 // Exit status: 0 after a run, 1 after the usage text, 2 when output could not be written, 3 when
 // memory ran out.
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <iostream>
 #include <new>
@@ -89,7 +91,21 @@ int run_vrml_files() {
   return EXIT_OUTPUT_FAILED;
 }
 
+// Why standard output cannot take a single byte, or 0: not open, or open for reading only. A
+// count writes nothing before its number, so it must look before it searches.
+int dead_standard_output() {
+  const int flags = fcntl(STDOUT_FILENO, F_GETFL);
+  if (flags < 0) return errno;
+  return (flags & O_ACCMODE) == O_RDONLY ? EBADF : 0;
+}
+
 int run(const Options& options, const DescriptorOutput& output) {
+  if (options.mode != RunMode::vrml_files) {
+    if (const int error = dead_standard_output(); error != 0) {
+      print_failure("standard output", error);
+      return EXIT_OUTPUT_FAILED;
+    }
+  }
   switch (options.mode) {
     case RunMode::count:
       return run_count(options, output);

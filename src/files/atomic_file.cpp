@@ -1,11 +1,12 @@
 #include "files/atomic_file.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -36,35 +37,47 @@ void remove_pending_and_end(int signal) {
   raise(signal);
 }
 
-// Spreads a counter over 64 bits (splitmix64), so that consecutive names differ everywhere.
-uint64_t next_suffix() {
-  static std::atomic<uint64_t> state{
-      static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-      (static_cast<uint64_t>(getpid()) << 32)};
-  uint64_t z = state.fetch_add(0x9E3779B97F4A7C15u) + 0x9E3779B97F4A7C15u;
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-  return z ^ (z >> 31);
+// Bits nobody else can predict: a name seen in a shared directory must tell nothing of the
+// names that will follow it. False, with errno set, when the kernel gives none.
+bool random_bits(uint64_t& bits) {
+  for (;;) {
+    const ssize_t got = getrandom(&bits, sizeof bits, 0);
+    if (got == static_cast<ssize_t>(sizeof bits)) return true;
+    if (got >= 0) errno = EIO;
+    if (got >= 0 || errno != EINTR) return false;
+  }
 }
 
-void temporary_name(char (&path)[PATH_ROOM], const char* name) {
+bool temporary_name(char (&path)[PATH_ROOM], const char* name) {
   static constexpr char DIGITS[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  uint64_t bits = 0;
+  if (!random_bits(bits)) return false;
   char suffix[7];
-  uint64_t bits = next_suffix();
   for (int i = 0; i < 6; ++i, bits /= 62) suffix[i] = DIGITS[bits % 62];
   suffix[6] = '\0';
   std::snprintf(path, sizeof path, ".%s.%s", name, suffix);
+  return true;
 }
 
-// A new file, never one that exists (nor what a link there points at).
+// A new file, never one that exists (nor what a link there points at). Fails with EEXIST when
+// every name tried was taken.
 int create_exclusive(char (&path)[PATH_ROOM], const char* name) {
   for (int tries = 0; tries < CREATE_TRIES;) {
-    temporary_name(path, name);
+    if (!temporary_name(path, name)) return -1;
     const int descriptor = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (descriptor >= 0 || (errno != EEXIST && errno != EINTR)) return descriptor;
     if (errno == EEXIST) ++tries;
   }
+  errno = EEXIST;
   return -1;
+}
+
+// A regular file at the name that this user may not write is the user's word that it must stay,
+// as the shell's > and cp take it; the rename alone would not look at its mode.
+bool protected_file(const char* name) {
+  struct stat status {};
+  return lstat(name, &status) == 0 && S_ISREG(status.st_mode) &&
+         faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) != 0 && errno == EACCES;
 }
 
 bool write_whole(int descriptor, std::string_view text) {
@@ -97,6 +110,7 @@ void catch_signal(int signal, struct sigaction& previous, bool& caught) {
 }  // namespace
 
 FileWrite write_file_atomically(const char* name, std::string_view text) {
+  if (protected_file(name)) return {FileStep::rename, EACCES};
   char path[PATH_ROOM];
   int descriptor;
   {
@@ -123,6 +137,9 @@ bool failure_repeats(const FileWrite& failure) {
     case FileStep::none:
       return false;
     case FileStep::create:
+      // Names all taken are this file's bad luck (or another user's doing in a shared
+      // directory); the next file draws new ones.
+      return failure.error != EEXIST;
     case FileStep::write:
       return true;  // the temporary file's name is new each time: the directory is at fault
     case FileStep::rename:

@@ -9,7 +9,9 @@
 // closed with its result checked; only then is it renamed over `name`. So the name holds either
 // what it held before or the whole new text: a symbolic link, a hard link or a FIFO at the name
 // is replaced, never followed or opened; a directory there makes the rename fail and is left
-// alone. The file gets the mode an output stream would give it, 0666 less the umask.
+// alone, and so is a regular file there that this user may not write (EACCES, before anything is
+// written). The file gets the mode an output stream would give it, 0666 less the umask. The
+// temporary names come from the kernel's random source, so that no other user can foresee them.
 //
 // A failed write removes its temporary file. While a TemporaryFileCleanup lives, SIGINT and
 // SIGTERM remove the temporary file being written, if any, and then end the process as the
@@ -18,9 +20,9 @@
 // The step at which a write failed.
 enum class FileStep {
   none,    // written and renamed
-  create,  // making the temporary file
+  create,  // making the temporary file (EEXIST: every name tried was taken)
   write,   // writing or closing it
-  rename,  // renaming it over the name
+  rename,  // renaming it over the name, or finding the name protected
 };
 
 struct FileWrite {
@@ -35,8 +37,8 @@ FileWrite write_file_atomically(const char* name, std::string_view text);
 
 // True when a failure will come back for every later file in the same directory: the directory
 // cannot take a new file (gone, not writable, read-only, full, over quota, too large a file, an
-// I/O error), as opposed to a failure tied to one name (a directory in the way, a name this user
-// cannot replace).
+// I/O error), as opposed to a failure tied to one name (a directory or a protected file in the
+// way, a name this user cannot replace, temporary names all taken).
 bool failure_repeats(const FileWrite& failure);
 
 // For its lifetime, SIGINT and SIGTERM remove the temporary file being written before they end

@@ -78,10 +78,27 @@ bool change(int id, unsigned short semaphore, short delta, short flags) {
   return true;
 }
 
+// Takes the lock, however long another process keeps it (a run stopped with Ctrl-Z in the moment
+// it held it, or a set whose lock something left taken), telling a user who waits about two
+// seconds, as a worker that waits for counts does. False, with errno set, when the lock failed
+// or a stop was requested (ECANCELED).
 bool lock(int id) {
   sembuf operations[2] = {{LOCK, 0, 0}, {LOCK, 1, SEM_UNDO}};
-  while (semop(id, operations, 2) != 0)
-    if (errno != EINTR) return false;
+  const auto start = std::chrono::steady_clock::now();
+  const auto step = std::chrono::duration_cast<std::chrono::nanoseconds>(WAIT_STEP);
+  const timespec timeout{0, static_cast<long>(step.count())};
+  bool told = false;
+  while (semtimedop(id, operations, 2, &timeout) != 0) {
+    if (errno != EAGAIN && errno != EINTR) return false;
+    if (stop_requested()) {
+      errno = ECANCELED;
+      return false;
+    }
+    if (!told && std::chrono::steady_clock::now() - start >= NOTICE_AFTER) {
+      told = true;
+      report(BudgetNotice::waiting, "waiting for the budget's lock, which another process holds");
+    }
+  }
   return true;
 }
 
@@ -210,7 +227,7 @@ void create_worker_semaphore_named(const char* name, int32_t n) {
   budget_key = worker_budget_key(name, geteuid());
   std::string why;
   budget_id = join_budget(budget_key, std::min(n, MAX_BUDGET), why);
-  if (budget_id != NO_BUDGET) return;
+  if (budget_id != NO_BUDGET || stop_requested()) return;
   why += "; this run alone is limited to " + std::to_string(n) + (n == 1 ? " worker" : " workers");
   report(BudgetNotice::unusable, why.c_str());
 }

@@ -34,6 +34,9 @@ void join_thread(ThreadHandle& handle);
 // search at once, whatever the shared budget holds (a budget set larger by an earlier run, or no
 // usable budget at all).
 //
+// Joining waits while another process holds the budget's lock, without time limit unless a stop
+// is requested (solver/stop.h); after about two seconds it says so once (BudgetNotice::waiting).
+//
 // n of 0 or below gives no budget and no limit: workers then search unthrottled. A shared count
 // above the platform's maximum is clamped to it.
 void create_worker_semaphore(int32_t n);
@@ -53,11 +56,13 @@ key_t worker_budget_key(const char* name, uid_t user);
 // What the budget tells the user of a run, as the two halves of "kelm: <what>: <why>".
 enum class BudgetNotice {
   unusable,  // once per run: the budget object cannot be used, the run counts under its own n
-  waiting,   // once per run: a worker has waited about two seconds for counts other runs hold
+  waiting,   // once per run: a worker has waited about two seconds for counts other runs hold,
+             // or the run as long for the budget's lock
 };
 using BudgetReporter = void (*)(BudgetNotice notice, const char* what, const char* why);
 // Where notices go from now on; nowhere until this is called. The reporter is called on the
-// thread that made create_worker_semaphore's call (unusable) or on a worker (waiting).
+// thread that made create_worker_semaphore's call (unusable, or waiting for the lock) or on a
+// worker (waiting for counts).
 void report_worker_budget_to(BudgetReporter reporter);
 
 // A budget as it stands, read from outside without joining it: the free counts, the live
