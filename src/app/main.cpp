@@ -15,10 +15,12 @@
 #include "app/options.h"
 #include "app/progress_line.h"
 #include "app/standard_output.h"
+#include "files/atomic_file.h"
 #include "files/solution_files.h"
 #include "pieces/orientations.h"
 #include "pieces/piece_set.h"
 #include "run/count.h"
+#include "run/ending_signals.h"
 #include "run/parallel.h"
 #include "run/thread_budget.h"
 #include "solver/stop.h"
@@ -130,6 +132,10 @@ int main(int argc, char** argv) {
   // A file grown past the limit of `ulimit -f` fails its write with EFBIG, which is reported,
   // rather than ending the run with a core and a truncated file.
   std::signal(SIGXFSZ, SIG_IGN);
+  // A run ended from outside leaves no temporary file and no progress line behind.
+  on_ending_signal(remove_temporary_file_at_signal);
+  on_ending_signal(erase_progress_line_at_signal);
+  catch_ending_signals();
 
   const auto options = scan_options(argc, argv);
   if (!options) print_usage();

@@ -5,17 +5,23 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <new>
 #include <system_error>
 #include <utility>
 
 #include "app/messages.h"
+#include "run/ending_signals.h"
 #include "solver/progress.h"
 
 namespace {
 
 constexpr auto REDRAW_EVERY = std::chrono::milliseconds(250);
+
+// Whether a line is on the terminal now, for the signal handler.
+std::atomic<bool> line_shown{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "read in a signal handler");
 
 // The text cut to the terminal's width, so that it never wraps and one carriage return always
 // finds its start.
@@ -95,10 +101,18 @@ std::string format_progress(const ProgressFigures& figures, bool show_files) {
   return text;
 }
 
+void erase_progress_line_at_signal() {
+  static constexpr char ERASE[] = "\r\033[K";
+  if (!line_shown.load() || tcgetpgrp(STDERR_FILENO) != getpgrp()) return;
+  const ssize_t written = write(STDERR_FILENO, ERASE, sizeof ERASE - 1);
+  static_cast<void>(written);  // nobody to tell, the run is ending
+}
+
 ProgressLine::ProgressLine(bool show_files)
     : show_files_(show_files), start_(std::chrono::steady_clock::now()) {
   if (!progress_line_wanted()) return;
   try {
+    const EndingSignalsBlocked blocked;  // only the thread that may take them does
     thread_ = std::thread(&ProgressLine::draw_until_stopped, this);
   } catch (const std::system_error&) {
     // No thread to spare (ulimit -u, too little memory for its stack): the run goes on unseen.
@@ -117,6 +131,7 @@ void ProgressLine::stop() {
   }
   stopping_.notify_one();
   thread_.join();
+  line_shown = false;
   if (!drawn_.empty()) end_status_line(in_foreground());
 }
 
@@ -143,5 +158,6 @@ void ProgressLine::draw() {
   std::string text = fitted(format_progress(figures, show_files_));
   if (text == drawn_ || !in_foreground()) return;
   show_status_line(text);
+  line_shown = true;
   drawn_ = std::move(text);
 }

@@ -27,6 +27,10 @@ struct ProgressFigures {
 // are left out while no work is planned; the estimate also before any is done.
 std::string format_progress(const ProgressFigures& figures, bool show_files);
 
+// Erases the line, if one is shown and the run is in the terminal's foreground, with one fixed
+// write(2): async-signal-safe, for the handler of the ending signals (run/ending_signals.h).
+void erase_progress_line_at_signal();
+
 // Draws the line a few times a second on a thread of its own from construction until stop(),
 // while the run is in the terminal's foreground. Where the line is not wanted, it does nothing at
 // all.

@@ -11,31 +11,18 @@
 #include <cstdio>
 #include <cstring>
 
+#include "run/ending_signals.h"
+
 namespace {
 
 constexpr std::size_t PATH_ROOM = 256;
 constexpr int CREATE_TRIES = 32;
 
 // The temporary file being written, for the signal handler. The path is written only while
-// `pending` is false, and both change only while the writing thread blocks SIGINT and SIGTERM.
+// `pending` is false, and both change only while the writing thread blocks the ending signals.
 char pending_path[PATH_ROOM];
 std::atomic<bool> pending{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "read in a signal handler");
-
-struct sigaction previous_interrupt;
-struct sigaction previous_terminate;
-bool interrupt_caught = false;
-bool terminate_caught = false;
-
-void remove_pending_and_end(int signal) {
-  if (pending.load()) unlink(pending_path);
-  struct sigaction original {};
-  original.sa_handler = SIG_DFL;
-  sigemptyset(&original.sa_mask);
-  sigaction(signal, &original, nullptr);
-  // Blocked while the handler runs; taken, with the default action, as it returns.
-  raise(signal);
-}
 
 // Bits nobody else can predict: a name seen in a shared directory must tell nothing of the
 // names that will follow it. False, with errno set, when the kernel gives none.
@@ -95,18 +82,6 @@ bool write_whole(int descriptor, std::string_view text) {
   return true;
 }
 
-void catch_signal(int signal, struct sigaction& previous, bool& caught) {
-  sigaction(signal, nullptr, &previous);
-  caught = previous.sa_handler != SIG_IGN;
-  if (!caught) return;
-  struct sigaction cleanup {};
-  cleanup.sa_handler = remove_pending_and_end;
-  sigemptyset(&cleanup.sa_mask);
-  sigaddset(&cleanup.sa_mask, SIGINT);
-  sigaddset(&cleanup.sa_mask, SIGTERM);
-  sigaction(signal, &cleanup, nullptr);
-}
-
 }  // namespace
 
 FileWrite write_file_atomically(const char* name, std::string_view text) {
@@ -114,7 +89,7 @@ FileWrite write_file_atomically(const char* name, std::string_view text) {
   char path[PATH_ROOM];
   int descriptor;
   {
-    const SignalsBlocked blocked;
+    const EndingSignalsBlocked blocked;
     descriptor = create_exclusive(path, name);
     if (descriptor < 0) return {FileStep::create, errno};
     std::memcpy(pending_path, path, sizeof path);
@@ -125,7 +100,7 @@ FileWrite write_file_atomically(const char* name, std::string_view text) {
   // Linux releases the descriptor even when close is interrupted, so EINTR is no failure.
   if (close(descriptor) != 0 && errno != EINTR && result.ok()) result = {FileStep::write, errno};
 
-  const SignalsBlocked blocked;
+  const EndingSignalsBlocked blocked;
   if (result.ok() && rename(path, name) != 0) result = {FileStep::rename, errno};
   if (!result.ok()) unlink(path);
   pending.store(false);
@@ -157,26 +132,6 @@ bool failure_repeats(const FileWrite& failure) {
   }
 }
 
-TemporaryFileCleanup::TemporaryFileCleanup() {
-  catch_signal(SIGINT, previous_interrupt, interrupt_caught);
-  catch_signal(SIGTERM, previous_terminate, terminate_caught);
-}
-
-TemporaryFileCleanup::~TemporaryFileCleanup() {
-  if (interrupt_caught) sigaction(SIGINT, &previous_interrupt, nullptr);
-  if (terminate_caught) sigaction(SIGTERM, &previous_terminate, nullptr);
-}
-
-SignalsBlocked::SignalsBlocked() {
-  sigset_t both;
-  sigemptyset(&both);
-  sigaddset(&both, SIGINT);
-  sigaddset(&both, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &both, &previous_);
-}
-
-SignalsBlocked::~SignalsBlocked() {
-  const int saved = errno;
-  pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-  errno = saved;
+void remove_temporary_file_at_signal() {
+  if (pending.load()) unlink(pending_path);
 }

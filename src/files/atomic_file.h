@@ -1,6 +1,5 @@
 #pragma once
 
-#include <csignal>
 #include <string_view>
 
 // Writing a file so that its name never shows a partial text and never leads anywhere else.
@@ -13,9 +12,9 @@
 // written). The file gets the mode an output stream would give it, 0666 less the umask. The
 // temporary names come from the kernel's random source, so that no other user can foresee them.
 //
-// A failed write removes its temporary file. While a TemporaryFileCleanup lives, SIGINT and
-// SIGTERM remove the temporary file being written, if any, and then end the process as the
-// signal would have; after SIGKILL at most that one temporary file is left.
+// A failed write removes its temporary file; so does remove_temporary_file_at_signal, for the
+// handler of the ending signals (run/ending_signals.h). After SIGKILL at most one temporary file
+// is left.
 
 // The step at which a write failed.
 enum class FileStep {
@@ -41,32 +40,8 @@ FileWrite write_file_atomically(const char* name, std::string_view text);
 // way, a name this user cannot replace, temporary names all taken).
 bool failure_repeats(const FileWrite& failure);
 
-// For its lifetime, SIGINT and SIGTERM remove the temporary file being written before they end
-// the process with the status of that signal. A signal the process was started with ignored stays
-// ignored. At most one lives at a time.
-//
-// The handler runs on whichever thread takes the signal. A thread that writes files blocks both
-// signals while it creates or renames its temporary file; a process that writes on one thread
-// and runs other threads must keep the signals blocked in those (see SignalsBlocked), so that the
-// handler never sees a file half registered.
-class TemporaryFileCleanup {
- public:
-  TemporaryFileCleanup();
-  ~TemporaryFileCleanup();
-  TemporaryFileCleanup(const TemporaryFileCleanup&) = delete;
-  TemporaryFileCleanup& operator=(const TemporaryFileCleanup&) = delete;
-};
-
-// Blocks SIGINT and SIGTERM in the calling thread for its lifetime (a thread started meanwhile
-// inherits the block); the signals wait meanwhile and are taken when it ends, or by a thread that
-// does not block them.
-class SignalsBlocked {
- public:
-  SignalsBlocked();
-  ~SignalsBlocked();
-  SignalsBlocked(const SignalsBlocked&) = delete;
-  SignalsBlocked& operator=(const SignalsBlocked&) = delete;
-
- private:
-  sigset_t previous_{};
-};
+// Removes the temporary file being written, if any: an action for the handler of the ending
+// signals, async-signal-safe. The thread that writes files blocks the ending signals while it
+// creates or renames its temporary file, so a handler on that thread never sees a file half
+// registered; no other thread may take them meanwhile.
+void remove_temporary_file_at_signal();

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "files/atomic_file.h"
+#include "run/ending_signals.h"
 #include "run/enumerate.h"
 #include "run/thread_budget.h"
 #include "solver/progress.h"
@@ -121,6 +122,7 @@ struct FileWriter {
 // files in place are always those of the first numbers.
 unsigned write_queued_solutions(void* argument) {
   auto& writer = *static_cast<FileWriter*>(argument);
+  take_ending_signals();  // the one thread that may, while the search's thread blocks them
   try {
     Board board;
     while (!writer.files.stopped && writer.queue.pop(board)) {
@@ -182,7 +184,6 @@ void write_solution_file(PieceList pieces, void* context) {
 }
 
 void write_solution_files(const OrientationTable table, SolutionFiles& files) {
-  const TemporaryFileCleanup cleanup;
   const auto writer = std::make_unique<FileWriter>(files);
   ThreadHandle thread = start_thread(write_queued_solutions, writer.get());
   if (!thread.started) {  // without a thread of its own, the search waits for each file
@@ -190,9 +191,10 @@ void write_solution_files(const OrientationTable table, SolutionFiles& files) {
     return;
   }
   {
-    // Only the writer takes SIGINT and SIGTERM, and it blocks them while it registers its
-    // temporary file, so the cleanup never sees a file half registered.
-    const SignalsBlocked blocked;
+    // Only the writer takes the ending signals, and it blocks them while it registers its
+    // temporary file, so the handler never sees a file half registered. No board, and so no
+    // file, exists before this thread blocks them.
+    const EndingSignalsBlocked blocked;
     const WriterJoin join(*writer, thread);
     enumerate_boards(table, queue_solution, &writer->queue);
   }

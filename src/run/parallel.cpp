@@ -2,12 +2,34 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
 #include <numeric>
 
 #include "run/thread_budget.h"
 #include "solver/prepare.h"
 #include "solver/progress.h"
 #include "solver/stop.h"
+
+namespace {
+
+// However the count ends, no worker outlives the tables and tasks that it reads: when a failure
+// leaves the count early, the workers started so far are asked to stop and joined first.
+class WorkersJoined {
+ public:
+  explicit WorkersJoined(ThreadHandle (&handles)[PIECE_COUNT]) : handles_(handles) {}
+  ~WorkersJoined() {
+    for (const ThreadHandle& handle : handles_)
+      if (handle.started) request_stop();
+    for (ThreadHandle& handle : handles_) join_thread(handle);
+  }
+  WorkersJoined(const WorkersJoined&) = delete;
+  WorkersJoined& operator=(const WorkersJoined&) = delete;
+
+ private:
+  ThreadHandle (&handles_)[PIECE_COUNT];
+};
+
+}  // namespace
 
 int32_t count_solutions_parallel(const OrientationTable table, int32_t n, std::ostream* stream) {
   if (n == -1) n = PIECE_COUNT;
@@ -40,17 +62,21 @@ int32_t count_solutions_parallel(const OrientationTable table, int32_t n, std::o
     return work[static_cast<std::size_t>(a)] > work[static_cast<std::size_t>(b)];
   });
   ThreadHandle handles[PIECE_COUNT];
+  const WorkersJoined joined(handles);
   for (const int32_t i : order) {
     handles[i] = start_thread(worker_main, &tasks[i]);
     // A worker that cannot have a thread of its own searches here, so the sum is never short.
     if (!handles[i].started) worker_main(&tasks[i]);
   }
-  // Every counter is read only after its worker has been joined.
+  // Every counter is read only after its worker has been joined; a worker's failure is reported
+  // once all have ended.
   int32_t sum = 0;
+  std::exception_ptr failure;
   for (int32_t i = 0; i < PIECE_COUNT; ++i) {
-    join_thread(handles[i]);
+    if (std::exception_ptr ended = join_thread(handles[i]); ended && !failure) failure = ended;
     sum += counters[i];
   }
+  if (failure) std::rethrow_exception(failure);
   return sum;
 }
 

@@ -13,21 +13,22 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
 
+#include "run/ending_signals.h"
 #include "solver/stop.h"
 
 namespace {
 
-struct Start {
-  ThreadRoutine routine;
-  void* argument;
-};
-
-void* run_routine(void* start) {
-  const Start s = *static_cast<Start*>(start);
-  delete static_cast<Start*>(start);
-  s.routine(s.argument);
+void* run_routine(void* argument) {
+  auto& start = *static_cast<ThreadStart*>(argument);
+  try {
+    start.routine(start.argument);
+  } catch (...) {
+    start.failure = std::current_exception();
+    request_stop();
+  }
   return nullptr;
 }
 
@@ -197,21 +198,26 @@ bool take_shared_count() {
 
 }  // namespace
 
-ThreadHandle start_thread(ThreadRoutine routine, void* argument) {
+ThreadHandle start_thread(ThreadRoutine routine, void* argument) noexcept {
   ThreadHandle handle;
+  handle.start.reset(new (std::nothrow) ThreadStart{routine, argument, nullptr});
   pthread_attr_t attributes;
-  if (pthread_attr_init(&attributes) != 0) return handle;
+  if (!handle.start || pthread_attr_init(&attributes) != 0) return handle;
   pthread_attr_setstacksize(&attributes, KELM_WORKER_STACK_BYTES);
-  auto start = new Start{routine, argument};
-  handle.started = pthread_create(&handle.thread, &attributes, run_routine, start) == 0;
-  if (!handle.started) delete start;
+  {
+    const EndingSignalsBlocked blocked;  // the new thread starts with the mask of this one
+    handle.started =
+        pthread_create(&handle.thread, &attributes, run_routine, handle.start.get()) == 0;
+  }
   pthread_attr_destroy(&attributes);
   return handle;
 }
 
-void join_thread(ThreadHandle& handle) {
-  if (handle.started) pthread_join(handle.thread, nullptr);
+std::exception_ptr join_thread(ThreadHandle& handle) noexcept {
+  if (!handle.started) return nullptr;
+  pthread_join(handle.thread, nullptr);
   handle.started = false;
+  return handle.start->failure;
 }
 
 void create_worker_semaphore(int32_t n) {
