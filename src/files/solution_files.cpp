@@ -27,9 +27,12 @@ std::string_view render_scene(std::ostringstream& scene, PieceList pieces) {
   text.clear();
   // NOLINTNEXTLINE(bugprone-use-after-move): taking the text out leaves the stream empty and usable
   scene.str(std::move(text));
-  // A stream swallows a failed allocation as badbit; it must end the run instead.
-  scene.exceptions(std::ios::badbit | std::ios::failbit);
+  scene.clear();
   write_vrml_scene(scene, pieces);
+  // A string stream fails only when its text cannot grow: it swallows the failed allocation as
+  // badbit, which must end the run instead. (Not as the stream's own exception: the scene writer
+  // hands its last bytes on from a destructor, which must not throw.)
+  if (!scene) throw std::bad_alloc();
   return scene.view();
 }
 

@@ -4,9 +4,10 @@
 //   KELM_TEST_FAIL_ALLOCATION_FROM=K  the K-th allocation after main starts (K from 1) and every
 //                                     later one return null with ENOMEM
 //   KELM_TEST_FAIL_ALLOCATION_ONLY=K  only the K-th fails; the later ones succeed again
-//   KELM_TEST_ALLOCATION_TALLY=FILE   FILE holds the number of allocations since main started,
-//                                     kept up to date as they happen (8 bytes, native order), so
-//                                     that it can be read after a kill -9
+//   KELM_TEST_ALLOCATION_TALLY=FILE   FILE holds two numbers, kept up to date as they happen so
+//                                     that they can be read after a kill -9 (8 bytes each, native
+//                                     order): the allocations since main started, and how many
+//                                     had been made when the first thread was started (0: none)
 //   KELM_TEST_FIXED_RANDOM_CALLS=N    the first N calls of getrandom give all-zero bytes
 //
 // Allocations are malloc, calloc, realloc and the aligned forms, on any thread; operator new
@@ -15,6 +16,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -40,6 +42,7 @@ std::atomic<bool> counting{false};
 std::atomic<uint64_t> allocations{0};
 uint64_t fail_from = 0;  // 0: never
 uint64_t fail_only = 0;
+// tally[0]: allocations so far; tally[1]: allocations before the first thread.
 std::atomic<uint64_t>* tally = nullptr;
 std::atomic<int64_t> fixed_random_calls{0};
 
@@ -51,17 +54,18 @@ uint64_t number_from(const char* name) {
 void map_tally(const char* path) {
   if (path == nullptr) return;
   const int descriptor = open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (descriptor < 0 || ftruncate(descriptor, sizeof(uint64_t)) != 0) return;
-  void* room = mmap(nullptr, sizeof(uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, descriptor, 0);
+  constexpr std::size_t SIZE = 2 * sizeof(uint64_t);
+  if (descriptor < 0 || ftruncate(descriptor, SIZE) != 0) return;
+  void* room = mmap(nullptr, SIZE, PROT_READ | PROT_WRITE, MAP_SHARED, descriptor, 0);
   close(descriptor);
-  if (room != MAP_FAILED) tally = new (room) std::atomic<uint64_t>(0);
+  if (room != MAP_FAILED) tally = new (room) std::atomic<uint64_t>[2]{0, 0};
 }
 
 // Counts one allocation; true when it is to fail.
 bool fails() {
   if (!counting.load(std::memory_order_relaxed)) return false;
   const uint64_t k = allocations.fetch_add(1, std::memory_order_relaxed) + 1;
-  if (tally != nullptr) tally->store(k, std::memory_order_relaxed);
+  if (tally != nullptr) tally[0].store(k, std::memory_order_relaxed);
   if ((fail_from != 0 && k >= fail_from) || k == fail_only) {
     errno = ENOMEM;
     return true;
@@ -71,6 +75,8 @@ bool fails() {
 
 using Main = int (*)(int, char**, char**);
 Main real_main = nullptr;
+using ThreadCreate = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+ThreadCreate real_create = nullptr;
 
 int counted_main(int argc, char** argv, char** environment) {
   fail_from = number_from("KELM_TEST_FAIL_ALLOCATION_FROM");
@@ -121,12 +127,22 @@ ssize_t getrandom(void* buffer, std::size_t length, unsigned flags) {
   return syscall(SYS_getrandom, buffer, length, flags);
 }
 
+int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*routine)(void*),
+                   void* argument) {
+  uint64_t none = 0;
+  if (tally != nullptr)
+    tally[1].compare_exchange_strong(none, allocations.load(), std::memory_order_relaxed);
+  return real_create(thread, attributes, routine, argument);
+}
+
 using StartMain = int (*)(Main, int, char**, void (*)(), void (*)(), void (*)(), void*);
 
 // The C library's entry calls main through here, which is how the shim knows when main starts.
 int __libc_start_main(Main main, int argc, char** argv, void (*init)(), void (*fini)(),
                       void (*rtld_fini)(), void* stack_end) {
   real_main = main;
+  // Looked up before main, so that the lookup's own allocations are neither counted nor failed.
+  real_create = reinterpret_cast<ThreadCreate>(dlsym(RTLD_NEXT, "pthread_create"));
   const auto real_start = reinterpret_cast<StartMain>(dlsym(RTLD_NEXT, "__libc_start_main"));
   return real_start(counted_main, argc, argv, init, fini, rtld_fini, stack_end);
 }
