@@ -285,6 +285,82 @@ vrml_signals)
     rm -f .kelm.* kelm.*.wrl
   done
   ;;
+vrml_ending_signals)
+  # Every signal whose default action ends the process ends a run as SIGTERM does: the status of
+  # that signal, no temporary file, no incomplete file, the files those of the first numbers.
+  mkdir "$work/run" && cd "$work/run" || exit 1
+  ulimit -c 0
+  for signal in HUP INT QUIT PIPE ALRM TERM USR1 USR2 XCPU VTALRM PROF IO PWR STKFLT RTMIN RTMAX; do
+    for round in 1 2 3; do
+      cases=$((cases + 1))
+      # As a run from a terminal starts: no signal ignored (a background job ignores SIGINT).
+      env --default-signal "$kelm" -vrml 2> "$work/err" &
+      pid=$!
+      wait_for kelm.1.wrl || fail "SIG$signal, round $round: no kelm.1.wrl"
+      sleep "0.0$((round * 3))"
+      kill -"$signal" $pid
+      wait $pid 2> /dev/null
+      status=$?
+      expected=$((128 + $(kill -l "$signal")))
+      [ "$status" -eq "$expected" ] || fail "SIG$signal, round $round: status $status, not $expected"
+      [ ! -s "$work/err" ] || fail "SIG$signal, round $round: $(head -c 300 "$work/err")"
+      [ "$(temporary_files)" -eq 0 ] || fail "SIG$signal, round $round: a temporary file was left"
+      [ -z "$(incomplete_files)" ] || fail "SIG$signal, round $round: incomplete files: $(incomplete_files | head -n 3)"
+      files=$(find . -maxdepth 1 -name 'kelm.*.wrl' | wc -l)
+      [ -e "kelm.$files.wrl" ] && [ ! -e "kelm.$((files + 1)).wrl" ] ||
+        fail "SIG$signal, round $round: the $files files are not kelm.1.wrl to kelm.$files.wrl"
+      rm -f .kelm.* kelm.*.wrl
+    done
+  done
+  ;;
+vrml_taken_names)
+  # Another user who could foresee the temporary names of a file could take them all beforehand:
+  # with the random source repeating itself for the first file's 32 tries, that file fails, is
+  # named, and the run goes on.
+  needs_shim
+  mkdir "$work/run" && cd "$work/run" || exit 1
+  echo theirs > .kelm.1.wrl.000000
+  cases=$((cases + 1))
+  LD_PRELOAD=$shim KELM_TEST_FIXED_RANDOM_CALLS=32 "$kelm" -vrml 2> "$work/err" &
+  pid=$!
+  wait_for kelm.3.wrl || fail "kelm -vrml wrote no kelm.3.wrl"
+  kill -TERM $pid
+  wait $pid
+  status=$?
+  [ "$status" -eq 143 ] || fail "kelm -vrml ended by SIGTERM exited $status, not 143"
+  [ "$(cat "$work/err")" = "kelm: kelm.1.wrl: File exists" ] ||
+    fail "kelm -vrml with its names taken said: $(head -c 300 "$work/err")"
+  [ ! -e kelm.1.wrl ] || fail "kelm.1.wrl was written"
+  [ -z "$(incomplete_files)" ] || fail "incomplete files: $(incomplete_files | head -n 3)"
+  [ "$(cat .kelm.1.wrl.000000)" = theirs ] || fail "the taken name was written"
+  ;;
+vrml_protected)
+  # A file at a solution name that its user may not write is kept and named; the run goes on.
+  # Root may write any file: as root the run is made as another user, who owns the directory.
+  if [ "$(id -u)" -eq 0 ]; then
+    [ "${#as_budget_user[@]}" -gt 0 ] || skip "root, and no setpriv to run as another user"
+    chmod 755 "$work"
+  fi
+  mkdir "$work/run" && cd "$work/run" || exit 1
+  echo mine > kelm.1.wrl
+  chmod 444 kelm.1.wrl
+  [ "$(id -u)" -eq 0 ] && chown -R "$budget_user:$budget_user" .
+  cases=$((cases + 1))
+  "${as_budget_user[@]}" "$kelm" -vrml 2> "$work/err" &
+  pid=$!
+  wait_for kelm.3.wrl || fail "kelm -vrml wrote no kelm.3.wrl"
+  kill -TERM $pid
+  wait $pid
+  status=$?
+  [ "$status" -eq 143 ] || fail "kelm -vrml ended by SIGTERM exited $status, not 143"
+  [ "$(cat "$work/err")" = "kelm: kelm.1.wrl: Permission denied" ] ||
+    fail "kelm -vrml beside a protected file said: $(head -c 300 "$work/err")"
+  [ "$(cat kelm.1.wrl)" = mine ] && [ "$(stat -c %a kelm.1.wrl)" = 444 ] ||
+    fail "the protected kelm.1.wrl was replaced"
+  [ -z "$(incomplete_files | grep -v '^\./kelm\.1\.wrl$')" ] ||
+    fail "incomplete files: $(incomplete_files | head -n 3)"
+  [ "$(temporary_files)" -eq 0 ] || fail "a temporary file was left"
+  ;;
 vrml_stops)
   # A directory that will fail every file stops the run at its first file: one line naming the
   # file, one summary line, status 2, and nothing left behind.
