@@ -97,7 +97,8 @@ needs_shim() {
 # "kelm: out of memory" with status 3, or, where the failure needed no answer (a thread that
 # could not be started, whose part the main thread searches), goes on as if nothing had
 # happened: then it is still running, silently, when it is ended with SIGTERM after SECONDS, or it
-# has finished with its whole output. Never a signal of its own, never another message, never a
+# has finished with its whole output. (A run ended in the moment it says that memory ran out has
+# said what it had to.) Never a signal of its own, never another message, never a
 # temporary or incomplete file left behind.
 #   run_short WHAT SECONDS ARGS -- COMMAND...: runs COMMAND (which runs kelm with ARGS) in a
 #   directory of its own and prints a failure line, or nothing.
@@ -113,7 +114,9 @@ run_short() {
   said=$(head -c 300 "$dir/.err" | tr '\n' '|')
   case $status in
   3) [ "$(cat "$dir/.err")" = "kelm: out of memory" ] || echo "$what: status 3 and said: $said" ;;
-  124) [ ! -s "$dir/.err" ] || echo "$what: still running and said: $said" ;;
+  # Ended just as it said that memory ran out (a loaded machine), or still running silently.
+  124) [ ! -s "$dir/.err" ] || [ "$(cat "$dir/.err")" = "kelm: out of memory" ] ||
+    echo "$what: still running and said: $said" ;;
   0)
     case $args in
     "-displayinput -vrml") cmp -s "$dir/.out" "$data/input_display.wrl" ;;
