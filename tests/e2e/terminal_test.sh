@@ -112,9 +112,11 @@ elif [ "$group" = signals ]; then
   run_until_drawn() {
     local log=$1 signal=$2
     shift 2
+    rm -f "$work/pid" "$log"
     "$terminal" "$work/pid" "$log" env --default-signal "$1" "${@:2}" > /dev/null < /dev/null &
     local tool=$!
-    until_true 10 grep -q elapsed "$log"
+    until_true 30 grep -qs elapsed "$log"
+    until_true 10 test -s "$work/pid"
     sleep "0.0$((RANDOM % 10))"
     kill -"$signal" "$(cat "$work/pid")"
     wait $tool
