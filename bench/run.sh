@@ -2,7 +2,7 @@
 # Measures the release build: whole runs of kelm with hyperfine (medians over RUNS runs: the count
 # in the form the CPU gets and in the baseline form, the lines, twelve workers with and without
 # lines, and two workers on two cores), the first line and the longest pause between lines of
-# kelm -verbose, then the search benchmark, which times the fast, the reference, the packing and
+# kelm -verbose, then the search benchmark, which times the ordered, the reference, the packing and
 # the sorted search side by side on one fixed sample of subtrees, and every first-piece subtree
 # on its own.
 #   bench/run.sh            portable release build

@@ -1,7 +1,7 @@
 // Side-by-side measurements of the search.
-//   Sample/fast, Sample/reference: the same fixed sample of subtrees (every 100th below the first
-//     two placements, about 1 % of the tree), so the two can be compared in seconds; the reference
-//     search needs most of an hour for the whole tree.
+//   Sample/ordered, Sample/reference: the same fixed sample of subtrees (every 100th below the
+//     first two placements, about 1 % of the tree), so the two can be compared in seconds; the
+//     reference search needs most of an hour for the whole tree.
 //   Sample/sorted: the same sample as the sorted list makes it (packing search, then sort).
 //   FirstPiece/i: the whole subtree with piece i on the first cell, as one parallel worker runs it.
 //   Sample/packing/F, PackingFirstPiece/i/F, PackingCount/F: the count-only packing search in CPU
@@ -63,7 +63,7 @@ void sample(benchmark::State& state) {
   state.counters["nodes"] = static_cast<double>(total.nodes);
   state.counters["solutions"] = static_cast<double>(total.solutions);
 }
-BENCHMARK(sample<search_subtree>)->Name("Sample/fast")->Unit(benchmark::kMillisecond);
+BENCHMARK(sample<search_subtree>)->Name("Sample/ordered")->Unit(benchmark::kMillisecond);
 
 // The same sample, listed by the packing search and sorted into the ordered search's order.
 void sample_sorted(benchmark::State& state) {
@@ -103,7 +103,7 @@ BENCHMARK(first_piece)
     ->Iterations(1);
 
 const PackingTables* packing_tables(benchmark::State& state, int64_t form_argument) {
-  static std::map<CpuForm, std::unique_ptr<const PackingTables>> made;
+  static std::map<CpuForm, PackingTablesHolder> made;
   const auto form = static_cast<CpuForm>(form_argument);
   const auto runnable = runnable_cpu_forms();
   if (std::find(runnable.begin(), runnable.end(), form) == runnable.end()) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "app/options.h"
@@ -26,10 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                  [](const std::string& word) { return word.c_str(); });
   const int argc = static_cast<int>(argv.size());
 
-  const auto options = scan_options(argc, argv.data());
-  if (!options) return 0;
+  const auto scanned = scan_options(argc, argv.data());
+  if (std::holds_alternative<CommandLineFault>(scanned)) return 0;
   // An accepted command line followed by "-?" is refused: no argument is ever skipped unread.
   argv.push_back("-?");
-  if (scan_options(argc + 1, argv.data())) std::abort();
+  if (!std::holds_alternative<CommandLineFault>(scan_options(argc + 1, argv.data()))) std::abort();
   return 0;
 }

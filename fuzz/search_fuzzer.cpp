@@ -1,4 +1,4 @@
-// The fast search against the reference search on tables made from the built-in pieces: the
+// The ordered search against the reference search on tables made from the built-in pieces: the
 // input picks up to three orientations of each piece, in any order, and may take the last cube off
 // some pieces, so that the box is no longer filled and the fill-only pruning must stay off. The
 // two must report the same solutions in the same order; the packing search, in every form the
@@ -74,16 +74,17 @@ OrientationTable picked_table(const uint8_t* data) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < INPUT_BYTES) return 0;
   const OrientationTableHolder table(picked_table(data));
-  std::vector<Found> fast, reference;
-  const SearchStats fast_stats =
-      search_solutions_measured(table.get(), collect, &fast, 0, PIECE_COUNT);
+  std::vector<Found> ordered, reference;
+  const SearchStats ordered_stats =
+      search_solutions_measured(table.get(), collect, &ordered, 0, PIECE_COUNT);
   const SearchStats reference_stats =
       reference_search_solutions(table.get(), collect, &reference, 0, PIECE_COUNT);
-  if (fast != reference) std::abort();
-  if (fast_stats.solutions != fast.size() || fast_stats.nodes > reference_stats.nodes) std::abort();
+  if (ordered != reference) std::abort();
+  if (ordered_stats.solutions != ordered.size() || ordered_stats.nodes > reference_stats.nodes)
+    std::abort();
   std::vector<uint64_t> per_first(PIECE_COUNT, 0);
   if (packing_search_takes(table.get()))
-    for (const Found& f : fast) ++per_first[static_cast<std::size_t>(f.placements[0].piece)];
+    for (const Found& f : ordered) ++per_first[static_cast<std::size_t>(f.placements[0].piece)];
   const auto forms = runnable_cpu_forms();
   const CpuForm form = forms[(data[SHORTEN_BYTES + 1] >> 4) % forms.size()];
   const auto tables = make_packing_tables(table.get(), form);
@@ -93,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const std::size_t capacity : {SORTED_SUBTREE_KEYS, std::size_t{2}}) {
     std::vector<Found> sorted;
     sorted_search_solutions(*sorted_tables, collect, &sorted, 0, PIECE_COUNT, capacity);
-    if (sorted != fast) std::abort();
+    if (sorted != ordered) std::abort();
   }
   return 0;
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The static checks: clang-tidy with the tree's .clang-tidy, and cppcheck, over every source file
-# of the dev and fuzz builds, and clang-format with the tree's .clang-format over the same files.
+# of the dev build and the fuzz targets of the fuzz build, each file once, and clang-format with
+# the tree's .clang-format over the same files.
 # Configures those presets when they are missing. Exit status 1 on any finding.
 set -eu
 cd "$(dirname "$0")/.."
@@ -13,11 +14,16 @@ run-clang-tidy -quiet -p build/dev -j "$jobs" "$PWD/(src|tests|bench)/" > build/
   grep -E 'warning:|error:' build/clang-tidy.log
   status=1
 }
-for build in dev fuzz; do
-  cppcheck --project=build/$build/compile_commands.json --library=googletest --library=posix \
-    --enable=warning,style,performance,portability --std=c++20 --inline-suppr \
+# cppcheck_build BUILD [OPTION...]: cppcheck over the files of that build.
+cppcheck_build() {
+  cppcheck --project="build/$1/compile_commands.json" "${@:2}" --library=googletest \
+    --library=posix --enable=warning,style,performance,portability --std=c++20 --inline-suppr \
     --suppress=missingIncludeSystem -i build --error-exitcode=1 -q -j "$jobs" || status=1
-done
+}
+cppcheck_build dev
+# The fuzz build compiles src/ as well: only its fuzz/ files are new (paths as cppcheck shows
+# them, from the root).
+cppcheck_build fuzz --file-filter='fuzz/*'
 git ls-files -z -- 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'bench/*.h' \
   'fuzz/*.cpp' 'fuzz/*.h' | xargs -0 clang-format --dry-run --Werror || status=1
 [ $status -eq 0 ] && echo "clang-tidy, cppcheck and clang-format: no findings"

@@ -1,6 +1,7 @@
-// kelm: counts, lists and draws every packing of twelve polycubes into a 3 x 4 x 5 box.
+// kelm: counts, lists and draws every packing of a set of polycubes into a box or shape, by
+// default twelve polycubes into a 3 x 4 x 5 box.
 // Exit status: 0 after a run, 1 after the usage text, 2 when output could not be written, 3 when
-// memory ran out.
+// memory ran out, 4 when the puzzle could not be read or cannot be filled.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,22 +15,32 @@
 #include "app/messages.h"
 #include "app/options.h"
 #include "app/progress_line.h"
+#include "app/puzzle_input.h"
 #include "app/standard_output.h"
 #include "files/atomic_file.h"
 #include "files/solution_files.h"
-#include "pieces/orientations.h"
-#include "pieces/piece_set.h"
-#include "run/count.h"
+#include "pieces/puzzle_text.h"
 #include "run/ending_signals.h"
-#include "run/parallel.h"
+#include "run/puzzle_run.h"
 #include "run/thread_budget.h"
 #include "solver/stop.h"
 #include "vrml/input_display.h"
 
 namespace {
 
+constexpr int EXIT_BAD_COMMAND_LINE = 1;
 constexpr int EXIT_OUTPUT_FAILED = 2;
 constexpr int EXIT_OUT_OF_MEMORY = 3;
+constexpr int EXIT_BAD_PUZZLE = 4;
+
+// What was wrong, then the usage text; the status says the command line was bad even when the
+// usage text cannot be written.
+int refuse(const CommandLineFault& fault) {
+  if (!fault.message.empty()) print_message(fault.message);
+  write_usage(std::cout);
+  std::cout.flush();
+  return EXIT_BAD_COMMAND_LINE;
+}
 
 // Everything written to standard output must have arrived; a lost write is a failed run.
 int finish_standard_output(const DescriptorOutput& output) {
@@ -46,28 +57,25 @@ void report_budget(BudgetNotice notice, const char* what, const char* why) {
   print_failure(what, std::string_view(why));
 }
 
-int run_count(const Options& options, const DescriptorOutput& output) {
-  const PieceListHolder pieces(parse_piece_list(PIECE_SET_TEXT));
-  const OrientationTableHolder table(make_orientation_table(pieces.get()));
+int run_count(const Options& options, const Puzzle& puzzle, const DescriptorOutput& output) {
   std::ostream* lines = options.verbose ? &std::cout : nullptr;
-  ProgressLine progress(false);
+  ProgressLine progress(
+      false, options.verbose ? RunOutput::solution_lines : RunOutput::none_until_the_end);
   report_worker_budget_to(report_budget);
-  const int32_t solutions = options.threads != 0
-                                ? count_solutions_parallel(table.get(), options.threads, lines)
-                                : count_solutions(table.get(), lines);
+  const uint64_t solutions = count_puzzle(puzzle, options.threads, lines);
   progress.stop();
   std::cout << solutions << '\n';
   return finish_standard_output(output);
 }
 
-int run_display_text(const DescriptorOutput& output) {
-  std::cout << PIECE_SET_TEXT << '\n';
+int run_display_text(const Puzzle& puzzle, const DescriptorOutput& output) {
+  write_piece_text(std::cout, puzzle.pieces.get());
+  std::cout << '\n';
   return finish_standard_output(output);
 }
 
-int run_display_vrml(const DescriptorOutput& output) {
-  const PieceListHolder pieces(parse_piece_list(PIECE_SET_TEXT));
-  write_input_display(std::cout, pieces.get());
+int run_display_vrml(const Puzzle& puzzle, const DescriptorOutput& output) {
+  write_input_display(std::cout, puzzle.pieces.get());
   return finish_standard_output(output);
 }
 
@@ -75,12 +83,10 @@ void report_file_failure(const char* name, int error) {
   print_failure(name, error);
 }
 
-int run_vrml_files() {
-  const PieceListHolder pieces(parse_piece_list(PIECE_SET_TEXT));
-  const OrientationTableHolder table(make_orientation_table(pieces.get()));
+int run_vrml_files(const Puzzle& puzzle) {
   SolutionFiles files(report_file_failure);
-  ProgressLine progress(true);
-  write_solution_files(table.get(), files);
+  ProgressLine progress(true, RunOutput::none_until_the_end);
+  write_puzzle_files(puzzle, files);
   progress.stop();
   if (files.stopped) {
     print_message(std::to_string(files.written) +
@@ -102,6 +108,12 @@ int dead_standard_output() {
 }
 
 int run(const Options& options, const DescriptorOutput& output) {
+  const bool to_solve = options.mode == RunMode::count || options.mode == RunMode::vrml_files;
+  Puzzle puzzle;
+  if (const auto fault = load_puzzle(options, to_solve, puzzle)) {
+    print_failure(fault->what, fault->reason);
+    return EXIT_BAD_PUZZLE;
+  }
   if (options.mode != RunMode::vrml_files) {
     if (const int error = dead_standard_output(); error != 0) {
       print_failure("standard output", error);
@@ -110,13 +122,13 @@ int run(const Options& options, const DescriptorOutput& output) {
   }
   switch (options.mode) {
     case RunMode::count:
-      return run_count(options, output);
+      return run_count(options, puzzle, output);
     case RunMode::display_text:
-      return run_display_text(output);
+      return run_display_text(puzzle, output);
     case RunMode::display_vrml:
-      return run_display_vrml(output);
+      return run_display_vrml(puzzle, output);
     case RunMode::vrml_files:
-      return run_vrml_files();
+      return run_vrml_files(puzzle);
   }
   return 0;
 }
@@ -137,10 +149,10 @@ int main(int argc, char** argv) {
   on_ending_signal(erase_progress_line_at_signal);
   catch_ending_signals();
 
-  const auto options = scan_options(argc, argv);
-  if (!options) print_usage();
+  const auto scanned = scan_options(argc, argv);
+  if (const auto* fault = std::get_if<CommandLineFault>(&scanned)) return refuse(*fault);
   try {
-    return run(*options, output);
+    return run(std::get<Options>(scanned), output);
   } catch (const std::bad_alloc&) {
     print_message("out of memory");
     return EXIT_OUT_OF_MEMORY;

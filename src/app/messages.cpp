@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -12,13 +13,16 @@ namespace {
 // Clears from the cursor to the end of the line (VT100, understood everywhere); ERASE clears the
 // whole line and leaves the cursor at its start.
 constexpr std::string_view CLEAR_REST = "\033[K";
-constexpr std::string_view ERASE = "\r\033[K";
+constexpr std::string_view ERASE = STATUS_LINE_ERASE;
 
 // Standard error as messages and the status line share it: the status text shown now, empty
 // when none is.
 std::mutex standard_error_mutex;
 char status_text[STATUS_LINE_MAX];
 std::size_t status_length = 0;
+// status_length > 0, for readers that cannot take the mutex.
+std::atomic<bool> status_shown{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 void write_all(std::string_view text) {
   while (!text.empty()) {
@@ -63,6 +67,7 @@ void show_status_line(std::string_view text) {
   const std::lock_guard<std::mutex> guard(standard_error_mutex);
   status_length = std::min(text.size(), STATUS_LINE_MAX);
   std::copy_n(text.data(), status_length, status_text);
+  status_shown.store(status_length > 0);
   write_all("\r");
   write_all({status_text, status_length});
   write_all(CLEAR_REST);
@@ -72,4 +77,9 @@ void end_status_line(bool erase) {
   const std::lock_guard<std::mutex> guard(standard_error_mutex);
   if (status_length > 0 && erase) write_all(ERASE);
   status_length = 0;
+  status_shown.store(false);
+}
+
+bool status_line_shown() {
+  return status_shown.load();
 }

@@ -22,3 +22,9 @@ void print_failure(std::string_view what, std::string_view reason);
 constexpr std::size_t STATUS_LINE_MAX = 255;
 void show_status_line(std::string_view text);
 void end_status_line(bool erase);
+
+// Whether a status line is on the screen now. The flag is a lock-free atomic set and cleared
+// under the lock of standard error, so that a signal handler, which must not take that lock, may
+// read it and erase the line with one write(2) of STATUS_LINE_ERASE before the process ends.
+bool status_line_shown();
+constexpr std::string_view STATUS_LINE_ERASE = "\r\033[K";

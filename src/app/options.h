@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <optional>
 #include <ostream>
+#include <string>
+#include <variant>
 
 // What one run does, settled from the command line before anything else happens.
 enum class RunMode {
@@ -12,23 +14,47 @@ enum class RunMode {
   vrml_files,    // -vrml: one scene file per solution
 };
 
+// The box of -box, in cells along x, y and z; each size is positive.
+struct BoxSize {
+  int32_t x = 3;
+  int32_t y = 4;
+  int32_t z = 5;
+};
+
 struct Options {
   RunMode mode = RunMode::count;
   bool verbose = false;
-  // 0 counts on the calling thread; any other value counts with the twelve workers.
+  // 0 counts on the calling thread; any other value counts with workers.
   int32_t threads = 0;
+  // -pieces FILE, "-" for standard input; empty for the built-in set.
+  std::string pieces;
+  // -shape FILE, "-" for standard input; empty for the box.
+  std::string shape;
+  BoxSize box;
+  bool mirror = false;
 };
 
-// Scans the arguments after the command name. Returns nothing for a bad command line: an unknown
-// word (matching is exact and case-sensitive), "-?", "-threads" without a readable value, or
-// -count together with -displayinput or -vrml. Scanning stops at the first such argument.
-std::optional<Options> scan_options(int argc, const char* const* argv);
+// A bad command line, and what was wrong with it in one line for the user ("unknown option
+// '--help'"). The message is empty for "-?", which asks for the usage text and is no mistake.
+struct CommandLineFault {
+  std::string message;
+};
+
+// Scans the arguments after the command name. Every word is matched whole and case-sensitively;
+// the value of -threads, -pieces, -box and -shape is the next argument, never taken as an option;
+// a later value replaces an earlier one. Refused, at the first such argument: an unknown word,
+// "-?", an option without a readable value. Refused after the scan: -count together with
+// -displayinput or -vrml, -box together with -shape, and -pieces and -shape both reading
+// standard input.
+std::variant<Options, CommandLineFault> scan_options(int argc, const char* const* argv);
 
 // The -threads value, read as strtol reads base 10 and clamped to 32 bits; trailing characters
 // are ignored. Nothing when no digit can be read.
 std::optional<int32_t> parse_thread_count(const char* text);
 
-void write_usage(std::ostream& out);
+// The -box value: three positive decimal numbers joined by "x" and nothing else, each clamped to
+// 32 bits. Nothing for any other text.
+std::optional<BoxSize> parse_box_size(const char* text);
 
-// Writes the usage text to standard output and ends the run with status 1.
-[[noreturn]] void print_usage();
+// The five lines of the usage text.
+void write_usage(std::ostream& out);

@@ -2,26 +2,23 @@
 
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <new>
 #include <system_error>
 #include <utility>
 
 #include "app/messages.h"
+#include "files/solution_files.h"
 #include "run/ending_signals.h"
 #include "solver/progress.h"
 
 namespace {
 
 constexpr auto REDRAW_EVERY = std::chrono::milliseconds(250);
-
-// Whether a line is on the terminal now, for the signal handler.
-std::atomic<bool> line_shown{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "read in a signal handler");
 
 // The text cut to the terminal's width, so that it never wraps and one carriage return always
 // finds its start.
@@ -64,17 +61,38 @@ bool in_foreground() {
   return tcgetpgrp(STDERR_FILENO) == getpgrp();
 }
 
-bool same_file(int a, int b) {
-  struct stat first {};
-  struct stat second {};
-  return fstat(a, &first) == 0 && fstat(b, &second) == 0 && first.st_dev == second.st_dev &&
-         first.st_ino == second.st_ino;
+// The terminal is the one that controls this process's session, under whatever name it was
+// opened: /dev/tty has a device of its own, which tells nothing of the terminal behind it.
+bool controlling_terminal(int descriptor) {
+  const pid_t session = tcgetsid(descriptor);
+  return session != -1 && session == getsid(0);
 }
 
-// Standard error is a terminal that standard output is not.
-bool progress_line_wanted() {
+// One terminal has several names (/dev/pts/N and /dev/tty, say), each its own file: what they
+// share is the device behind them.
+bool same_terminal(int a, int b) {
+  if (isatty(a) != 1 || isatty(b) != 1) return false;
+  struct stat first {};
+  struct stat second {};
+  if (fstat(a, &first) == 0 && fstat(b, &second) == 0 && first.st_rdev == second.st_rdev)
+    return true;
+  return controlling_terminal(a) && controlling_terminal(b);
+}
+
+bool progress_line_wanted(RunOutput output) {
   return isatty(STDERR_FILENO) == 1 &&
-         !(isatty(STDOUT_FILENO) == 1 && same_file(STDOUT_FILENO, STDERR_FILENO));
+         !(output == RunOutput::solution_lines && same_terminal(STDOUT_FILENO, STDERR_FILENO));
+}
+
+// The share of the run that is done, from 0 to 1, or a negative value while nothing is known.
+double run_share(const ProgressFigures& figures, bool show_files) {
+  if (figures.planned == 0) return -1;
+  const uint64_t done = std::min(figures.done, figures.planned);
+  double share = static_cast<double>(done) / static_cast<double>(figures.planned);
+  if (show_files && figures.found > 0)
+    share *= static_cast<double>(std::min(figures.handled, figures.found)) /
+             static_cast<double>(figures.found);
+  return share;
 }
 
 }  // namespace
@@ -89,9 +107,10 @@ std::string format_progress(const ProgressFigures& figures, bool show_files) {
     char percent[16];
     std::snprintf(percent, sizeof percent, "%.1f%%", 100 * share);
     text = std::string(percent) + " searched, " + duration_text(figures.elapsed) + " elapsed";
-    if (done > 0 && done < figures.planned) {
+    const double run = run_share(figures, show_files);
+    if (run > 0 && run < 1) {
       const auto left = std::chrono::milliseconds(
-          static_cast<int64_t>(static_cast<double>(figures.elapsed.count()) * (1 - share) / share));
+          static_cast<int64_t>(static_cast<double>(figures.elapsed.count()) * (1 - run) / run));
       text += ", about " + duration_text(left) + " left";
     }
   }
@@ -102,15 +121,14 @@ std::string format_progress(const ProgressFigures& figures, bool show_files) {
 }
 
 void erase_progress_line_at_signal() {
-  static constexpr char ERASE[] = "\r\033[K";
-  if (!line_shown.load() || tcgetpgrp(STDERR_FILENO) != getpgrp()) return;
-  const ssize_t written = write(STDERR_FILENO, ERASE, sizeof ERASE - 1);
+  if (!status_line_shown() || tcgetpgrp(STDERR_FILENO) != getpgrp()) return;
+  const ssize_t written = write(STDERR_FILENO, STATUS_LINE_ERASE.data(), STATUS_LINE_ERASE.size());
   static_cast<void>(written);  // nobody to tell, the run is ending
 }
 
-ProgressLine::ProgressLine(bool show_files)
+ProgressLine::ProgressLine(bool show_files, RunOutput output)
     : show_files_(show_files), start_(std::chrono::steady_clock::now()) {
-  if (!progress_line_wanted()) return;
+  if (!progress_line_wanted(output)) return;
   try {
     const EndingSignalsBlocked blocked;  // only the thread that may take them does
     thread_ = std::thread(&ProgressLine::draw_until_stopped, this);
@@ -131,7 +149,6 @@ void ProgressLine::stop() {
   }
   stopping_.notify_one();
   thread_.join();
-  line_shown = false;
   if (!drawn_.empty()) end_status_line(in_foreground());
 }
 
@@ -153,11 +170,13 @@ void ProgressLine::draw() {
   figures.done = progress.done.load(std::memory_order_relaxed);
   figures.files = progress.files.load(std::memory_order_relaxed);
   figures.bytes = progress.bytes.load(std::memory_order_relaxed);
+  const WritingProgress& writing = writing_progress();
+  figures.handled = writing.handled.load(std::memory_order_relaxed);
+  figures.found = writing.found.load(std::memory_order_relaxed);
   figures.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - start_);
   std::string text = fitted(format_progress(figures, show_files_));
   if (text == drawn_ || !in_foreground()) return;
   show_status_line(text);
-  line_shown = true;
   drawn_ = std::move(text);
 }

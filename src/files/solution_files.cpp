@@ -141,7 +141,13 @@ unsigned write_queued_solutions(void* argument) {
 }
 
 void queue_solution(const Board& board, const Placement*, void* context) {
+  writing_progress().found.fetch_add(1, std::memory_order_relaxed);
   static_cast<SolutionQueue*>(context)->push(board);
+}
+
+void write_found_solution_file(PieceList pieces, void* context) {
+  writing_progress().found.fetch_add(1, std::memory_order_relaxed);
+  write_solution_file(pieces, context);
 }
 
 // Tells the writer that the search is over and waits for it, however the search ends.
@@ -162,6 +168,11 @@ class WriterJoin {
 
 }  // namespace
 
+WritingProgress& writing_progress() {
+  static WritingProgress progress;
+  return progress;
+}
+
 void write_solution_file(PieceList pieces, void* context) {
   auto& files = *static_cast<SolutionFiles*>(context);
   if (files.stopped) return;
@@ -171,6 +182,7 @@ void write_solution_file(PieceList pieces, void* context) {
 
   const std::string_view text = render_scene(files.scene, pieces);
   const FileWrite result = write_file_atomically(name, text);
+  writing_progress().handled.fetch_add(1, std::memory_order_relaxed);
   if (result.ok()) {
     ++files.written;
     run_progress().files.fetch_add(1, std::memory_order_relaxed);
@@ -190,7 +202,7 @@ void write_solution_files(const OrientationTable table, SolutionFiles& files) {
   const auto writer = std::make_unique<FileWriter>(files);
   ThreadHandle thread = start_thread(write_queued_solutions, writer.get());
   if (!thread.started) {  // without a thread of its own, the search waits for each file
-    enumerate_solutions(table, write_solution_file, &files);
+    enumerate_solutions(table, write_found_solution_file, &files);
     return;
   }
   {

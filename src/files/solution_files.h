@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <sstream>
 
@@ -21,6 +22,15 @@ using FileFailureReport = void (*)(const char* name, int error);
 // So many failures tied to one name are reported each; later ones are only counted. A failure
 // that stops the run is always reported.
 constexpr int32_t NAMED_FAILURES = 5;
+
+// How far the writing of the files has come behind the search, for a progress line: the
+// solutions the search of write_solution_files has handed on, and how many of them have had
+// their file written or failed. Both only grow; readers on other threads take relaxed loads.
+struct WritingProgress {
+  std::atomic<uint64_t> found{0};
+  std::atomic<uint64_t> handled{0};
+};
+WritingProgress& writing_progress();
 
 // The context of write_solution_file, and what the files of a run came to.
 struct SolutionFiles {

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 
 #include "solver/packing_search.h"
 #include "solver/prepare.h"
@@ -10,9 +11,11 @@
 #include "solver/sorted_search.h"
 #include "solver/stop.h"
 
-std::mutex output_lock;
-
 namespace {
+
+// The one lock around solution lines. Constant-initialised, so it exists before any thread
+// starts and needs no first-use set-up.
+std::mutex output_lock;
 
 // The solutions in the order of the ordered search, one callback each.
 int32_t count_in_order(const OrientationTable prepared, std::ostream* stream) {
@@ -42,7 +45,7 @@ void print_solution_line(const Board&, const Placement* placements, void* contex
   ++*count.counter;
   if (count.stream == nullptr) return;
 
-  const OutputLockGuard guard;
+  const std::lock_guard<std::mutex> guard(output_lock);
   const std::time_t now = std::time(nullptr);
   // "#" + number + " " + 12 x ("." + two digits + letter) + " @" + ctime's 26 characters.
   char line[128];

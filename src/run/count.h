@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <ostream>
 
 #include "pieces/orientations.h"
@@ -23,18 +22,6 @@ int32_t count_solutions(const OrientationTable table, std::ostream* stream);
 // The counting callback. It adds one to the context's counter (outside any lock: every searching
 // thread has a counter of its own) and, with a stream, writes the solution line
 //   #<n> <piece><letter>.<piece><letter>...(twelve) @<ctime text, with its line end>
-// numbered by that counter, and flushes it, all under output_lock, so that lines from several
-// threads come out whole and in the order of their time stamps.
+// numbered by that counter, and flushes it, all under one lock for the whole process, so that
+// lines from several threads come out whole and in the order of their time stamps.
 void print_solution_line(const Board& board, const Placement* placements, void* context);
-
-// The one lock around solution lines for the whole process. Constant-initialised, so it exists
-// before any thread starts and needs no first-use set-up.
-extern std::mutex output_lock;
-
-class OutputLockGuard {
- public:
-  OutputLockGuard() { output_lock.lock(); }
-  ~OutputLockGuard() { output_lock.unlock(); }
-  OutputLockGuard(const OutputLockGuard&) = delete;
-  OutputLockGuard& operator=(const OutputLockGuard&) = delete;
-};

@@ -36,7 +36,7 @@ int32_t count_solutions_parallel(const OrientationTable table, int32_t n, std::o
   const OrientationTableHolder prepared(prepare_orientation_table(table));
   // Everything the workers search with is built here, before any of them starts, and only read
   // by them: a worker allocates nothing.
-  std::unique_ptr<const PackingTables> packing;
+  PackingTablesHolder packing;
   SortedSearchTablesHolder sorted;
   if (stream != nullptr)
     sorted = make_sorted_search_tables(prepared.get());

@@ -1,5 +1,6 @@
 #include "solver/box_cells.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 
@@ -46,6 +47,28 @@ void fill_fit_table(const OrientationTable table, FitTable& fit_table) {
     }
     fit_table.first_fit[cell][PIECE_COUNT] = static_cast<uint32_t>(fit_table.fits.size());
   }
+}
+
+bool replay_prefix(const FitTable& fits, const Placement* prefix, int32_t length,
+                   PathPrefix& path) {
+  path = PathPrefix{};
+  if (length < 0 || length > PIECE_COUNT) return false;
+  for (int32_t d = 0; d < length; ++d) {
+    const Placement p = prefix[d];
+    if (p.piece < 0 || p.piece >= PIECE_COUNT || (path.free_pieces >> p.piece & 1) == 0)
+      return false;
+    const int32_t cell = std::countr_one(path.occupied);
+    const Fit* fit = std::find_if(fits.fits_begin(cell, p.piece), fits.fits_end(cell, p.piece),
+                                  [p](const Fit& f) { return f.orientation == p.orientation; });
+    if (fit == fits.fits_end(cell, p.piece) || (fit->cells & path.occupied) != 0) return false;
+    path.placements[d] = p;
+    path.cells[d] = fit->cells;
+    path.occupied |= fit->cells;
+    path.free_pieces &= ~(uint32_t{1} << p.piece);
+    path.depth = d + 1;
+    if (path.occupied == FULL && path.depth < PIECE_COUNT) return false;
+  }
+  return true;
 }
 
 bool placed_cells(const Piece& orientation, int32_t x, int32_t y, int32_t z, Cells& cells) {

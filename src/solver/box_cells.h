@@ -7,8 +7,9 @@
 #include "solver/box.h"
 
 // The box as one 64-bit word with a bit per cell in scan order, bit x + 3y + 12z; the four bits
-// above the box (60-63) stand for a wall. What the fast searches share: the cell masks of placed
-// orientations and the tests that cut branches holding no packing.
+// above the box (60-63) stand for a wall. What the ordered, packing and sorted searches share: the
+// cell masks of placed orientations, the replay of a path prefix, and the tests that cut branches
+// holding no packing.
 
 constexpr Cells BOX_MASK = (Cells{1} << BOX_CELLS) - 1;
 constexpr Cells WALL = ~BOX_MASK;
@@ -68,6 +69,22 @@ struct FitTable {
 
 // Fills the fit table of a searchable table.
 void fill_fit_table(const OrientationTable table, FitTable& fit_table);
+
+// The first `depth` levels of a path of the ordered search: placements[d] covers cells[d], the
+// first empty cell in scan order once d pieces were on the board.
+struct PathPrefix {
+  Placement placements[PIECE_COUNT];
+  Cells cells[PIECE_COUNT];
+  Cells occupied = WALL;
+  uint32_t free_pieces = ALL_PIECES;
+  int32_t depth = 0;
+};
+
+// Replays the first `length` placements of a path on a fit table, as every search that starts
+// below a prefix takes it. False, with `path` unspecified, when the ordered search could not have
+// made them: a length outside [0, PIECE_COUNT], a placement that names no free piece or no
+// orientation of it, one that does not fit on its cell, or a box filled before the last piece.
+bool replay_prefix(const FitTable& fits, const Placement* prefix, int32_t length, PathPrefix& path);
 
 // The board on which placements[d] covers cells[d], for each of the twelve d; a cell that none
 // covers stays EMPTY_CELL.

@@ -178,54 +178,27 @@ SearchStats search_subtree(const OrientationTable table, SolutionCallback callba
                            const Placement* prefix, int32_t length) {
   if (!searchable_table(table) || length < 0 || length > PIECE_COUNT) return {};
   const auto tables = make_search_tables(table);
+  PathPrefix path;
+  if (!replay_prefix(*tables, prefix, length, path)) return {};
   Search search{*tables, callback, context, {}, {}, {}};
-  Cells occupied = WALL;
-  uint32_t free_pieces = ALL_PIECES;
-  int32_t cell = 0;
-  for (int32_t d = 0; d < length; ++d) {
-    const Placement p = prefix[d];
-    if (p.piece < 0 || p.piece >= PIECE_COUNT || !(free_pieces >> p.piece & 1)) return {};
-    const Fit* fit = tables->fits.data() + tables->first_fit[cell][p.piece];
-    const Fit* end = tables->fits.data() + tables->first_fit[cell][p.piece + 1];
-    while (fit != end && fit->orientation != p.orientation) ++fit;
-    if (fit == end || (fit->cells & occupied) != 0) return {};
-    occupied |= fit->cells;
-    free_pieces &= ~(uint32_t{1} << p.piece);
-    search.placements[d] = p;
-    search.cells[d] = fit->cells;
-    if (d + 1 < PIECE_COUNT) {
-      if (occupied == FULL) return {};
-      cell = std::countr_one(occupied);
-    }
-  }
+  std::copy(path.placements, path.placements + length, search.placements);
+  std::copy(path.cells, path.cells + length, search.cells);
+  const int32_t cell = length < PIECE_COUNT ? std::countr_one(path.occupied) : 0;
   const uint32_t candidates =
-      length < PIECE_COUNT ? free_pieces & tables->candidates_at(cell, occupied) : 0;
-  place_next(search, occupied, cell, candidates, free_pieces, length);
+      length < PIECE_COUNT ? path.free_pieces & tables->candidates_at(cell, path.occupied) : 0;
+  place_next(search, path.occupied, cell, candidates, path.free_pieces, length);
   return search.stats;
 }
 
 bool path_cells(const OrientationTable table, const Placement* prefix, int32_t length,
                 uint64_t* cells) {
   std::fill(cells, cells + PIECE_COUNT, uint64_t{0});
-  if (!searchable_table(table) || length < 0 || length > PIECE_COUNT) return false;
-  Cells occupied = WALL;
-  for (int32_t d = 0; d < length; ++d) {
-    const Placement p = prefix[d];
-    const int32_t cell = std::countr_one(occupied);
-    const BoxCoordinates at = scan_coordinates(cell);
-    Cells mask = 0;
-    const bool placed = cell < BOX_CELLS && p.piece >= 0 && p.piece < PIECE_COUNT &&
-                        cells[p.piece] == 0 && p.orientation >= 0 &&
-                        p.orientation < list_length(table[p.piece]) &&
-                        placed_cells(*table[p.piece][p.orientation], at.x, at.y, at.z, mask) &&
-                        (mask & occupied) == 0;
-    if (!placed) {
-      std::fill(cells, cells + PIECE_COUNT, uint64_t{0});
-      return false;
-    }
-    cells[p.piece] = mask;
-    occupied |= mask;
-  }
+  if (!searchable_table(table)) return false;
+  FitTable fits;
+  fill_fit_table(table, fits);
+  PathPrefix path;
+  if (!replay_prefix(fits, prefix, length, path)) return false;
+  for (int32_t d = 0; d < length; ++d) cells[path.placements[d].piece] = path.cells[d];
   return true;
 }
 

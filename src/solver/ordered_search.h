@@ -34,15 +34,15 @@ SearchStats search_solutions_measured(const OrientationTable table, SolutionCall
                                       void* context, int32_t from, int32_t to);
 
 // Searches only the subtree below the first `length` levels of a path: prefix[d] is the placement
-// made at depth d. Reports nothing when a placement of the prefix names no orientation of a free
-// piece or does not fit on its cell. The solutions of all subtrees at one depth, taken in
-// depth-first order, are those of the full search, in its order.
+// made at depth d. Reports nothing for a prefix that replay_prefix (box_cells.h) refuses. The
+// solutions of all subtrees at one depth, taken in depth-first order, are those of the full
+// search, in its order.
 SearchStats search_subtree(const OrientationTable table, SolutionCallback callback, void* context,
                            const Placement* prefix, int32_t length);
 
 // The cell masks (bit x + 3y + 12z for cell (x, y, z)) of the pieces that the first `length`
 // placements of a path put on the board, by piece index, 0 for every other piece; false, with all
-// masks 0, when search_subtree would report nothing for the path because of the prefix itself.
+// masks 0, for a prefix that replay_prefix refuses, as search_subtree would.
 bool path_cells(const OrientationTable table, const Placement* prefix, int32_t length,
                 uint64_t* cells);
 

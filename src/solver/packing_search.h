@@ -29,16 +29,15 @@ bool packing_search_takes(const OrientationTable table);
 // Built once from a prepared table (prepare_orientation_table); read-only afterwards, shared by
 // threads. It keeps nothing of the table, which may be freed before it.
 struct PackingTables;
-template <>
-struct std::default_delete<const PackingTables> {
+struct PackingTablesFree {
   void operator()(const PackingTables* tables) const;
 };
-std::unique_ptr<const PackingTables> make_packing_tables(const OrientationTable prepared);
+using PackingTablesHolder = std::unique_ptr<const PackingTables, PackingTablesFree>;
+PackingTablesHolder make_packing_tables(const OrientationTable prepared);
 // The same, searched in the given form (one of runnable_cpu_forms()) rather than the chosen one.
-std::unique_ptr<const PackingTables> make_packing_tables(const OrientationTable prepared,
-                                                         CpuForm form);
+PackingTablesHolder make_packing_tables(const OrientationTable prepared, CpuForm form);
 
-// A partial packing: cells[i] is the cell mask of piece i (bit x + 3y + 12z, as in search.cpp),
+// A partial packing: cells[i] is the cell mask of piece i (bit x + 3y + 12z, as in box.h),
 // 0 when piece i is free. A visitor is called once per complete packing with its PIECE_COUNT
 // masks, which are valid during the call only, on the searching thread.
 using PackingVisitor = void (*)(const uint64_t* cells, void* context);

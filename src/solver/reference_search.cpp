@@ -5,6 +5,13 @@
 
 namespace {
 
+// The working state of one search.
+struct SearchState {
+  uint8_t used[PIECE_COUNT] = {};
+  Placement placements[PIECE_COUNT];
+  Board board;
+};
+
 // What every level of one search shares.
 struct Search {
   const OrientationTable table;
@@ -20,8 +27,8 @@ bool inside_box(int64_t x, int64_t y, int64_t z) {
 
 // The board cells of an orientation with its first cube on (x, y, z): the first cube is taken to
 // lie on that (empty) cell, and each further cube is tested, in order, against the box and then
-// the board; the first failing test rejects the orientation. Like the fast search's placed_cells,
-// on purpose: this search is the yardstick of the others and shares no code with them.
+// the board; the first failing test rejects the orientation. Written apart from placed_cells
+// (box_cells.h) on purpose: this search is the yardstick of the others.
 struct PlacedCells {
   int32_t count = 0;
   int32_t index[MAX_PIECE_CUBES];

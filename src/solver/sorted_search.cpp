@@ -64,7 +64,7 @@ struct SortedSearchTables : FitTable {
   OrientationTable prepared = nullptr;
   // False for a table whose packings are not exactly the ordered search's solutions.
   bool sortable = false;
-  std::unique_ptr<const PackingTables> packing;
+  PackingTablesHolder packing;
 
   int32_t orientation_of(int32_t cell, int32_t piece, Cells cells) const {
     const Fit* fit = std::find_if(fits_begin(cell, piece), fits_end(cell, piece),
@@ -115,13 +115,7 @@ bool sortable(const SortedSearchTables& t) {
 }
 
 // A path of the ordered search: placements[d] and its cells for d < depth.
-struct Path {
-  Placement placements[PIECE_COUNT];
-  Cells cells[PIECE_COUNT];
-  Cells occupied = WALL;
-  uint32_t free_pieces = ALL_PIECES;
-  int32_t depth = 0;
-};
+using Path = PathPrefix;
 
 // Calls step(path) for every child of `path`, in the ordered search's order: its first empty
 // cell covered by each free piece of [from, to), ascending, in each fitting orientation in list
@@ -298,18 +292,8 @@ void sorted_search_subtree(const SortedSearchTables& tables, SolutionCallback ca
     search_subtree(tables.prepared, callback, context, prefix, length);
     return;
   }
-  if (length < 0 || length > PIECE_COUNT) return;
   Path path;
-  for (int32_t d = 0; d < length; ++d) {
-    Path next;
-    for_each_child(tables, path, prefix[d].piece, prefix[d].piece + 1, [&](const Path& child) {
-      if (child.placements[d].orientation != prefix[d].orientation) return true;
-      next = child;
-      return false;
-    });
-    if (next.depth != d + 1) return;  // no free piece of that orientation fits there
-    path = next;
-  }
+  if (!replay_prefix(tables, prefix, length, path)) return;
   Emitter emitter{tables, callback, context, KeyBuffer(capacity)};
   emit_subtree(emitter, path, length);
 }

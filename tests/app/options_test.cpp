@@ -3,21 +3,55 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace {
 
+// An accepted command line: what it settles, or a refused one: the line that says why.
+using Expected = std::variant<Options, std::string>;
+
 struct Case {
   std::vector<const char*> arguments;  // after the command name
-  std::optional<Options> expected;     // nothing: a bad command line
+  Expected expected;
 };
 
 Options options(RunMode mode, bool verbose, int32_t threads) {
-  return Options{mode, verbose, threads};
+  Options settled;
+  settled.mode = mode;
+  settled.verbose = verbose;
+  settled.threads = threads;
+  return settled;
 }
 
-TEST(ScanOptions, SettlesOneModeOrRefusesTheCommandLine) {
+Options puzzle(const char* pieces, const char* shape, BoxSize box, bool mirror,
+               RunMode mode = RunMode::count) {
+  Options settled = options(mode, false, 0);
+  settled.pieces = pieces;
+  settled.shape = shape;
+  settled.box = box;
+  settled.mirror = mirror;
+  return settled;
+}
+
+const BoxSize BUILT_IN_BOX{3, 4, 5};
+
+void expect_same(const Options& scanned, const Options& expected) {
+  EXPECT_EQ(scanned.mode, expected.mode);
+  EXPECT_EQ(scanned.verbose, expected.verbose);
+  EXPECT_EQ(scanned.threads, expected.threads);
+  EXPECT_EQ(scanned.pieces, expected.pieces);
+  EXPECT_EQ(scanned.shape, expected.shape);
+  EXPECT_EQ(scanned.box.x, expected.box.x);
+  EXPECT_EQ(scanned.box.y, expected.box.y);
+  EXPECT_EQ(scanned.box.z, expected.box.z);
+  EXPECT_EQ(scanned.mirror, expected.mirror);
+}
+
+TEST(ScanOptions, SettlesOneModeOrSaysWhatIsWrong) {
+  const std::string box_needs = "-box needs XxYxZ, three positive numbers";
   const Case cases[] = {
       {{}, options(RunMode::count, false, 0)},
       {{"-count"}, options(RunMode::count, false, 0)},
@@ -42,20 +76,56 @@ TEST(ScanOptions, SettlesOneModeOrRefusesTheCommandLine) {
       {{"-threads", "99999999999999999999999"}, options(RunMode::count, false, INT32_MAX)},
       {{"-threads", "007"}, options(RunMode::count, false, 7)},
       {{"-threads", "0x10"}, options(RunMode::count, false, 0)},
-      // Refused: unknown or inexact words, a -threads without a number, -count with a mode.
-      {{"-?"}, std::nullopt},
-      {{"-Count"}, std::nullopt},
-      {{"--count"}, std::nullopt},
-      {{"count"}, std::nullopt},
-      {{""}, std::nullopt},
-      {{"-count", "-vrml"}, std::nullopt},
-      {{"-displayinput", "-count"}, std::nullopt},
-      {{"-threads"}, std::nullopt},
-      {{"-threads", ""}, std::nullopt},
-      {{"-threads", " "}, std::nullopt},
-      {{"-threads", "-"}, std::nullopt},
-      {{"-threads", "+x"}, std::nullopt},
-      {{"-threads", "-vrml"}, std::nullopt},
+      // The puzzle: files taken as they stand (even one named like an option), the box read
+      // strictly, the last of each holding.
+      {{"-pieces", "p.txt"}, puzzle("p.txt", "", BUILT_IN_BOX, false)},
+      {{"-pieces", "-"}, puzzle("-", "", BUILT_IN_BOX, false)},
+      {{"-pieces", "-vrml", "-pieces", "q"}, puzzle("q", "", BUILT_IN_BOX, false)},
+      {{"-shape", "s", "-mirror", "-mirror"}, puzzle("", "s", BUILT_IN_BOX, true)},
+      {{"-pieces", "-", "-shape", "s"}, puzzle("-", "s", BUILT_IN_BOX, false)},
+      {{"-box", "6x10x1"}, puzzle("", "", {6, 10, 1}, false)},
+      {{"-box", "2x2x2", "-box", "007x1x12"}, puzzle("", "", {7, 1, 12}, false)},
+      {{"-box", "99999999999x1x1"}, puzzle("", "", {INT32_MAX, 1, 1}, false)},
+      {{"-displayinput", "-pieces", "p", "-box", "1x1x1"},
+       puzzle("p", "", {1, 1, 1}, false, RunMode::display_text)},
+      // Refused: unknown or inexact words, an option without its value, -count with a mode.
+      {{"-?"}, ""},
+      {{"-count", "-?", "-vrml"}, ""},
+      {{"-Count"}, "unknown option '-Count'"},
+      {{"--count"}, "unknown option '--count'"},
+      {{"--help"}, "unknown option '--help'"},
+      {{"count"}, "unknown option 'count'"},
+      {{""}, "unknown option ''"},
+      {{"-count", "-Verbose", "-x"}, "unknown option '-Verbose'"},
+      {{"-count", "-vrml"}, "-count cannot be combined with -vrml"},
+      {{"-vrml", "-count"}, "-count cannot be combined with -vrml"},
+      {{"-displayinput", "-count"}, "-count cannot be combined with -displayinput"},
+      {{"-threads"}, "-threads needs a number"},
+      {{"-threads", ""}, "-threads needs a number, not ''"},
+      {{"-threads", " "}, "-threads needs a number, not ' '"},
+      {{"-threads", "-"}, "-threads needs a number, not '-'"},
+      {{"-threads", "+x"}, "-threads needs a number, not '+x'"},
+      {{"-threads", "abc"}, "-threads needs a number, not 'abc'"},
+      {{"-threads", "-vrml"}, "-threads needs a number, not '-vrml'"},
+      {{"-pieces"}, "-pieces needs a file name"},
+      {{"-pieces", ""}, "-pieces needs a file name, not ''"},
+      {{"-vrml", "-shape"}, "-shape needs a file name"},
+      {{"-box"}, box_needs},
+      {{"-box", "3x4"}, box_needs + ", not '3x4'"},
+      {{"-box", "0x4x5"}, box_needs + ", not '0x4x5'"},
+      {{"-box", "9x9x9x"}, box_needs + ", not '9x9x9x'"},
+      {{"-box", "3x4x5 "}, box_needs + ", not '3x4x5 '"},
+      {{"-box", " 3x4x5"}, box_needs + ", not ' 3x4x5'"},
+      {{"-box", "+3x4x5"}, box_needs + ", not '+3x4x5'"},
+      {{"-box", "3X4X5"}, box_needs + ", not '3X4X5'"},
+      {{"-box", "3x-4x5"}, box_needs + ", not '3x-4x5'"},
+      {{"-box", "3xx4x5"}, box_needs + ", not '3xx4x5'"},
+      {{"-box", "x4x5"}, box_needs + ", not 'x4x5'"},
+      {{"-box", "3x4x"}, box_needs + ", not '3x4x'"},
+      {{"-box", "-vrml"}, box_needs + ", not '-vrml'"},
+      {{"-box", "2x2x2", "-shape", "s"}, "-box cannot be combined with -shape"},
+      {{"-shape", "s", "-box", "2x2x2"}, "-box cannot be combined with -shape"},
+      {{"-pieces", "-", "-shape", "-"}, "-pieces and -shape cannot both read standard input"},
   };
   for (const Case& c : cases) {
     std::string line = "kelm";
@@ -64,11 +134,11 @@ TEST(ScanOptions, SettlesOneModeOrRefusesTheCommandLine) {
     std::vector<const char*> argv{"kelm"};
     argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
     const auto scanned = scan_options(static_cast<int>(argv.size()), argv.data());
-    ASSERT_EQ(scanned.has_value(), c.expected.has_value());
-    if (!scanned) continue;
-    EXPECT_EQ(scanned->mode, c.expected->mode);
-    EXPECT_EQ(scanned->verbose, c.expected->verbose);
-    EXPECT_EQ(scanned->threads, c.expected->threads);
+    ASSERT_EQ(scanned.index(), c.expected.index());
+    if (const auto* fault = std::get_if<CommandLineFault>(&scanned))
+      EXPECT_EQ(fault->message, std::get<std::string>(c.expected));
+    else
+      expect_same(std::get<Options>(scanned), std::get<Options>(c.expected));
   }
 }
 

@@ -41,4 +41,43 @@ TEST(FormatProgress, SaysWhatIsKnown) {
   }
 }
 
+// A -vrml run ends when its writer, which lags behind the search, has written the last file: the
+// estimate reads the share of the found solutions that are done, so that "about 0:00 left" comes
+// only at the end.
+TEST(FormatProgress, EstimatesTheWritingToo) {
+  struct Case {
+    ProgressFigures figures;
+    const char* text;
+  };
+  const Case cases[] = {
+      // The writer has caught up: the search alone decides.
+      {{1000, 500, 100, 3'700'000, milliseconds(30'000), 100, 100},
+       "50.0% searched, 0:30 elapsed, about 0:30 left, 100 files, 3.7 MB written"},
+      // Half of the found solutions are waiting: a quarter of the run is done.
+      {{1000, 500, 50, 1'860'000, milliseconds(30'000), 100, 50},
+       "50.0% searched, 0:30 elapsed, about 1:30 left, 50 files, 1.9 MB written"},
+      // The search has ended with a tenth of its solutions still to write.
+      {{12, 12, 900, 33'300'000, milliseconds(90'500), 1000, 900},
+       "100.0% searched, 1:30 elapsed, about 0:10 left, 900 files, 33.3 MB written"},
+      // Failed files count as done; a figure read ahead of the other is clamped.
+      {{12, 12, 990, 36'630'000, milliseconds(90'000), 1000, 1000},
+       "100.0% searched, 1:30 elapsed, 990 files, 36.6 MB written"},
+      {{12, 12, 1000, 37'000'000, milliseconds(90'000), 1000, 1001},
+       "100.0% searched, 1:30 elapsed, 1000 files, 37.0 MB written"},
+      // Found but none written yet: no estimate from nothing.
+      {{1000, 500, 0, 0, milliseconds(30'000), 10, 0},
+       "50.0% searched, 0:30 elapsed, 0 files, 0 B written"},
+      // Nothing found yet: the search alone decides.
+      {{1000, 250, 0, 0, milliseconds(10'000), 0, 0},
+       "25.0% searched, 0:10 elapsed, about 0:30 left, 0 files, 0 B written"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(format_progress(c.figures, true), c.text);
+  }
+  // Without the files shown, the writer's figures play no part.
+  EXPECT_EQ(format_progress({1000, 500, 0, 0, milliseconds(30'000), 100, 50}, false),
+            "50.0% searched, 0:30 elapsed, about 0:30 left");
+}
+
 }  // namespace

@@ -23,15 +23,8 @@ probe=("${as_budget_user[@]}" "$2")
 . "$(dirname "$0")/harness.sh"
 trap 'cleanup; remove_budget_user_sets' EXIT
 chmod 755 "$work"  # the probe looks for its stop file here
-# until_reading PATTERN [SECONDS]: waits up to SECONDS (60) for a budget reading that matches the
-# extended regex.
-until_reading() {
-  for _ in $(seq $((${2:-60} * 10))); do
-    "${probe[@]}" read kelmthreads | grep -Eq "$1" && return 0
-    sleep 0.1
-  done
-  return 1
-}
+# reading_matches PATTERN: the budget's reading matches the extended regex.
+reading_matches() { "${probe[@]}" read kelmthreads | grep -Eq "$1"; }
 
 # cpu_share PID SECONDS: the CPU time that the process takes in the next SECONDS, per second:
 # about the number of its threads that search.
@@ -50,15 +43,15 @@ at_most() { awk -v value="$1" -v limit="$2" 'BEGIN { exit !(value <= limit) }'; 
 idle='^(none|free [0-9]+ holders 0 )'
 
 if [ "$group" = shared ]; then
-  until_reading '^(none|free [0-9]+ holders 0 )' || { echo "another parallel count is running"; exit 77; }
+  until_true 60 reading_matches "$idle" || { echo "another parallel count is running"; exit 77; }
   "${kelm[@]}" -threads 6 > "$work/first" & pids+=($!)
-  until_reading '^free 0 holders 1 ' || fail_case "the first run did not take the whole budget"
+  until_true 60 reading_matches '^free 0 holders 1 ' || fail_case "the first run did not take the whole budget"
   "${probe[@]}" watch kelmthreads 6 "$work/stop" > "$work/watch" & watcher=$!
   # A count that was lost with the killed run would leave these waiting for ever.
   for run in 1 2 3 4; do
     timeout 1200 "${kelm[@]}" -threads 2 > "$work/run$run" & pids+=($!)
   done
-  until_reading '^free 0 holders 5 waiting ([2-9]|[1-9][0-9])' ||
+  until_true 60 reading_matches '^free 0 holders 5 waiting ([2-9]|[1-9][0-9])' ||
     fail_case "the later runs never joined and waited"
   kill -9 "${pids[0]}"
   for run in 1 2 3 4; do
@@ -77,16 +70,16 @@ if [ "$group" = shared ]; then
   [ "$readings" -gt 1000 ] || check "readings of the budget" "$readings" "more than 1000"
   check "the budget after the runs" "$("${probe[@]}" read kelmthreads)" "free 6 holders 0 waiting 0"
 elif [ "$group" = killed ]; then
-  until_reading "$idle" || { echo "skipped: another parallel count of this user is running"; exit 77; }
+  until_true 60 reading_matches "$idle" || { echo "skipped: another parallel count of this user is running"; exit 77; }
   "${kelm[@]}" -threads 12 > /dev/null & pids+=($!)
   # Its worker for the plus-shaped piece, which cannot cover the first cell, ends at once.
-  until_reading '^free [01] holders 1 ' || fail_case "the first run did not take the budget"
+  until_true 60 reading_matches '^free [01] holders 1 ' || fail_case "the first run did not take the budget"
   # The budget stays 12, as the first run set it, while the second joins.
   "${kelm[@]}" -threads 1 > /dev/null 2> "$work/err" & pids+=($!)
-  until_reading '^free [01] holders 2 ' || fail_case "the second run never joined"
+  until_true 60 reading_matches '^free [01] holders 2 ' || fail_case "the second run never joined"
   kill -9 "${pids[0]}"
   wait "${pids[0]}" 2> /dev/null
-  until_reading '^free 11 holders 1 ' 5 || fail_case "the second run took more than one count"
+  until_true 5 reading_matches '^free 11 holders 1 ' || fail_case "the second run took more than one count"
   "${probe[@]}" watch kelmthreads 12 "$work/stop" > "$work/watch" & watcher=$!
   share=$(cpu_share "${pids[1]}" 3)
   touch "$work/stop"
@@ -97,7 +90,7 @@ elif [ "$group" = killed ]; then
   check "most workers searching at once" "$(cut -d' ' -f2 "$work/watch")" 1
   check "what kelm -threads 1 said" "$(cat "$work/err")" ""
 elif [ "$group" = unusable ]; then
-  until_reading "$idle" || { echo "skipped: another parallel count of this user is running"; exit 77; }
+  until_true 60 reading_matches "$idle" || { echo "skipped: another parallel count of this user is running"; exit 77; }
   key=$("${probe[@]}" key kelmthreads "$budget_user")
   for set in "0644 3 mode 0644, not 0600" "0600 2 2 semaphores, not 3"; do
     read -r mode size why <<< "$set"
@@ -119,7 +112,7 @@ elif [ "$group" = foreign ]; then
     echo "skipped: making another user's budget needs root and setpriv"
     exit 77
   fi
-  until_reading '^(none|free [0-9]+ holders 0 )' || { echo "another parallel count is running"; exit 77; }
+  until_true 60 reading_matches "$idle" || { echo "another parallel count is running"; exit 77; }
   key=$("${probe[@]}" key kelmthreads "$budget_user")
   ipcrm -S "$key" 2> /dev/null  # our own idle budget, if one is left; a run makes it again
   id=$(setpriv --reuid=65534 --regid=65534 --clear-groups "$probe_path" squat "$key") ||

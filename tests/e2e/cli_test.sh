@@ -20,6 +20,17 @@ run() {
   cmp -s "$work/out" "$expected" || fail "kelm $*: output differs from $(basename "$expected")"
 }
 
+# refused MESSAGE ARGS...: a bad command line: the usage text on standard output, status 1, and
+# before it the one line "kelm: MESSAGE" on standard error (nothing there for an empty MESSAGE).
+refused() {
+  local message=$1
+  shift
+  run 1 "$usage" "$@"
+  local expected=""
+  [ -n "$message" ] && expected="kelm: $message"
+  [ "$(cat "$work/err")" = "$expected" ] || fail "kelm $* said '$(cat "$work/err")', not '$expected'"
+}
+
 # fails_to_write ARGS...: standard output is /dev/full; status 2 and one line on standard error.
 fails_to_write() {
   cases=$((cases + 1))
@@ -47,28 +58,43 @@ count=$work/count
 empty=$work/empty
 
 if [ "$group" = quick ]; then
-  run 1 "$usage" -?
-  run 1 "$usage" -x
-  run 1 "$usage" -Count
-  run 1 "$usage" count
-  run 1 "$usage" --count
-  run 1 "$usage" -coun
-  run 1 "$usage" ""
-  run 1 "$usage" -count -vrml
-  run 1 "$usage" -vrml -count
-  run 1 "$usage" -count -displayinput
-  run 1 "$usage" -displayinput -vrml -count
-  run 1 "$usage" -count -Verbose
-  run 1 "$usage" -count -? -vrml
-  run 1 "$usage" -threads
-  run 1 "$usage" -verbose -threads
-  run 1 "$usage" -threads ""
-  run 1 "$usage" -threads x
-  run 1 "$usage" -threads -
-  run 1 "$usage" -threads -vrml
-  run 1 "$usage" -vrml -threads x
-  run 1 "$usage" -displayinput -threads " "
-  run 1 "$usage" -displayinput -x -threads
+  refused "" -?
+  refused "" -count -? -vrml
+  refused "unknown option '-x'" -x
+  refused "unknown option '--help'" --help
+  refused "unknown option '-Count'" -Count
+  refused "unknown option 'count'" count
+  refused "unknown option '--count'" --count
+  refused "unknown option '-coun'" -coun
+  refused "unknown option ''" ""
+  refused "-count cannot be combined with -vrml" -count -vrml
+  refused "-count cannot be combined with -vrml" -vrml -count
+  refused "-count cannot be combined with -displayinput" -count -displayinput
+  refused "-count cannot be combined with -displayinput" -displayinput -vrml -count
+  refused "unknown option '-Verbose'" -count -Verbose
+  refused "-threads needs a number" -threads
+  refused "-threads needs a number" -verbose -threads
+  refused "-threads needs a number, not ''" -threads ""
+  refused "-threads needs a number, not 'x'" -threads x
+  refused "-threads needs a number, not 'abc'" -threads abc
+  refused "-threads needs a number, not '-'" -threads -
+  refused "-threads needs a number, not '-vrml'" -threads -vrml
+  refused "-threads needs a number, not 'x'" -vrml -threads x
+  refused "-threads needs a number, not ' '" -displayinput -threads " "
+  refused "unknown option '-x'" -displayinput -x -threads
+  # The options of the puzzle: a value that cannot be one is a bad command line, whatever the
+  # puzzle; a file is only opened once the command line is good.
+  refused "-box needs XxYxZ, three positive numbers, not '3x4'" -box 3x4
+  refused "-box needs XxYxZ, three positive numbers, not '0x4x5'" -box 0x4x5
+  refused "-box needs XxYxZ, three positive numbers, not '9x9x9x'" -box 9x9x9x
+  refused "-box needs XxYxZ, three positive numbers, not '-vrml'" -box -vrml
+  refused "-box needs XxYxZ, three positive numbers" -displayinput -box
+  refused "-pieces needs a file name" -pieces
+  refused "-pieces needs a file name, not ''" -pieces ""
+  refused "-shape needs a file name" -vrml -shape
+  refused "-box cannot be combined with -shape" -shape "$pieces" -box 3x4x5
+  refused "-pieces and -shape cannot both read standard input" -pieces - -shape -
+  refused "unknown option '-Mirror'" -pieces missing.txt -Mirror
   run 0 "$pieces" -displayinput
   run 0 "$pieces" -displayinput -verbose
   run 0 "$pieces" -displayinput -displayinput -threads 4x

@@ -9,6 +9,8 @@
 #   check WHAT GOT EXPECTED   one case: GOT must be EXPECTED
 #   fail_case WHAT...         one case, failed
 #   summary                   prints the cases passed and failed; false when any failed
+#   until_true SECONDS CMD... polls CMD every tenth of a second until it succeeds, for at most
+#                             SECONDS; false when it never did
 work=$(mktemp -d)
 pids=()
 cleanup() {
@@ -35,4 +37,10 @@ fail_case() {
 summary() {
   echo "$((cases - failures)) passed, $failures failed"
   [ "$failures" -eq 0 ]
+}
+until_true() {
+  local tries=$(($1 * 10))
+  shift
+  for _ in $(seq "$tries"); do "$@" && return 0; sleep 0.1; done
+  return 1
 }

@@ -5,16 +5,24 @@
 #             the count in the file as always, and on the terminal nothing but the progress line,
 #             drawn a few times a second and erased at the end;
 #   waiting   three kelm -threads 1 while another process holds the whole budget: after about two
-#             seconds, the one with both outputs on one terminal says that it waits for three
-#             other runs, and draws no progress line; the one with only standard error on a
-#             terminal says the same above its progress line; the one whose standard error is a
-#             file says nothing.
+#             seconds, the one with both outputs on one terminal and the one with only standard
+#             error on a terminal say that they wait for three other runs, above their progress
+#             lines; the one whose standard error is a file says nothing.
 #   background  a kelm count started by a shell with job control on a terminal draws its line
 #             while in the foreground, and nothing while in the background.
 #   locked    a kelm -threads 1 whose budget's lock is left taken says after about two seconds
 #             that it waits for it, as it does for slots.
 #   signals   a count and -vrml runs ended by SIGINT and SIGTERM while their progress line is
 #             drawn: the line is erased, and no run leaves a temporary file.
+#   count     kelm -threads 12 with both outputs on one terminal: the progress line, erased
+#             before the count, so that the screen ends with the count alone;
+#   verbose   solution lines on the terminal of standard error, under that terminal's name or
+#             as /dev/tty, get no progress line among them; in a file they do;
+#   vrml      kelm -vrml with both outputs on one terminal draws the line with its files, and
+#             each message about a file is written on a line of its own, the progress line
+#             erased above it and drawn again below it;
+#   interrupted  SIGINT and SIGTERM erase the line of a count and of a -vrml run at a terminal
+#             before the run ends with that signal.
 # The waiting case needs the budget of the user of the runs (budget_user.sh) idle. Exit status 77: skipped.
 set -u
 terminal=$2
@@ -25,14 +33,19 @@ probe=("${as_budget_user[@]}" "$3")
 . "$(dirname "$0")/harness.sh"
 trap 'cleanup; remove_budget_user_sets' EXIT
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
-# until_true SECONDS COMMAND...: polls the command every tenth of a second.
-until_true() {
-  local tries=$(($1 * 10))
-  shift
-  for _ in $(seq "$tries"); do "$@" && return 0; sleep 0.1; done
-  return 1
-}
 reading_matches() { "${probe[@]}" read kelmthreads | grep -Eq "$1"; }
+# Frames are "\r<text>\e[K", the erasure "\r\e[K". frames_in LOG: the number of frames drawn.
+frames_in() { tr '\r' '\n' < "$1" | grep -c $'elapsed.*\e\\[K'; }
+# while_running SECONDS SIGNAL ON_TERMINAL_ARGUMENT...: runs on_terminal in the background,
+# sends its command SIGNAL after SECONDS and waits for it; the status is on_terminal's.
+while_running() {
+  local seconds=$1 signal=$2
+  shift 2
+  "$terminal" "$@" & local runner=$!
+  sleep "$seconds"
+  kill -"$signal" "$(cat "$work/pid")"
+  wait "$runner"
+}
 
 if [ "$group" = progress ]; then
   start=$(now_ms)
@@ -75,12 +88,16 @@ elif [ "$group" = waiting ]; then
   sleep 0.3  # the progress line, drawn again under the note
   key=$("${probe[@]}" key kelmthreads "$budget_user")
   note="kelm: thread budget $key: waiting for a worker slot that 3 other runs of this user hold (a stopped run keeps its slots)"
-  check "the note on a terminal that both outputs share" "$(cat "$work/log")" "$note"
-  # On a terminal of its own the note erases the progress line, which comes back under it.
-  # With carriage returns as R and escapes as E: drawn frames "R<text>E[K" and the one drawn
-  # again after the note become F, the erasure "RE[K" X.
-  check "the note above the progress line" "$(tr '\r\033' 'RE' < "$work/log2" |
-    sed -E 's/R[^RE]+E\[K/F/g; s/RE\[K/X/g; s/^[^RE]+E\[K/F/; s/F+/F/g')" "FX$note
+  # The note erases the progress line, which comes back under it. With carriage returns as R
+  # and escapes as E: drawn frames "R<text>E[K" and the one drawn again after the note become F,
+  # the erasure "RE[K" X.
+  note_shape() {
+    tr '\r\033' 'RE' < "$1" | sed -E 's/R[^RE]+E\[K/F/g; s/RE\[K/X/g; s/^[^RE]+E\[K/F/; s/F+/F/g'
+  }
+  check "the note above the progress line, both outputs on the terminal" "$(note_shape "$work/log")" \
+    "FX$note
+F"
+  check "the note above the progress line" "$(note_shape "$work/log2")" "FX$note
 F"
   check "standard error in a file" "$(cat "$work/err")" ""
   kill -9 "${pids[0]}"
@@ -136,6 +153,66 @@ elif [ "$group" = signals ]; then
     rm -f .kelm.* kelm.*.wrl
   done
   check "rounds of -vrml ended by a signal" 60 60
+elif [ "$group" = count ]; then
+  "$terminal" --both "$work/pid" "$work/log" "${kelm[@]}" -threads 12 < /dev/null
+  check "kelm -threads 12 at a terminal, exit status" "$?" 0
+  [ "$(frames_in "$work/log")" -ge 1 ] ||
+    check "frames drawn" "$(head -c 300 "$work/log" | cat -A)" "one or more"
+  # The last frame, its erasure, and the count on the line it leaves clean.
+  check "the end of the screen" \
+    "$(tail -c 80 "$work/log" | tr '\r\033' 'RE' | sed -E 's/.*elapsed[^RE]*E\[K//')" "RE[K409963"
+elif [ "$group" = verbose ]; then
+  for args in "-threads 4 -verbose" "-verbose"; do
+    # The shell opens /dev/tty, the terminal that on_terminal gives the run, and runs kelm on it.
+    while_running 2 TERM "$work/pid" "$work/log" \
+      bash -c 'exec "$@" > /dev/tty' - "${kelm[@]}" $args < /dev/null
+    [ "$(grep -c '^#' "$work/log")" -ge 1 ] ||
+      check "kelm $args > /dev/tty, solution lines" "$(head -c 300 "$work/log")" "one or more"
+    check "kelm $args > /dev/tty, frames drawn" "$(frames_in "$work/log")" 0
+    while_running 2 TERM --both "$work/pid" "$work/log" "${kelm[@]}" $args < /dev/null
+    check "kelm $args at a terminal, frames drawn" "$(frames_in "$work/log")" 0
+    while_running 2 TERM "$work/pid" "$work/log" "${kelm[@]}" $args > "$work/out" < /dev/null
+    [ "$(frames_in "$work/log")" -ge 1 ] ||
+      check "kelm $args > file, frames drawn" "$(head -c 300 "$work/log" | cat -A)" "one or more"
+    [ "$(grep -c '^#' "$work/out")" -ge 1 ] ||
+      check "kelm $args > file, solution lines" "$(head -c 300 "$work/out")" "one or more"
+  done
+elif [ "$group" = vrml ]; then
+  # Directories in the way of a few files: each is named, and the run goes on. Messages come
+  # "kelm: ...\n", so the log is cut into frames (F), erasures (X) and messages (@).
+  mkdir "$work/run" && cd "$work/run" || exit 1
+  for n in 1000 2000 3000 4000 5000; do mkdir "kelm.$n.wrl"; done
+  "$terminal" --both "$work/pid" "$work/log" "$1" -vrml < /dev/null & runner=$!
+  five_messages() { [ "$(cat "$work/log" 2> /dev/null | grep -ac 'kelm: kelm')" -ge 5 ]; }
+  until_true 30 five_messages || fail "fewer than five messages in 30 s"
+  kill -TERM "$(cat "$work/pid")"
+  wait "$runner"
+  check "kelm -vrml ended by SIGTERM, exit status" "$?" 143
+  frames=$(tr '\r' '\n' < "$work/log" | grep -c $'elapsed, .* files, .* written\e\\[K')
+  [ "$frames" -ge 1 ] || check "frames with files drawn" "$(head -c 300 "$work/log" | cat -A)" "one or more"
+  shape=$(tr '\r\033' 'RE' < "$work/log" | sed -E 's/kelm: kelm\.[0-9]+\.wrl: Is a directory$/@/' |
+    tr -d '\n' | sed -E 's/R?[^RE@]*elapsed[^RE@]*E\[K/F/g; s/RE\[K/X/g; s/F+/F/g')
+  # A message that comes before the first frame needs no erasure; every later one has its own;
+  # SIGTERM erases the last frame.
+  check "messages between frames" "$(printf '%s' "$shape" | sed -E 's/^@+//; s/(X@F|X@$)+//g')" "FX"
+  [[ "$shape" == *FX@F* ]] || check "a message that erased the line" "$shape" "…FX@F…"
+  printf 'kelm: kelm.%d.wrl: Is a directory\n' 1000 2000 3000 4000 5000 |
+    cmp -s - <(grep -ao 'kelm: kelm.*directory' "$work/log") ||
+    fail "kelm -vrml said: $(grep -a 'kelm:' "$work/log" | head -c 500)"
+elif [ "$group" = interrupted ]; then
+  mkdir "$work/run" && cd "$work/run" || exit 1
+  for signal in INT TERM; do
+    for args in -threads\ 0 -vrml; do
+      status=$([ "$signal" = INT ] && echo 130 || echo 143)
+      while_running 1.5 "$signal" --both "$work/pid" "$work/log" \
+        env --default-signal=INT "$1" $args < /dev/null
+      check "kelm $args ended by SIG$signal at a terminal, exit status" "$?" "$status"
+      [ "$(frames_in "$work/log")" -ge 1 ] || fail "kelm $args drew no frame in 1.5 s"
+      check "kelm $args ended by SIG$signal, the end of the screen" \
+        "$(tail -c 4 "$work/log" | od -An -c | tr -s ' ')" ' \r 033 [ K'
+      rm -f .kelm.* kelm.*.wrl
+    done
+  done
 else
   echo "unknown case $group"
   exit 1

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <numeric>
 
 #include "pieces/piece_set.h"
@@ -117,19 +118,30 @@ TEST(OrientationTable, PositionAndCubeOrderDoNotMatter) {
     EXPECT_EQ(compare_pieces(*given.get()[j], *moved.get()[j]), 0) << j;
 }
 
-TEST(OrientationTable, SymmetricShapes) {
-  EXPECT_EQ(list_length(orientations_of("{5.5.5}").get()), 1);
-  EXPECT_EQ(list_length(orientations_of("{}").get()), 1);
-  EXPECT_EQ(list_length(orientations_of("{1.1.1, 2.1.1}").get()), 3);
-  EXPECT_EQ(list_length(
-                orientations_of("{1.1.1, 2.1.1, 1.2.1, 2.2.1, 1.1.2, 2.1.2, 1.2.2, 2.2.2}").get()),
-            1);
-}
-
-TEST(OrientationTable, ExtremePiecesStayBounded) {
-  const auto list = orientations_of("{-2147483648.1.1, 2147483647.1.1, 1.-2147483648.2147483647}");
-  EXPECT_GE(list_length(list.get()), 1);
-  EXPECT_LE(list_length(list.get()), 24);
+// As many orientations as a shape has distinct turns: fewer for symmetric shapes, and 24 for
+// one whose coordinates saturate at the ends of int32_t, which stays a bounded list of exact
+// shapes.
+TEST(OrientationTable, OneOrientationPerDistinctTurn) {
+  struct Case {
+    const char* text;
+    int32_t orientations;
+  };
+  const Case cases[] = {
+      {"{5.5.5}", 1},
+      {"{}", 1},
+      {"{1.1.1, 2.1.1}", 3},
+      {"{1.1.1, 2.1.1, 1.2.1, 2.2.1, 1.1.2, 2.1.2, 1.2.2, 2.2.2}", 1},
+      {"{-2147483648.1.1, 2147483647.1.1, 1.-2147483648.2147483647}", 24},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(list_length(orientations_of(c.text).get()), c.orientations);
+  }
+  const auto extreme =
+      orientations_of("{-2147483648.1.1, 2147483647.1.1, 1.-2147483648.2147483647}");
+  EXPECT_EQ(
+      cubes_of(*extreme.get()[0]),
+      (CubeList{{0, INT32_MAX, 0}, {INT32_MAX, INT32_MAX, 0}, {INT32_MAX, 0, INT32_MAX - 1}}));
 }
 
 TEST(OrientationTable, SharesNothingWithItsInput) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
+#include <iterator>
 #include <string>
 
 #include "pieces_support.h"
@@ -53,11 +55,25 @@ TEST(Cube, ReadsOnlyTheFirst127CharactersOfAToken) {
 }
 
 TEST(Cube, ComparesByZThenYThenX) {
-  EXPECT_EQ(compare_cubes(Cube(5, 5, 0), Cube(0, 0, 1)), -1);
-  EXPECT_EQ(compare_cubes(Cube(5, 0, 1), Cube(0, 1, 1)), -1);
-  EXPECT_EQ(compare_cubes(Cube(1, 1, 1), Cube(0, 1, 1)), 1);
-  EXPECT_EQ(compare_cubes(Cube(1, 2, 3), Cube(1, 2, 3)), 0);
-  EXPECT_EQ(compare_cubes(Cube(0, 0, INT_MIN), Cube(0, 0, INT_MAX)), -1);
+  struct Case {
+    Coordinates a, b;
+    int expected;
+  };
+  const Case cases[] = {
+      {{5, 5, 0}, {0, 0, 1}, -1},
+      {{5, 0, 1}, {0, 1, 1}, -1},
+      {{1, 1, 1}, {0, 1, 1}, 1},
+      {{1, 2, 3}, {1, 2, 3}, 0},
+      {{0, 0, INT_MIN}, {0, 0, INT_MAX}, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.a[0] << "." << c.a[1] << "." << c.a[2] << " against "
+                                    << c.b[0] << "." << c.b[1] << "." << c.b[2]);
+    EXPECT_EQ(compare_cubes(Cube(c.a[0], c.a[1], c.a[2]), Cube(c.b[0], c.b[1], c.b[2])),
+              c.expected);
+    EXPECT_EQ(compare_cubes(Cube(c.b[0], c.b[1], c.b[2]), Cube(c.a[0], c.a[1], c.a[2])),
+              -c.expected);
+  }
 }
 
 TEST(Piece, ReadsCubesInTextOrder) {
@@ -164,8 +180,9 @@ TEST(Piece, ComparesCubeByCubeThenByCount) {
       {{{1, 0, 0}, {0, 0, 0}}, {{0, 0, 0}, {1, 0, 0}}, 1},  // order matters
       {{}, {}, 0},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(compare_pieces(piece_of(c.a), piece_of(c.b)), c.expected);
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(compare_pieces(piece_of(cases[k].a), piece_of(cases[k].b)), cases[k].expected);
   }
 }
 
@@ -194,9 +211,12 @@ TEST(Piece, ExtremeCoordinatesSaturateInsteadOfOverflowing) {
     piece.mirror_x();
     piece.translate(INT_MAX, INT_MIN, INT_MAX);
   }
+  EXPECT_EQ(cubes_of(piece),
+            (CubeList{{INT32_MAX, INT32_MIN, INT32_MAX}, {INT32_MAX, -1, INT32_MAX}}));
   int32_t b[6];
   piece.bounds(b[0], b[1], b[2], b[3], b[4], b[5]);
-  EXPECT_LE(b[0], b[3]);
+  EXPECT_EQ(std::vector<int32_t>(b, b + 6),
+            (std::vector<int32_t>{INT32_MAX, INT32_MIN, INT32_MAX, INT32_MAX, -1, INT32_MAX}));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <exception>
 #include <chrono>
+#include <deque>
 #include <map>
 #include <new>
 #include <mutex>
@@ -25,20 +26,26 @@
 
 namespace {
 
-// A budget for this test process alone: the tests neither feel nor steer the user's real runs, and
-// remove what they made when they end.
+// A budget for each test alone, removed when the test ends: the tests neither feel nor steer the
+// user's real runs, nor each other when one process runs them all (a process that has joined a
+// budget counts as its holder until it exits).
+std::deque<std::string> budget_names;  // every name stays valid while runs may use it
+
 const std::string& test_budget() {
-  static const std::string name = "kelmthreads-test-" + std::to_string(getpid());
-  return name;
+  return budget_names.back();
 }
 
-class OwnBudget : public testing::Environment {
+class OwnBudget : public testing::EmptyTestEventListener {
  public:
-  void SetUp() override { use_worker_budget_name(test_budget().c_str()); }
-  void TearDown() override { remove_worker_budget(test_budget().c_str()); }
+  void OnTestStart(const testing::TestInfo& test) override {
+    budget_names.push_back("kelmthreads-test-" + std::to_string(getpid()) + "-" +
+                           test.test_suite_name() + "." + test.name());
+    use_worker_budget_name(test_budget().c_str());
+  }
+  void OnTestEnd(const testing::TestInfo&) override { remove_worker_budget(test_budget().c_str()); }
 };
-[[maybe_unused]] testing::Environment* const OWN_BUDGET =
-    testing::AddGlobalTestEnvironment(new OwnBudget);
+[[maybe_unused]] const bool OWN_BUDGET =
+    (testing::UnitTest::GetInstance()->listeners().Append(new OwnBudget), true);
 
 // The built-in set with every piece cut to some of its orientations: a tree that twelve workers
 // search in a moment, also under the thread sanitizer.

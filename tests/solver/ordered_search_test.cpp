@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "solver/reference_search.h"
+#include "solver/stop.h"
 #include "solver_support.h"
 
 namespace {
@@ -82,21 +83,21 @@ TEST(SearchSolutions, RefusesTablesItCannotSearch) {
 // Eight subtrees below the first two placements, spread over the whole tree.
 TEST(SearchSolutions, MatchesTheReferenceSearchOnSampledSubtrees) {
   const auto prepared = prepared_builtin_table();
-  const auto prefixes = subtree_roots(prepared.get(), 2);
-  ASSERT_GT(prefixes.size(), 1000u);
+  const auto sample = sampled_subtrees(prepared.get());
+  ASSERT_EQ(sample.size(), 8u);
   std::size_t solutions = 0;
-  for (std::size_t k = 7; k < prefixes.size(); k += prefixes.size() / 8) {
+  for (const auto& [k, prefix] : sample) {
     SCOPED_TRACE(testing::Message() << "subtree " << k);
-    std::vector<Solution> fast, reference;
-    search_subtree(prepared.get(), collect_solution, &fast, prefixes[k].data(), 2);
-    reference_search_subtree(prepared.get(), collect_solution, &reference, prefixes[k].data(), 2);
-    ASSERT_EQ(fast.size(), reference.size());
-    EXPECT_TRUE(fast == reference);
-    for (const Solution& s : fast) {
-      EXPECT_EQ(s.placements[0].piece, prefixes[k][0].piece);
+    std::vector<Solution> ordered, reference;
+    search_subtree(prepared.get(), collect_solution, &ordered, prefix.data(), 2);
+    reference_search_subtree(prepared.get(), collect_solution, &reference, prefix.data(), 2);
+    ASSERT_EQ(ordered.size(), reference.size());
+    EXPECT_TRUE(ordered == reference);
+    for (const Solution& s : ordered) {
+      EXPECT_EQ(s.placements[0].piece, prefix[0].piece);
       expect_board_matches_placements(prepared.get(), s);
     }
-    solutions += fast.size();
+    solutions += ordered.size();
   }
   EXPECT_GT(solutions, 100u);
 }
@@ -111,16 +112,16 @@ TEST(SearchSolutions, MatchesTheReferenceSearchOnThinnedTables) {
     SCOPED_TRACE(round);
     // In odd rounds every packing leaves one cell empty, and is reported all the same.
     const auto prepared = thinned_round_table(random, round);
-    std::vector<Solution> fast, reference;
-    const SearchStats fast_stats =
-        search_solutions_measured(prepared.get(), collect_solution, &fast, 0, 12);
+    std::vector<Solution> ordered, reference;
+    const SearchStats ordered_stats =
+        search_solutions_measured(prepared.get(), collect_solution, &ordered, 0, 12);
     const SearchStats reference_stats =
         reference_search_solutions(prepared.get(), collect_solution, &reference, 0, 12);
-    EXPECT_EQ(fast.size(), reference.size());
-    EXPECT_TRUE(fast == reference);
-    EXPECT_EQ(fast_stats.solutions, fast.size());
-    EXPECT_LE(fast_stats.nodes, reference_stats.nodes);
-    solutions += fast.size();
+    EXPECT_EQ(ordered.size(), reference.size());
+    EXPECT_TRUE(ordered == reference);
+    EXPECT_EQ(ordered_stats.solutions, ordered.size());
+    EXPECT_LE(ordered_stats.nodes, reference_stats.nodes);
+    solutions += ordered.size();
   }
   EXPECT_GT(solutions, 0u);
 }
@@ -132,7 +133,7 @@ TEST(SearchSolutions, TheFirstPieceSearchesInTurnAreTheWholeSearch) {
   std::mt19937 random(9);  // 10 solutions, under four different first pieces
   thin_orientations(prepared.get(), [&random] { return random() % 3 != 0; });
   using Search = SearchStats (*)(const OrientationTable, SolutionCallback, void*, int32_t, int32_t);
-  const std::pair<const char*, Search> searches[] = {{"fast", search_solutions_measured},
+  const std::pair<const char*, Search> searches[] = {{"ordered", search_solutions_measured},
                                                      {"reference", reference_search_solutions}};
   for (const auto& [name, search] : searches) {
     SCOPED_TRACE(name);
@@ -152,6 +153,35 @@ TEST(SearchSolutions, TheFirstPieceSearchesInTurnAreTheWholeSearch) {
   }
 }
 
+void stop_at_first(const Board&, const Placement*, void* context) {
+  ++*static_cast<int*>(context);
+  request_stop();
+}
+
+// A stop request ends the search with no callback after it, once the subtree below the level
+// where it was seen is done: a stop at the first solution of a sampled subtree leaves most of that
+// subtree unsearched.
+TEST(SearchSolutions, StopsSoonAfterAStopRequest) {
+  const auto prepared = prepared_builtin_table();
+  uint64_t full_nodes = 0, stopped_nodes = 0;
+  for (const auto& [k, prefix] : sampled_subtrees(prepared.get())) {
+    SCOPED_TRACE(testing::Message() << "subtree " << k);
+    int all = 0;
+    const SearchStats full = search_subtree(prepared.get(), count_call, &all, prefix.data(), 2);
+    ASSERT_GT(all, 1);
+    int calls = 0;
+    const SearchStats stopped =
+        search_subtree(prepared.get(), stop_at_first, &calls, prefix.data(), 2);
+    clear_stop_request();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(stopped.solutions, 1u);
+    EXPECT_LT(stopped.nodes, full.nodes);
+    full_nodes += full.nodes;
+    stopped_nodes += stopped.nodes;
+  }
+  EXPECT_LT(stopped_nodes * 10, full_nodes) << stopped_nodes << " of " << full_nodes;
+}
+
 TEST(SearchSolutions, SubtreeOfACompletePathIsThatSolution) {
   const auto prepared = prepared_builtin_table();
   std::vector<Solution> fast, reference;
@@ -161,18 +191,10 @@ TEST(SearchSolutions, SubtreeOfACompletePathIsThatSolution) {
   EXPECT_TRUE(fast == reference);
   expect_board_matches_placements(prepared.get(), fast[0]);
 
-  Placement bad[] = {{0, 0}, {0, 1}};  // the same piece twice
-  int calls = 0;
-  search_subtree(prepared.get(), count_call, &calls, bad, 2);
-  reference_search_subtree(prepared.get(), count_call, &calls, bad, 2);
+  // The prefixes it refuses are those of every search (box_cells_test.cpp).
   uint64_t cells[PIECE_COUNT];
-  EXPECT_FALSE(path_cells(prepared.get(), bad, 2, cells));
   EXPECT_TRUE(path_cells(prepared.get(), FIRST_SOLUTION, 12, cells));
   EXPECT_EQ(std::accumulate(cells, cells + PIECE_COUNT, uint64_t{0}), (uint64_t{1} << 60) - 1);
-  Placement outside[] = {{0, 40}};
-  search_subtree(prepared.get(), count_call, &calls, outside, 1);
-  reference_search_subtree(prepared.get(), count_call, &calls, outside, 1);
-  EXPECT_EQ(calls, 0);
 }
 
 }  // namespace

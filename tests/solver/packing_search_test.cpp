@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <numeric>
 #include <random>
 #include <thread>
 
+#include "solver/box_cells.h"
 #include "solver/cpu_form.h"
 #include "solver/progress.h"
 #include "solver/stop.h"
@@ -98,14 +100,12 @@ TEST(PackingSearch, FindsThePackingsOfTheOrderedSearchOnThinnedTables) {
 // completed by both searches, in every form that this CPU can run.
 TEST(PackingSearch, CompletesSampledSubtreesAsTheOrderedSearchDoes) {
   const auto prepared = prepared_builtin_table();
-  const auto prefixes = subtree_roots(prepared.get(), 2);
-  ASSERT_GT(prefixes.size(), 1000u);
   std::size_t solutions = 0;
-  for (std::size_t k = 11; k < prefixes.size(); k += prefixes.size() / 8) {
+  for (const auto& [k, prefix] : sampled_subtrees(prepared.get())) {
     SCOPED_TRACE(testing::Message() << "subtree " << k);
     std::vector<Packing> ordered;
-    search_subtree(prepared.get(), collect_board_packing, &ordered, prefixes[k].data(), 2);
-    const Packing partial = packing_of(prepared.get(), prefixes[k]);
+    search_subtree(prepared.get(), collect_board_packing, &ordered, prefix.data(), 2);
+    const Packing partial = packing_of(prepared.get(), prefix);
     for (const CpuForm form : runnable_cpu_forms()) {
       SCOPED_TRACE(cpu_form_name(form));
       const auto tables = make_packing_tables(prepared.get(), form);
@@ -138,9 +138,21 @@ TEST(PackingSearch, ACompletePackingIsItsOwnOnlyCompletion) {
   not_a_placement[0] = 1;
   Packing outside_the_box{};
   outside_the_box[3] = whole[3] | uint64_t{1} << 62;
+  // Three pieces of a path of the ordered search that shut an empty cell in: no piece can cover
+  // it, and the search below starts from the promise that no such cell is left.
+  Packing shut_in{};
+  for (const auto& path : subtree_roots(prepared.get(), 3)) {
+    const Packing partial = packing_of(prepared.get(), path);
+    if (has_isolated_cell(WALL | std::accumulate(partial.begin(), partial.end(), Cells{0}))) {
+      shut_in = partial;
+      break;
+    }
+  }
+  ASSERT_NE(shut_in, Packing{});
   const Case cases[] = {{"two pieces on one cell", overlapping},
                         {"a single cube for a piece of five", not_a_placement},
-                        {"a cell beyond the box", outside_the_box}};
+                        {"a cell beyond the box", outside_the_box},
+                        {"an empty cell shut in", shut_in}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(count_packings(*tables, c.partial.data()), 0u);

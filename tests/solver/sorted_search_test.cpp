@@ -17,15 +17,14 @@ TEST(SortedSearch, MatchesTheOrderedSearchOnSampledSubtrees) {
   const auto prepared = prepared_builtin_table();
   const auto tables = make_sorted_search_tables(prepared.get());
   ASSERT_TRUE(sorts_solutions(*tables));
-  const auto prefixes = subtree_roots(prepared.get(), 2);
   std::size_t solutions = 0;
-  for (std::size_t k = 11; k < prefixes.size(); k += prefixes.size() / 8) {
+  for (const auto& [k, prefix] : sampled_subtrees(prepared.get())) {
     std::vector<Solution> ordered;
-    search_subtree(prepared.get(), collect_solution, &ordered, prefixes[k].data(), 2);
+    search_subtree(prepared.get(), collect_solution, &ordered, prefix.data(), 2);
     for (const std::size_t capacity : {SORTED_SUBTREE_KEYS, std::size_t{5}, std::size_t{1}}) {
       SCOPED_TRACE(testing::Message() << "subtree " << k << ", " << capacity << " keys");
       std::vector<Solution> sorted;
-      sorted_search_subtree(*tables, collect_solution, &sorted, prefixes[k].data(), 2, capacity);
+      sorted_search_subtree(*tables, collect_solution, &sorted, prefix.data(), 2, capacity);
       ASSERT_EQ(sorted.size(), ordered.size());
       EXPECT_TRUE(sorted == ordered);
     }
@@ -90,17 +89,11 @@ TEST(SortedSearch, StopsWhenAskedAndAccountsForItsWork) {
   EXPECT_EQ(run_progress().done - done, work);
 }
 
-TEST(SortedSearch, ReportsNothingForPathsThatDoNotFit) {
+// The prefixes it refuses are those of every search (box_cells_test.cpp).
+TEST(SortedSearch, ReportsNothingForAnEmptyRange) {
   const auto prepared = prepared_builtin_table();
   const auto tables = make_sorted_search_tables(prepared.get());
-  const Placement twice[] = {{0, 0}, {0, 1}};
-  const Placement outside[] = {{0, 40}};
-  const Placement no_piece[] = {{12, 0}};
   std::vector<Solution> seen;
-  sorted_search_subtree(*tables, collect_solution, &seen, twice, 2);
-  sorted_search_subtree(*tables, collect_solution, &seen, outside, 1);
-  sorted_search_subtree(*tables, collect_solution, &seen, no_piece, 1);
-  sorted_search_subtree(*tables, collect_solution, &seen, twice, -1);
   sorted_search_solutions(*tables, collect_solution, &seen, 5, 5);
   EXPECT_TRUE(seen.empty());
 }

@@ -17,6 +17,13 @@ OrientationTableHolder thinned_round_table(std::mt19937& random, int round) {
   return prepared;
 }
 
+std::vector<SampledSubtree> sampled_subtrees(const OrientationTable prepared) {
+  const auto roots = subtree_roots(prepared, 2);
+  std::vector<SampledSubtree> sample;
+  for (std::size_t k = 11; k < roots.size(); k += roots.size() / 8) sample.push_back({k, roots[k]});
+  return sample;
+}
+
 void collect_solution(const Board& board, const Placement* placements, void* context) {
   Solution solution;
   std::copy(placements, placements + PIECE_COUNT, solution.placements.begin());

@@ -48,6 +48,15 @@ void drop_last_cube(PieceList list);
 // rounds with drop_last_cube on the last list as well.
 OrientationTableHolder thinned_round_table(std::mt19937& random, int round);
 
+// Eight subtrees below the first two placements of the ordered search on a prepared table, spread
+// evenly over its whole tree: the roots that the searches are compared on, with their index in
+// subtree_roots(prepared, 2).
+struct SampledSubtree {
+  std::size_t index;
+  std::vector<Placement> prefix;
+};
+std::vector<SampledSubtree> sampled_subtrees(const OrientationTable prepared);
+
 struct Solution {
   std::array<Placement, PIECE_COUNT> placements;
   Board board;

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+
+#include "files/solution_files.h"
+#include "pieces/puzzle.h"
+
+// Counts the solutions of a valid puzzle: on the calling thread when threads is 0, otherwise as
+// -threads counts (one worker per piece that can cover the first cell, at most `threads`
+// searching at a time under the user's thread budget, -1 meaning all). With a stream, one
+// solution line per solution is written to it as the count goes. The built-in puzzle is counted
+// by the searches that count it today, with every output as before.
+uint64_t count_puzzle(const Puzzle& puzzle, int32_t threads, std::ostream* lines);
+
+// Writes every solution of a valid puzzle as the numbered files of write_solution_file, in the
+// order of the solution lines, with the failure rules of write_solution_files.
+void write_puzzle_files(const Puzzle& puzzle, SolutionFiles& files);

@@ -1,0 +1,155 @@
+#!/usr/bin/env bash
+# End-to-end cases for puzzles given on the command line: -pieces, -box, -shape, -mirror.
+# Usage: puzzle_test.sh KELM DATA_DIR PUZZLES_DIR CASE, CASE one of: quick (every puzzle that
+# cannot be read or filled, and the displays of puzzles that can), same_as_built_in (the built-in
+# set written out by -displayinput and read back gives what kelm gives: the full count and the
+# -verbose list, so slow). The other puzzles' counts are the solver's tests.
+set -u
+kelm=$1
+data=$2
+puzzles=$3
+group=$4
+. "$(dirname "$0")/harness.sh"
+# The fixtures are named as they stand in the messages.
+cd "$data/puzzles" || exit 1
+
+# expect STATUS OUTPUT MESSAGE ARGS...: kelm ARGS, standard input from $input, exits STATUS with
+# standard output the text OUTPUT and standard error the text MESSAGE, within $limit seconds.
+input=/dev/null
+limit=20
+expect() {
+  local status=$1 output=$2 message=$3
+  shift 3
+  cases=$((cases + 1))
+  timeout "$limit" "$kelm" "$@" > "$work/out" 2> "$work/err" < "$input"
+  local actual=$?
+  [ "$actual" -eq "$status" ] || fail "kelm $* exited $actual, not $status"
+  [ "$(cat "$work/out")" = "$output" ] || fail "kelm $* wrote '$(head -c 200 "$work/out")'"
+  [ "$(cat "$work/err")" = "$message" ] || fail "kelm $* said '$(cat "$work/err")', not '$message'"
+}
+
+# bad_puzzle MESSAGE ARGS...: status 4, nothing on standard output, the line "kelm: MESSAGE".
+bad_puzzle() {
+  local message=$1
+  shift
+  expect 4 "" "kelm: $message" "$@"
+}
+
+if [ "$group" = quick ]; then
+  # Files that cannot be read: no hang on a FIFO nobody writes, nor on a device.
+  mkfifo "$work/fifo"
+  mkdir "$work/directory"
+  : > "$work/empty.txt"
+  bad_puzzle "missing.txt: No such file or directory" -pieces missing.txt
+  bad_puzzle "-vrml: No such file or directory" -pieces -vrml
+  bad_puzzle "$work/directory: Is a directory" -pieces "$work/directory"
+  bad_puzzle "$work/fifo: not a regular file" -pieces "$work/fifo"
+  bad_puzzle "$work/fifo: not a regular file" -shape "$work/fifo"
+  bad_puzzle "/dev/zero: not a regular file" -displayinput -pieces /dev/zero
+  bad_puzzle "$work/empty.txt: is empty" -pieces "$work/empty.txt"
+  bad_puzzle "standard input: is empty" -pieces -
+  input=$work/directory bad_puzzle "standard input: Is a directory" -pieces -
+  printf '# nothing here\n\n' > "$work/blank.txt"
+  bad_puzzle "$work/blank.txt: holds only white space and comments" -pieces "$work/blank.txt"
+  head -c $((1024 * 1024 + 1)) /dev/zero > "$work/large.txt"
+  bad_puzzle "$work/large.txt: larger than 1 MiB (the limit)" -pieces "$work/large.txt"
+  cases=$((cases + 1))
+  head -c $((3 * 1024 * 1024)) /dev/zero | "$kelm" -pieces - > "$work/out" 2> "$work/err"
+  [ "${PIPESTATUS[1]}" -eq 4 ] && [ "$(cat "$work/err")" = "kelm: standard input: larger than 1 MiB (the limit)" ] ||
+    fail "a large pipe on standard input: $(cat "$work/err")"
+  # A file this user may not read; root reads every file, so the run is made as a user of no
+  # account, where setpriv can.
+  cp two_pieces.txt "$work/locked.txt"
+  chmod 000 "$work/locked.txt"
+  chmod 711 "$work"
+  as_nobody=()
+  [ "$(id -u)" = 0 ] && command -v setpriv > /dev/null &&
+    as_nobody=(setpriv --reuid=$((70000 + $$ % 20000)) --regid=$((70000 + $$ % 20000)) --clear-groups)
+  if [ "$(id -u)" != 0 ] || [ ${#as_nobody[@]} -gt 0 ]; then
+    cases=$((cases + 1))
+    "${as_nobody[@]}" "$kelm" -pieces "$work/locked.txt" > "$work/out" 2> "$work/err"
+    [ $? -eq 4 ] && [ "$(cat "$work/err")" = "kelm: $work/locked.txt: Permission denied" ] ||
+      fail "an unreadable file: $(cat "$work/err")"
+  else
+    echo "note: the unreadable file is not tried: root without setpriv reads every file"
+  fi
+
+  # Text that is not a puzzle: what is wrong, and where.
+  printf '{{1.1.1, \0002.1.1}}' > "$work/binary.txt"
+  bad_puzzle "$work/binary.txt: not text: byte 0x00 at line 1, column 10" -pieces "$work/binary.txt"
+  bad_puzzle "unbalanced.txt: line 1, column 1: unbalanced braces, this '{' is never closed" -pieces unbalanced.txt
+  bad_puzzle "bad_token.txt: line 4, column 4: '1.x.1' is not a cube x.y.z" -pieces bad_token.txt
+  bad_puzzle "out_of_range.txt: line 1, column 33: '1.1001.1': the numbers of a cube run from 1 to 1000" -pieces out_of_range.txt
+  bad_puzzle "empty_piece.txt: line 1, column 18: piece 2 is empty" -pieces empty_piece.txt
+  bad_puzzle "repeated_cube.txt: line 2, column 17: piece 2 has the cube 1.1.1 twice" -pieces repeated_cube.txt
+  bad_puzzle "shape_repeated.txt: line 3, column 2: the shape has the cell 2.1.1 twice" -pieces two_pieces.txt -shape shape_repeated.txt
+  bad_puzzle "bad_token.txt: line 2, column 2: expected a cube x.y.z, found '{'" -pieces two_pieces.txt -shape bad_token.txt
+  printf '{' > "$work/cells.txt"
+  for x in 1 2 3 4 5; do for y in 1 2 3 4 5; do for z in 1 2 3; do printf '%s.%s.%s, ' $x $y $z; done; done; done >> "$work/cells.txt"
+  printf '6.1.1}' >> "$work/cells.txt"
+  bad_puzzle "$work/cells.txt: the shape has 76 cells, more than 64 (the limit)" -pieces two_pieces.txt -shape "$work/cells.txt"
+  bad_puzzle "-box 9x9x9: 729 cells, more than 64 (the limit)" -box 9x9x9
+  bad_puzzle "-box 2147483647x2147483647x2147483647: too many cells, more than 64 (the limit)" -box 99999999999x2147483647x2147483647
+  # Puzzles that cannot be filled, in every mode that solves.
+  bad_puzzle "two_pieces.txt: the pieces have 5 cubes in all, but the box 3x4x5 has 60 cells" -pieces two_pieces.txt
+  bad_puzzle "two_pieces.txt: the pieces have 5 cubes in all, but the box 2x2x2 has 8 cells" -vrml -pieces two_pieces.txt -box 2x2x2
+  bad_puzzle "two_pieces.txt: piece 1 has 3 cubes, more than the 2 cells of the box 1x1x2" -pieces two_pieces.txt -box 1x1x2 -threads 2
+  bad_puzzle "the built-in pieces: the pieces have 60 cubes in all, but the box 4x4x4 has 64 cells" -box 4x4x4 -verbose
+  bad_puzzle "the built-in pieces: piece 12 has 6 cubes, more than the 5 cells of the shape five_cells.txt" -shape five_cells.txt
+  input=two_pieces.txt bad_puzzle "standard input: the pieces have 5 cubes in all, but the box 2x2x1 has 4 cells" -pieces - -box 2x2x1
+  # A puzzle without a solution is no error.
+  expect 0 0 "" -pieces two_pieces.txt -box 5x1x1
+
+  # The input shown as read, in the built-in text's form; the display needs no box that fits.
+  display=$(cat two_pieces.display)
+  expect 0 "$display" "" -displayinput -pieces two_pieces.txt
+  expect 0 "$display" "" -displayinput -pieces two_pieces.txt -box 1x1x1 -mirror
+  expect 0 "$display" "" -pieces two_pieces.txt -shape five_cells.txt -displayinput -threads 2
+  input=two_pieces.txt expect 0 "$display" "" -displayinput -pieces -
+  input=five_cells.txt expect 0 "$display" "" -displayinput -pieces two_pieces.txt -shape -
+  expect 0 "$(cat two_pieces.wrl)" "" -displayinput -vrml -pieces two_pieces.txt
+  bad_puzzle "bad_token.txt: line 4, column 4: '1.x.1' is not a cube x.y.z" -displayinput -pieces bad_token.txt
+  for file in "$puzzles"/*.txt; do
+    expect 0 "$(grep -v '^#' "$file" | tr -d '\n' | sed 's/  */ /g')" "" -displayinput -pieces "$file"
+  done
+  # The built-in set written out and read back: the same displays.
+  "$kelm" -displayinput > "$work/built_in.txt"
+  cases=$((cases + 1))
+  cmp -s "$work/built_in.txt" "$data/piece_set.txt" || fail "kelm -displayinput is not the built-in text"
+  expect 0 "$(cat "$data/piece_set.txt")" "" -displayinput -pieces "$work/built_in.txt"
+  input=$work/built_in.txt expect 0 "$(cat "$data/piece_set.txt")" "" -displayinput -pieces -
+  expect 0 "$(cat "$data/input_display.wrl")" "" -displayinput -vrml -pieces "$work/built_in.txt"
+  # The first twenty solution files of -vrml, from the built-in set and from its text read back;
+  # each run is ended by SIGTERM once they are there, which leaves only whole files.
+  for from in built_in read_back; do
+    mkdir "$work/$from"
+    arguments=(-vrml)
+    [ $from = read_back ] && arguments+=(-pieces "$work/built_in.txt")
+    (cd "$work/$from" && exec "$kelm" "${arguments[@]}") 2> /dev/null &
+    pid=$!
+    pids+=("$pid")
+    for _ in $(seq 600); do [ -f "$work/$from/kelm.21.wrl" ] && break; sleep 0.05; done
+    kill -TERM "$pid" 2> /dev/null
+    wait "$pid" 2> /dev/null
+  done
+  for n in $(seq 1 20); do
+    cases=$((cases + 1))
+    cmp -s "$work/built_in/kelm.$n.wrl" "$work/read_back/kelm.$n.wrl" ||
+      fail "kelm.$n.wrl of -vrml -pieces differs from that of -vrml, or is missing"
+  done
+elif [ "$group" = same_as_built_in ]; then
+  limit=3000
+  "$kelm" -displayinput > "$work/built_in.txt"
+  expect 0 409963 "" -pieces "$work/built_in.txt"
+  expect 0 409963 "" -pieces "$work/built_in.txt" -box 3x4x5 -threads 4
+  cases=$((cases + 1))
+  "$kelm" -verbose -pieces - < "$work/built_in.txt" > "$work/verbose" || fail "kelm -verbose -pieces - failed"
+  sed 's/ @.*$/ @/' "$work/verbose" | sha256sum | cut -d' ' -f1 > "$work/digest"
+  cmp -s "$work/digest" "$data/verbose_lines.sha256" ||
+    fail "kelm -verbose -pieces of the built-in text differs from the reference list"
+else
+  echo "unknown case $group"
+  exit 1
+fi
+
+summary
