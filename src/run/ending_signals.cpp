@@ -7,9 +7,9 @@
 
 namespace {
 
-constexpr int ENDING[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGABRT, SIGUSR1, SIGUSR2,
-                          SIGPIPE, SIGALRM,   SIGTERM, SIGSTKFLT, SIGXCPU, SIGVTALRM,
-                          SIGPROF, SIGIO,     SIGPWR};
+constexpr int ENDING[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGABRT, SIGUSR1,
+                          SIGUSR2, SIGPIPE,   SIGALRM, SIGTERM, SIGSTKFLT,
+                          SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR};
 
 constexpr int MAX_ACTIONS = 4;
 std::atomic<EndingAction> actions[MAX_ACTIONS];

@@ -142,8 +142,8 @@ TEST(FailureRepeats, OnlyTakenNamesAndRenameFailuresMayBeTiedToTheName) {
       {FileStep::write, EIO, true},         {FileStep::rename, EISDIR, false},
       {FileStep::rename, ENOTEMPTY, false}, {FileStep::rename, EPERM, false},
       {FileStep::rename, EBUSY, false},     {FileStep::rename, EACCES, false},
-      {FileStep::rename, ENOSPC, true},
-      {FileStep::rename, EROFS, true},      {FileStep::rename, EIO, true},
+      {FileStep::rename, ENOSPC, true},     {FileStep::rename, EROFS, true},
+      {FileStep::rename, EIO, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << static_cast<int>(c.step) << " " << c.error);

@@ -6,13 +6,13 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <csignal>
-#include <exception>
 #include <chrono>
+#include <csignal>
 #include <deque>
+#include <exception>
 #include <map>
-#include <new>
 #include <mutex>
+#include <new>
 #include <random>
 #include <regex>
 #include <sstream>

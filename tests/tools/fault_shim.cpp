@@ -58,7 +58,7 @@ void map_tally(const char* path) {
   if (descriptor < 0 || ftruncate(descriptor, SIZE) != 0) return;
   void* room = mmap(nullptr, SIZE, PROT_READ | PROT_WRITE, MAP_SHARED, descriptor, 0);
   close(descriptor);
-  if (room != MAP_FAILED) tally = new (room) std::atomic<uint64_t>[2]{0, 0};
+  if (room != MAP_FAILED) tally = new (room) std::atomic<uint64_t>[2] { 0, 0 };
 }
 
 // Counts one allocation; true when it is to fail.
