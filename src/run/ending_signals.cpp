@@ -16,8 +16,8 @@ std::atomic<EndingAction> actions[MAX_ACTIONS];
 std::atomic<int> action_count{0};
 static_assert(std::atomic<EndingAction>::is_always_lock_free, "read in a signal handler");
 
+// Never returns to what the signal interrupted: the process ends as the handler returns.
 void end_by_signal(int signal) {
-  const int saved = errno;
   const int count = action_count.load();
   for (int i = 0; i < count && i < MAX_ACTIONS; ++i)
     if (const EndingAction action = actions[i].load()) action();
@@ -27,7 +27,6 @@ void end_by_signal(int signal) {
   sigaction(signal, &original, nullptr);
   // Blocked while the handler runs; taken, with the default action, as it returns.
   raise(signal);
-  errno = saved;
 }
 
 template <typename Visit>

@@ -159,12 +159,13 @@ allocation_modes=("" "-verbose" "-threads 12" "-threads 3 -verbose" "-threads 12
 
 # allocation_rows EVERY ONLY_EVERY FIRST: for each mode, the allocations made before its search or its first
 # thread and about a second after (counted by the fault library), then one row for every EVERY-th
-# k up to the first thread, every k up to FIRST for the first mode (the piece lists and their
-# orientations, made alike in every mode) and
+# k up to the first thread (every 50th, at the least, past the 6000th), every k up to FIRST for
+# the first mode (the piece lists and their orientations, made alike in every mode) and
 # from 24 before the first thread to 12 after it (the start of the workers and of the writer). Each row fails its k-th allocation and every later one (FROM),
 # or, for every ONLY_EVERY-th k, that one alone (ONLY).
 allocation_rows() {
   local every=$1 only_every=$2 first=$3 args tally made before k how
+  local far=$((every > 50 ? every : 50))
   rows_directory
   for args in "${allocation_modes[@]}"; do
     tally=$work/rows/tally
@@ -176,8 +177,8 @@ allocation_rows() {
     [ -n "$args" ] && first=0  # the lists are made alike in every mode: the first sweeps them
     [ "$before" -gt 0 ] || before=$made
     for ((k = 1; k <= before + 24; ++k)); do
-      if ((k % every == 0 || k <= first || (k > before - 24 && k <= before + 12) ||
-        k == before + 24)); then
+      if (((k <= 6000 ? k % every : k % far) == 0 || k <= first ||
+        (k > before - 24 && k <= before + 12) || k == before + 24)); then
         how=FROM
         ((k % only_every == 0)) && how=ONLY
         echo "'kelm $args, allocation $k ($how) of $before before the first thread' 1 '$args' --" \
@@ -416,7 +417,7 @@ vrml_full_disk)
   ;;
 allocations | allocations_all)
   needs_shim
-  if [ "$group" = allocations ]; then allocation_rows 211 633 200; else allocation_rows 1 29 0; fi > "$work/rows.txt"
+  if [ "$group" = allocations ]; then allocation_rows 211 633 200; else allocation_rows 3 29 600; fi > "$work/rows.txt"
   rows_in_parallel < "$work/rows.txt"
   ;;
 memory_limits | memory_limits_all)

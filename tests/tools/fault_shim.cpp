@@ -129,9 +129,10 @@ ssize_t getrandom(void* buffer, std::size_t length, unsigned flags) {
 
 int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*routine)(void*),
                    void* argument) {
-  uint64_t none = 0;
-  if (tally != nullptr)
+  if (tally != nullptr) {
+    uint64_t none = 0;
     tally[1].compare_exchange_strong(none, allocations.load(), std::memory_order_relaxed);
+  }
   return real_create(thread, attributes, routine, argument);
 }
 
