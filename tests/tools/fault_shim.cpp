@@ -29,12 +29,14 @@
 #include <cstring>
 #include <new>
 
+// NOLINTBEGIN(bugprone-reserved-identifier,readability-identifier-naming): the C library's names
 extern "C" {
 void* __libc_malloc(std::size_t size);
 void* __libc_calloc(std::size_t count, std::size_t size);
 void* __libc_realloc(void* block, std::size_t size);
 void* __libc_memalign(std::size_t alignment, std::size_t size);
 }
+// NOLINTEND(bugprone-reserved-identifier,readability-identifier-naming)
 
 namespace {
 
@@ -58,7 +60,11 @@ void map_tally(const char* path) {
   if (descriptor < 0 || ftruncate(descriptor, SIZE) != 0) return;
   void* room = mmap(nullptr, SIZE, PROT_READ | PROT_WRITE, MAP_SHARED, descriptor, 0);
   close(descriptor);
-  if (room != MAP_FAILED) tally = new (room) std::atomic<uint64_t>[2] { 0, 0 };
+  if (room == MAP_FAILED) return;
+  auto* slots = static_cast<std::atomic<uint64_t>*>(room);
+  new (&slots[0]) std::atomic<uint64_t>(0);
+  new (&slots[1]) std::atomic<uint64_t>(0);
+  tally = slots;
 }
 
 // Counts one allocation; true when it is to fail.
@@ -139,6 +145,7 @@ int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*
 using StartMain = int (*)(Main, int, char**, void (*)(), void (*)(), void (*)(), void*);
 
 // The C library's entry calls main through here, which is how the shim knows when main starts.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,readability-identifier-naming): the C library's name
 int __libc_start_main(Main main, int argc, char** argv, void (*init)(), void (*fini)(),
                       void (*rtld_fini)(), void* stack_end) {
   real_main = main;
