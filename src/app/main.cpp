@@ -3,8 +3,10 @@
 // Exit status: 0 after a run, 1 after the usage text, 2 when output could not be written, 3 when
 // memory ran out, 4 when the puzzle could not be read or cannot be filled.
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <iostream>
 #include <new>
@@ -15,8 +17,10 @@
 #include "app/progress_line.h"
 #include "app/puzzle_input.h"
 #include "app/standard_output.h"
+#include "files/atomic_file.h"
 #include "files/solution_files.h"
 #include "pieces/puzzle_text.h"
+#include "run/ending_signals.h"
 #include "run/puzzle_run.h"
 #include "run/thread_budget.h"
 #include "solver/stop.h"
@@ -95,12 +99,26 @@ int run_vrml_files(const Puzzle& puzzle) {
   return EXIT_OUTPUT_FAILED;
 }
 
+// Why standard output cannot take a single byte, or 0: not open, or open for reading only. A
+// count writes nothing before its number, so it must look before it searches.
+int dead_standard_output() {
+  const int flags = fcntl(STDOUT_FILENO, F_GETFL);
+  if (flags < 0) return errno;
+  return (flags & O_ACCMODE) == O_RDONLY ? EBADF : 0;
+}
+
 int run(const Options& options, const DescriptorOutput& output) {
   const bool to_solve = options.mode == RunMode::count || options.mode == RunMode::vrml_files;
   Puzzle puzzle;
   if (const auto fault = load_puzzle(options, to_solve, puzzle)) {
     print_failure(fault->what, fault->reason);
     return EXIT_BAD_PUZZLE;
+  }
+  if (options.mode != RunMode::vrml_files) {
+    if (const int error = dead_standard_output(); error != 0) {
+      print_failure("standard output", error);
+      return EXIT_OUTPUT_FAILED;
+    }
   }
   switch (options.mode) {
     case RunMode::count:
@@ -126,6 +144,10 @@ int main(int argc, char** argv) {
   // A file grown past the limit of `ulimit -f` fails its write with EFBIG, which is reported,
   // rather than ending the run with a core and a truncated file.
   std::signal(SIGXFSZ, SIG_IGN);
+  // A run ended from outside leaves no temporary file and no progress line behind.
+  on_ending_signal(remove_temporary_file_at_signal);
+  on_ending_signal(erase_progress_line_at_signal);
+  catch_ending_signals();
 
   const auto scanned = scan_options(argc, argv);
   if (const auto* fault = std::get_if<CommandLineFault>(&scanned)) return refuse(*fault);

@@ -13,6 +13,7 @@
 
 #include "app/messages.h"
 #include "files/solution_files.h"
+#include "run/ending_signals.h"
 #include "solver/progress.h"
 
 namespace {
@@ -119,10 +120,17 @@ std::string format_progress(const ProgressFigures& figures, bool show_files) {
   return text;
 }
 
+void erase_progress_line_at_signal() {
+  if (!status_line_shown() || tcgetpgrp(STDERR_FILENO) != getpgrp()) return;
+  const ssize_t written = write(STDERR_FILENO, STATUS_LINE_ERASE.data(), STATUS_LINE_ERASE.size());
+  static_cast<void>(written);  // nobody to tell, the run is ending
+}
+
 ProgressLine::ProgressLine(bool show_files, RunOutput output)
     : show_files_(show_files), start_(std::chrono::steady_clock::now()) {
   if (!progress_line_wanted(output)) return;
   try {
+    const EndingSignalsBlocked blocked;  // only the thread that may take them does
     thread_ = std::thread(&ProgressLine::draw_until_stopped, this);
   } catch (const std::system_error&) {
     // No thread to spare (ulimit -u, too little memory for its stack): the run goes on unseen.

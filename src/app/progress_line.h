@@ -33,6 +33,10 @@ struct ProgressFigures {
 // solutions found whose file is done.
 std::string format_progress(const ProgressFigures& figures, bool show_files);
 
+// Erases the line, if one is shown and the run is in the terminal's foreground, with one fixed
+// write(2): async-signal-safe, for the handler of the ending signals (run/ending_signals.h).
+void erase_progress_line_at_signal();
+
 // What a run writes to standard output while the line may be drawn.
 enum class RunOutput {
   none_until_the_end,  // nothing, or a count once the line is erased

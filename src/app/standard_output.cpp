@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 DescriptorOutput::DescriptorOutput(int descriptor, FailureNotice on_failure)
@@ -26,6 +27,10 @@ bool DescriptorOutput::drain() {
       poll(&ready, 1, -1);  // then the write tells whether it can go on
     } else if (errno != EINTR) {
       error_ = errno;
+      // A thread other than the main one blocks SIGPIPE, which the write raised for that thread
+      // alone: the process takes it as a write on the main thread would have. (Ignored, it is
+      // nothing, and the failure is told.)
+      if (error_ == EPIPE) kill(getpid(), SIGPIPE);
       if (on_failure_ != nullptr) on_failure_();
     }
   }

@@ -1,14 +1,17 @@
 #include "files/atomic_file.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+
+#include "run/ending_signals.h"
 
 namespace {
 
@@ -16,55 +19,52 @@ constexpr std::size_t PATH_ROOM = 256;
 constexpr int CREATE_TRIES = 32;
 
 // The temporary file being written, for the signal handler. The path is written only while
-// `pending` is false, and both change only while the writing thread blocks SIGINT and SIGTERM.
+// `pending` is false, and both change only while the writing thread blocks the ending signals.
 char pending_path[PATH_ROOM];
 std::atomic<bool> pending{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "read in a signal handler");
 
-struct sigaction previous_interrupt;
-struct sigaction previous_terminate;
-bool interrupt_caught = false;
-bool terminate_caught = false;
-
-void remove_pending_and_end(int signal) {
-  if (pending.load()) unlink(pending_path);
-  struct sigaction original {};
-  original.sa_handler = SIG_DFL;
-  sigemptyset(&original.sa_mask);
-  sigaction(signal, &original, nullptr);
-  // Blocked while the handler runs; taken, with the default action, as it returns.
-  raise(signal);
+// Bits nobody else can predict: a name seen in a shared directory must tell nothing of the
+// names that will follow it. False, with errno set, when the kernel gives none.
+bool random_bits(uint64_t& bits) {
+  for (;;) {
+    const ssize_t got = getrandom(&bits, sizeof bits, 0);
+    if (got == static_cast<ssize_t>(sizeof bits)) return true;
+    if (got >= 0) errno = EIO;
+    if (got >= 0 || errno != EINTR) return false;
+  }
 }
 
-// Spreads a counter over 64 bits (splitmix64), so that consecutive names differ everywhere.
-uint64_t next_suffix() {
-  static std::atomic<uint64_t> state{
-      static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-      (static_cast<uint64_t>(getpid()) << 32)};
-  uint64_t z = state.fetch_add(0x9E3779B97F4A7C15u) + 0x9E3779B97F4A7C15u;
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-  return z ^ (z >> 31);
-}
-
-void temporary_name(char (&path)[PATH_ROOM], const char* name) {
+bool temporary_name(char (&path)[PATH_ROOM], const char* name) {
   static constexpr char DIGITS[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  uint64_t bits = 0;
+  if (!random_bits(bits)) return false;
   char suffix[7];
-  uint64_t bits = next_suffix();
   for (int i = 0; i < 6; ++i, bits /= 62) suffix[i] = DIGITS[bits % 62];
   suffix[6] = '\0';
   std::snprintf(path, sizeof path, ".%s.%s", name, suffix);
+  return true;
 }
 
-// A new file, never one that exists (nor what a link there points at).
+// A new file, never one that exists (nor what a link there points at). Fails with EEXIST when
+// every name tried was taken.
 int create_exclusive(char (&path)[PATH_ROOM], const char* name) {
   for (int tries = 0; tries < CREATE_TRIES;) {
-    temporary_name(path, name);
+    if (!temporary_name(path, name)) return -1;
     const int descriptor = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (descriptor >= 0 || (errno != EEXIST && errno != EINTR)) return descriptor;
     if (errno == EEXIST) ++tries;
   }
+  errno = EEXIST;
   return -1;
+}
+
+// A regular file at the name that this user may not write is the user's word that it must stay,
+// as the shell's > and cp take it; the rename alone would not look at its mode.
+bool protected_file(const char* name) {
+  struct stat status {};
+  return lstat(name, &status) == 0 && S_ISREG(status.st_mode) &&
+         faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) != 0 && errno == EACCES;
 }
 
 bool write_whole(int descriptor, std::string_view text) {
@@ -82,25 +82,14 @@ bool write_whole(int descriptor, std::string_view text) {
   return true;
 }
 
-void catch_signal(int signal, struct sigaction& previous, bool& caught) {
-  sigaction(signal, nullptr, &previous);
-  caught = previous.sa_handler != SIG_IGN;
-  if (!caught) return;
-  struct sigaction cleanup {};
-  cleanup.sa_handler = remove_pending_and_end;
-  sigemptyset(&cleanup.sa_mask);
-  sigaddset(&cleanup.sa_mask, SIGINT);
-  sigaddset(&cleanup.sa_mask, SIGTERM);
-  sigaction(signal, &cleanup, nullptr);
-}
-
 }  // namespace
 
 FileWrite write_file_atomically(const char* name, std::string_view text) {
+  if (protected_file(name)) return {FileStep::rename, EACCES};
   char path[PATH_ROOM];
   int descriptor;
   {
-    const SignalsBlocked blocked;
+    const EndingSignalsBlocked blocked;
     descriptor = create_exclusive(path, name);
     if (descriptor < 0) return {FileStep::create, errno};
     std::memcpy(pending_path, path, sizeof path);
@@ -111,7 +100,7 @@ FileWrite write_file_atomically(const char* name, std::string_view text) {
   // Linux releases the descriptor even when close is interrupted, so EINTR is no failure.
   if (close(descriptor) != 0 && errno != EINTR && result.ok()) result = {FileStep::write, errno};
 
-  const SignalsBlocked blocked;
+  const EndingSignalsBlocked blocked;
   if (result.ok() && rename(path, name) != 0) result = {FileStep::rename, errno};
   if (!result.ok()) unlink(path);
   pending.store(false);
@@ -123,6 +112,9 @@ bool failure_repeats(const FileWrite& failure) {
     case FileStep::none:
       return false;
     case FileStep::create:
+      // Names all taken are this file's bad luck (or another user's doing in a shared
+      // directory); the next file draws new ones.
+      return failure.error != EEXIST;
     case FileStep::write:
       return true;  // the temporary file's name is new each time: the directory is at fault
     case FileStep::rename:
@@ -140,26 +132,6 @@ bool failure_repeats(const FileWrite& failure) {
   }
 }
 
-TemporaryFileCleanup::TemporaryFileCleanup() {
-  catch_signal(SIGINT, previous_interrupt, interrupt_caught);
-  catch_signal(SIGTERM, previous_terminate, terminate_caught);
-}
-
-TemporaryFileCleanup::~TemporaryFileCleanup() {
-  if (interrupt_caught) sigaction(SIGINT, &previous_interrupt, nullptr);
-  if (terminate_caught) sigaction(SIGTERM, &previous_terminate, nullptr);
-}
-
-SignalsBlocked::SignalsBlocked() {
-  sigset_t both;
-  sigemptyset(&both);
-  sigaddset(&both, SIGINT);
-  sigaddset(&both, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &both, &previous_);
-}
-
-SignalsBlocked::~SignalsBlocked() {
-  const int saved = errno;
-  pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-  errno = saved;
+void remove_temporary_file_at_signal() {
+  if (pending.load()) unlink(pending_path);
 }

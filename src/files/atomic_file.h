@@ -1,6 +1,5 @@
 #pragma once
 
-#include <csignal>
 #include <string_view>
 
 // Writing a file so that its name never shows a partial text and never leads anywhere else.
@@ -9,18 +8,20 @@
 // closed with its result checked; only then is it renamed over `name`. So the name holds either
 // what it held before or the whole new text: a symbolic link, a hard link or a FIFO at the name
 // is replaced, never followed or opened; a directory there makes the rename fail and is left
-// alone. The file gets the mode an output stream would give it, 0666 less the umask.
+// alone, and so is a regular file there that this user may not write (EACCES, before anything is
+// written). The file gets the mode an output stream would give it, 0666 less the umask. The
+// temporary names come from the kernel's random source, so that no other user can foresee them.
 //
-// A failed write removes its temporary file. While a TemporaryFileCleanup lives, SIGINT and
-// SIGTERM remove the temporary file being written, if any, and then end the process as the
-// signal would have; after SIGKILL at most that one temporary file is left.
+// A failed write removes its temporary file; so does remove_temporary_file_at_signal, for the
+// handler of the ending signals (run/ending_signals.h). After SIGKILL at most one temporary file
+// is left.
 
 // The step at which a write failed.
 enum class FileStep {
   none,    // written and renamed
-  create,  // making the temporary file
+  create,  // making the temporary file (EEXIST: every name tried was taken)
   write,   // writing or closing it
-  rename,  // renaming it over the name
+  rename,  // renaming it over the name, or finding the name protected
 };
 
 struct FileWrite {
@@ -35,36 +36,12 @@ FileWrite write_file_atomically(const char* name, std::string_view text);
 
 // True when a failure will come back for every later file in the same directory: the directory
 // cannot take a new file (gone, not writable, read-only, full, over quota, too large a file, an
-// I/O error), as opposed to a failure tied to one name (a directory in the way, a name this user
-// cannot replace).
+// I/O error), as opposed to a failure tied to one name (a directory or a protected file in the
+// way, a name this user cannot replace, temporary names all taken).
 bool failure_repeats(const FileWrite& failure);
 
-// For its lifetime, SIGINT and SIGTERM remove the temporary file being written before they end
-// the process with the status of that signal. A signal the process was started with ignored stays
-// ignored. At most one lives at a time.
-//
-// The handler runs on whichever thread takes the signal. A thread that writes files blocks both
-// signals while it creates or renames its temporary file; a process that writes on one thread
-// and runs other threads must keep the signals blocked in those (see SignalsBlocked), so that the
-// handler never sees a file half registered.
-class TemporaryFileCleanup {
- public:
-  TemporaryFileCleanup();
-  ~TemporaryFileCleanup();
-  TemporaryFileCleanup(const TemporaryFileCleanup&) = delete;
-  TemporaryFileCleanup& operator=(const TemporaryFileCleanup&) = delete;
-};
-
-// Blocks SIGINT and SIGTERM in the calling thread for its lifetime (a thread started meanwhile
-// inherits the block); the signals wait meanwhile and are taken when it ends, or by a thread that
-// does not block them.
-class SignalsBlocked {
- public:
-  SignalsBlocked();
-  ~SignalsBlocked();
-  SignalsBlocked(const SignalsBlocked&) = delete;
-  SignalsBlocked& operator=(const SignalsBlocked&) = delete;
-
- private:
-  sigset_t previous_{};
-};
+// Removes the temporary file being written, if any: an action for the handler of the ending
+// signals, async-signal-safe. The thread that writes files blocks the ending signals while it
+// creates or renames its temporary file, so a handler on that thread never sees a file half
+// registered; no other thread may take them meanwhile.
+void remove_temporary_file_at_signal();

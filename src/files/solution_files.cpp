@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "files/atomic_file.h"
+#include "run/ending_signals.h"
 #include "run/enumerate.h"
 #include "run/thread_budget.h"
 #include "solver/progress.h"
@@ -28,9 +29,12 @@ std::string_view render_scene(std::ostringstream& scene, PieceList pieces) {
   text.clear();
   // NOLINTNEXTLINE(bugprone-use-after-move): taking the text out leaves the stream empty and usable
   scene.str(std::move(text));
-  // A stream swallows a failed allocation as badbit; it must end the run instead.
-  scene.exceptions(std::ios::badbit | std::ios::failbit);
+  scene.clear();
   write_vrml_scene(scene, pieces);
+  // A string stream fails only when its text cannot grow: it swallows the failed allocation as
+  // badbit, which must end the run instead. (Not as the stream's own exception: the scene writer
+  // hands its last bytes on from a destructor, which must not throw.)
+  if (!scene) throw std::bad_alloc();
   return scene.view();
 }
 
@@ -132,6 +136,7 @@ void write_numbered_file(SolutionFiles& files, std::string_view text);
 template <typename Packed>
 unsigned write_queued_solutions(void* argument) {
   auto& writer = *static_cast<FileWriter<Packed>*>(argument);
+  take_ending_signals();  // the one thread that may, while the search's thread blocks them
   try {
     Packed packed;
     while (!writer.files.stopped && writer.queue.pop(packed))
@@ -189,7 +194,6 @@ class WriterJoin {
 template <typename Packed, typename Search, typename Alone>
 void write_through_queue(SolutionFiles& files, WriteOne<Packed> write_one, void* context,
                          Search search, Alone alone) {
-  const TemporaryFileCleanup cleanup;
   const auto writer = std::make_unique<FileWriter<Packed>>(files, write_one, context);
   ThreadHandle thread = start_thread(write_queued_solutions<Packed>, writer.get());
   if (!thread.started) {  // without a thread of its own, the search waits for each file
@@ -197,9 +201,10 @@ void write_through_queue(SolutionFiles& files, WriteOne<Packed> write_one, void*
     return;
   }
   {
-    // Only the writer takes SIGINT and SIGTERM, and it blocks them while it registers its
-    // temporary file, so the cleanup never sees a file half registered.
-    const SignalsBlocked blocked;
+    // Only the writer takes the ending signals, and it blocks them while it registers its
+    // temporary file, so the handler never sees a file half registered. No board, and so no
+    // file, exists before this thread blocks them.
+    const EndingSignalsBlocked blocked;
     const WriterJoin<Packed> join(*writer, thread);
     search(writer->queue);
   }

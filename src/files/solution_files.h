@@ -64,8 +64,9 @@ void write_solution_board(const Board& board, const SceneTexts& texts, std::stri
 // The search runs ahead on the calling thread and hands the boards, in order, through a bounded
 // queue to one writer thread, which makes their pieces and writes their files; so at every moment
 // the files in place are those of the first numbers. A failure that stops the run asks the search
-// to stop; the writer has ended when this returns. The cleanup of TemporaryFileCleanup is in force
-// meanwhile. Without a thread for the writer, the search writes each file itself. Throws
+// to stop; the writer has ended when this returns. Meanwhile only the writer takes the ending
+// signals (run/ending_signals.h). Without a thread for the writer, the search writes each file
+// itself. Throws
 // std::bad_alloc when memory runs out on either thread.
 void write_solution_files(const OrientationTable table, SolutionFiles& files);
 

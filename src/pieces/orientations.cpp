@@ -39,22 +39,26 @@ void add_z_turns(Orientations& found, const Piece& p) {
 
 }  // namespace
 
+// A list of n entries and the terminator, all null until made: a list that is being built is
+// always well formed, so its holder frees what was made when an allocation fails part way.
+PieceListHolder empty_piece_list(int32_t n) {
+  return PieceListHolder(new Piece*[static_cast<std::size_t>(n) + 1]());
+}
+
 PieceList parse_piece_list(const char* text) {
   const TextSpan body = TextSpan::list_body(text);
   const int32_t n = body.element_count();
-  auto list = new Piece*[static_cast<std::size_t>(n) + 1];
-  Piece** cursor = list;
+  PieceListHolder list = empty_piece_list(n);
+  Piece** cursor = list.get();
   body.for_each_element(read_piece, &cursor);
-  list[n] = nullptr;
-  return list;
+  return list.release();
 }
 
 PieceList copy_piece_list(const PieceList list) {
   const int32_t n = list_length(list);
-  auto copy = new Piece*[static_cast<std::size_t>(n) + 1];
-  for (int32_t j = 0; j < n; ++j) copy[j] = new Piece(*list[j]);
-  copy[n] = nullptr;
-  return copy;
+  PieceListHolder copy = empty_piece_list(n);
+  for (int32_t j = 0; j < n; ++j) copy.get()[j] = new Piece(*list[j]);
+  return copy.release();
 }
 
 void free_piece_list(PieceList list) {
@@ -64,7 +68,8 @@ void free_piece_list(PieceList list) {
 }
 
 PieceList make_orientations(const Piece& piece) {
-  Orientations found{new Piece*[ORIENTATION_SLOTS], 0};
+  PieceListHolder list = empty_piece_list(ORIENTATION_SLOTS - 1);
+  Orientations found{list.get(), 0};
   Piece base(piece);
   base.normalize();
 
@@ -83,16 +88,18 @@ PieceList make_orientations(const Piece& piece) {
     current.rotate_y();
     add_z_turns(found, current);
   }
-  found.list[found.count] = nullptr;
-  return found.list;
+  return list.release();
+}
+
+OrientationTableHolder empty_orientation_table(int32_t n) {
+  return OrientationTableHolder(new PieceList[static_cast<std::size_t>(n) + 1]());
 }
 
 OrientationTable make_orientation_table(const PieceList pieces) {
   const int32_t n = list_length(pieces);
-  auto table = new PieceList[static_cast<std::size_t>(n) + 1];
-  for (int32_t i = 0; i < n; ++i) table[i] = make_orientations(*pieces[i]);
-  table[n] = nullptr;
-  return table;
+  OrientationTableHolder table = empty_orientation_table(n);
+  for (int32_t i = 0; i < n; ++i) table.get()[i] = make_orientations(*pieces[i]);
+  return table.release();
 }
 
 void free_orientation_table(OrientationTable table) {

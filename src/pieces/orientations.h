@@ -49,3 +49,10 @@ struct OrientationTableFree {
 };
 using PieceListHolder = std::unique_ptr<Piece*, PieceListFree>;
 using OrientationTableHolder = std::unique_ptr<PieceList, OrientationTableFree>;
+
+// A list or table of n null entries and the terminator, to be filled in order: while it is being
+// filled it stays well formed, so its holder frees exactly what was made when an allocation fails
+// part way (std::bad_alloc). Every operation above that builds a list does the same: a failed
+// allocation leaves nothing allocated.
+PieceListHolder empty_piece_list(int32_t n);
+OrientationTableHolder empty_orientation_table(int32_t n);

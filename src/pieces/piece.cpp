@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -80,27 +81,63 @@ int compare_cubes(const Cube& a, const Cube& b) {
   return sign(a.x, b.x);
 }
 
-Piece::Piece(const TextSpan& element) {
-  const TextSpan body = TextSpan::list_body(element);
-  count = body.element_count();
-  cubes = new Cube*[static_cast<std::size_t>(count)];
-  Cube** cursor = cubes;
-  body.for_each_element(read_cube, &cursor);
+namespace {
+
+// Frees the first `count` cubes and the array; null entries are skipped.
+void free_cubes(Cube** cubes, int32_t count) {
+  if (cubes == nullptr) return;
+  for (int32_t i = 0; i < count; ++i) delete cubes[i];
+  delete[] cubes;
 }
 
-Piece::Piece(int32_t cube_count) : count(std::max(cube_count, int32_t{0})) {
-  cubes = new Cube*[static_cast<std::size_t>(count)];
-  for (int32_t i = 0; i < count; ++i) cubes[i] = new Cube();
+// The cubes of a piece being made: null until each is made, so that an allocation that fails
+// part way frees exactly those made before it, and the piece is never left half built.
+class CubeArray {
+ public:
+  explicit CubeArray(int32_t count)
+      : count_(count), cubes_(new Cube*[static_cast<std::size_t>(count)]()) {}
+  ~CubeArray() { free_cubes(cubes_, count_); }
+  CubeArray(const CubeArray&) = delete;
+  CubeArray& operator=(const CubeArray&) = delete;
+  Cube** get() const { return cubes_; }
+  Cube** release() { return std::exchange(cubes_, nullptr); }
+
+ private:
+  int32_t count_;
+  Cube** cubes_;
+};
+
+}  // namespace
+
+Piece::Piece(const TextSpan& element) {
+  const TextSpan body = TextSpan::list_body(element);
+  const int32_t n = body.element_count();
+  CubeArray made(n);
+  Cube** cursor = made.get();
+  body.for_each_element(read_cube, &cursor);
+  cubes = made.release();
+  count = n;
+}
+
+Piece::Piece(int32_t cube_count) {
+  const int32_t n = std::max(cube_count, int32_t{0});
+  CubeArray made(n);
+  for (int32_t i = 0; i < n; ++i) made.get()[i] = new Cube();
+  cubes = made.release();
+  count = n;
 }
 
 Piece::Piece(const Piece& other) {
-  copy_from(other);
+  cubes = copy_cubes(other);
+  count = other.count;
 }
 
 Piece& Piece::operator=(const Piece& other) {
   if (this != &other) {
+    Cube** made = copy_cubes(other);  // first, so that a failed copy leaves this piece as it was
     release();
-    copy_from(other);
+    cubes = made;
+    count = other.count;
   }
   return *this;
 }
@@ -110,16 +147,15 @@ Piece::~Piece() {
 }
 
 void Piece::release() {
-  for (int32_t i = 0; i < count; ++i) delete cubes[i];
-  delete[] cubes;
+  free_cubes(cubes, count);
   cubes = nullptr;
   count = 0;
 }
 
-void Piece::copy_from(const Piece& other) {
-  count = other.count;
-  cubes = new Cube*[static_cast<std::size_t>(count)];
-  for (int32_t i = 0; i < count; ++i) cubes[i] = new Cube(*other.cubes[i]);
+Cube** Piece::copy_cubes(const Piece& other) {
+  CubeArray made(other.count);
+  for (int32_t i = 0; i < other.count; ++i) made.get()[i] = new Cube(*other.cubes[i]);
+  return made.release();
 }
 
 void Piece::for_each_cube(CubeVisitor visitor, void* context, bool normalize_after) {

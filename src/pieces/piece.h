@@ -32,7 +32,8 @@ int compare_cubes(const Cube& a, const Cube& b);
 
 // A polycube: `count` separately allocated cubes, all owned, in a significant order (text order
 // after reading; scan order after every turn, mirror or normalize). Copies are deep: two pieces
-// never share a cube.
+// never share a cube. A failed allocation (std::bad_alloc) leaves nothing allocated by the
+// constructor that threw, and an assignment that throws leaves the piece as it was.
 class Piece {
  public:
   // Called on every cube in array order; it may change the cube in place.
@@ -66,7 +67,8 @@ class Piece {
 
  private:
   void release();
-  void copy_from(const Piece& other);
+  // A new array of copies of other's cubes; on a failed allocation, nothing is left allocated.
+  static Cube** copy_cubes(const Piece& other);
 };
 
 // Cube by cube in array order; a piece that is a prefix of another comes first.

@@ -24,8 +24,7 @@ PieceList board_to_pieces(const Board& board) {
   int32_t cells[PIECE_COUNT] = {};
   for (const int32_t piece : board)
     if (piece >= 0 && piece < PIECE_COUNT) ++cells[piece];
-  // Null to the end until every piece is made, so that a failed allocation frees what was made.
-  PieceListHolder pieces(new Piece* [PIECE_COUNT + 1] {});
+  PieceListHolder pieces = empty_piece_list(PIECE_COUNT);
   for (int32_t i = 0; i < PIECE_COUNT; ++i) pieces.get()[i] = new Piece(cells[i]);
   // filled[p]: how many of piece p's cubes have their cell yet; each piece keeps its full count.
   int32_t filled[PIECE_COUNT] = {};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <numeric>
@@ -131,20 +132,21 @@ void plan_line_parts(Run& run) {
 }
 
 // Starts a thread per slot; one that cannot be started has its share searched on this thread.
-// An exception while they start stops and joins the started ones before it goes on.
 void run_slots(std::vector<Slot>& slots) {
-  std::size_t started = 0;
+  std::exception_ptr failure;
   try {
-    for (; started < slots.size(); ++started)
-      slots[started].handle = thread_starter(slot_main, &slots[started]);
+    for (Slot& slot : slots) slot.handle = thread_starter(slot_main, &slot);
+    for (Slot& slot : slots)
+      if (!slot.handle.started) slot_main(&slot);
   } catch (...) {
+    failure = std::current_exception();
     request_stop();
-    for (std::size_t s = 0; s < started; ++s) join_thread(slots[s].handle);
-    throw;
   }
+  // No thread outlives the slots and the tables it reads: every started one is joined first, and
+  // the first failure, here or on a thread, is reported once all have ended.
   for (Slot& slot : slots)
-    if (!slot.handle.started) slot_main(&slot);
-  for (Slot& slot : slots) join_thread(slot.handle);
+    if (std::exception_ptr ended = join_thread(slot.handle); ended && !failure) failure = ended;
+  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace

@@ -13,21 +13,22 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
 
+#include "run/ending_signals.h"
 #include "solver/stop.h"
 
 namespace {
 
-struct Start {
-  ThreadRoutine routine;
-  void* argument;
-};
-
-void* run_routine(void* start) {
-  const Start s = *static_cast<Start*>(start);
-  delete static_cast<Start*>(start);
-  s.routine(s.argument);
+void* run_routine(void* argument) {
+  auto& start = *static_cast<ThreadStart*>(argument);
+  try {
+    start.routine(start.argument);
+  } catch (...) {
+    start.failure = std::current_exception();
+    request_stop();
+  }
   return nullptr;
 }
 
@@ -78,10 +79,27 @@ bool change(int id, unsigned short semaphore, short delta, short flags) {
   return true;
 }
 
+// Takes the lock, however long another process keeps it (a run stopped with Ctrl-Z in the moment
+// it held it, or a set whose lock something left taken), telling a user who waits about two
+// seconds, as a worker that waits for counts does. False, with errno set, when the lock failed
+// or a stop was requested (ECANCELED).
 bool lock(int id) {
   sembuf operations[2] = {{LOCK, 0, 0}, {LOCK, 1, SEM_UNDO}};
-  while (semop(id, operations, 2) != 0)
-    if (errno != EINTR) return false;
+  const auto start = std::chrono::steady_clock::now();
+  const auto step = std::chrono::duration_cast<std::chrono::nanoseconds>(WAIT_STEP);
+  const timespec timeout{0, static_cast<long>(step.count())};
+  bool told = false;
+  while (semtimedop(id, operations, 2, &timeout) != 0) {
+    if (errno != EAGAIN && errno != EINTR) return false;
+    if (stop_requested()) {
+      errno = ECANCELED;
+      return false;
+    }
+    if (!told && std::chrono::steady_clock::now() - start >= NOTICE_AFTER) {
+      told = true;
+      report(BudgetNotice::waiting, "waiting for the budget's lock, which another process holds");
+    }
+  }
   return true;
 }
 
@@ -180,21 +198,26 @@ bool take_shared_count() {
 
 }  // namespace
 
-ThreadHandle start_thread(ThreadRoutine routine, void* argument) {
+ThreadHandle start_thread(ThreadRoutine routine, void* argument) noexcept {
   ThreadHandle handle;
+  handle.start.reset(new (std::nothrow) ThreadStart{routine, argument, nullptr});
   pthread_attr_t attributes;
-  if (pthread_attr_init(&attributes) != 0) return handle;
+  if (!handle.start || pthread_attr_init(&attributes) != 0) return handle;
   pthread_attr_setstacksize(&attributes, KELM_WORKER_STACK_BYTES);
-  auto start = new Start{routine, argument};
-  handle.started = pthread_create(&handle.thread, &attributes, run_routine, start) == 0;
-  if (!handle.started) delete start;
+  {
+    const EndingSignalsBlocked blocked;  // the new thread starts with the mask of this one
+    handle.started =
+        pthread_create(&handle.thread, &attributes, run_routine, handle.start.get()) == 0;
+  }
   pthread_attr_destroy(&attributes);
   return handle;
 }
 
-void join_thread(ThreadHandle& handle) {
-  if (handle.started) pthread_join(handle.thread, nullptr);
+std::exception_ptr join_thread(ThreadHandle& handle) noexcept {
+  if (!handle.started) return nullptr;
+  pthread_join(handle.thread, nullptr);
   handle.started = false;
+  return handle.start->failure;
 }
 
 void create_worker_semaphore(int32_t n) {
@@ -210,7 +233,7 @@ void create_worker_semaphore_named(const char* name, int32_t n) {
   budget_key = worker_budget_key(name, geteuid());
   std::string why;
   budget_id = join_budget(budget_key, std::min(n, MAX_BUDGET), why);
-  if (budget_id != NO_BUDGET) return;
+  if (budget_id != NO_BUDGET || stop_requested()) return;
   why += "; this run alone is limited to " + std::to_string(n) + (n == 1 ? " worker" : " workers");
   report(BudgetNotice::unusable, why.c_str());
 }

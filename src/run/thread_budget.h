@@ -4,6 +4,8 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <exception>
+#include <memory>
 #include <optional>
 
 // The few platform services of parallel counting, and nothing else: starting and joining threads
@@ -12,16 +14,32 @@
 
 using ThreadRoutine = unsigned (*)(void* argument);
 
+// What a started thread runs, and the exception that ended it, if one did; owned by the handle
+// until the join.
+struct ThreadStart {
+  ThreadRoutine routine;
+  void* argument;
+  std::exception_ptr failure;
+};
+
 struct ThreadHandle {
   pthread_t thread{};
   bool started = false;
+  std::unique_ptr<ThreadStart> start;
 };
 
-// Starts routine(argument) at once on a thread with a stack of KELM_WORKER_STACK_BYTES (64 KiB).
-// The handle says whether the thread could be started.
-ThreadHandle start_thread(ThreadRoutine routine, void* argument);
+// Starts routine(argument) at once on a thread with a stack of KELM_WORKER_STACK_BYTES (64 KiB),
+// with the ending signals blocked (run/ending_signals.h). The handle says whether the thread
+// could be started; a thread that cannot (no memory for it, a thread limit) is no failure of the
+// caller's, who decides what to do instead. Throws nothing.
+//
+// A routine that throws ends its thread only: the exception is kept for the joiner, and every
+// search is asked to stop (solver/stop.h), so that the main thread learns of it at its next
+// join, stops the others and reports it once. No thread but the main one ends the process.
+ThreadHandle start_thread(ThreadRoutine routine, void* argument) noexcept;
 // Waits without time limit until the thread has ended; does nothing for a thread never started.
-void join_thread(ThreadHandle& handle);
+// Returns the exception that ended the routine, or null.
+std::exception_ptr join_thread(ThreadHandle& handle) noexcept;
 
 // The thread budget is a counting semaphore named after "kelmthreads" and this user, shared by
 // every process of the user that counts in parallel at the same time. The first process to join
@@ -33,6 +51,9 @@ void join_thread(ThreadHandle& handle);
 // On top of the shared budget each run keeps a limit of its own: never more than its n workers
 // search at once, whatever the shared budget holds (a budget set larger by an earlier run, or no
 // usable budget at all).
+//
+// Joining waits while another process holds the budget's lock, without time limit unless a stop
+// is requested (solver/stop.h); after about two seconds it says so once (BudgetNotice::waiting).
 //
 // n of 0 or below gives no budget and no limit: workers then search unthrottled. A shared count
 // above the platform's maximum is clamped to it.
@@ -53,11 +74,13 @@ key_t worker_budget_key(const char* name, uid_t user);
 // What the budget tells the user of a run, as the two halves of "kelm: <what>: <why>".
 enum class BudgetNotice {
   unusable,  // once per run: the budget object cannot be used, the run counts under its own n
-  waiting,   // once per run: a worker has waited about two seconds for counts other runs hold
+  waiting,   // once per run: a worker has waited about two seconds for counts other runs hold,
+             // or the run as long for the budget's lock
 };
 using BudgetReporter = void (*)(BudgetNotice notice, const char* what, const char* why);
 // Where notices go from now on; nowhere until this is called. The reporter is called on the
-// thread that made create_worker_semaphore's call (unusable) or on a worker (waiting).
+// thread that made create_worker_semaphore's call (unusable, or waiting for the lock) or on a
+// worker (waiting for counts).
 void report_worker_budget_to(BudgetReporter reporter);
 
 // A budget as it stands, read from outside without joining it: the free counts, the live

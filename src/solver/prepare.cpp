@@ -67,12 +67,12 @@ void anchor(PieceList list) {
 
 OrientationTable prepare_orientation_table(const OrientationTable table) {
   const int32_t n = list_length(table);
-  auto prepared = new PieceList[static_cast<std::size_t>(n) + 1];
+  OrientationTableHolder holder = empty_orientation_table(n);
+  const OrientationTable prepared = holder.get();
   for (int32_t i = 0; i < n; ++i) prepared[i] = copy_piece_list(table[i]);
-  prepared[n] = nullptr;
 
   const int32_t reduced = reduced_piece(prepared);
   if (reduced >= 0) remove_half_turned(prepared[reduced]);
   for (int32_t i = 0; i < n; ++i) anchor(prepared[i]);
-  return prepared;
+  return holder.release();
 }

@@ -4,13 +4,11 @@
 
 void write_input_display(std::ostream& out, const PieceList pieces) {
   const int32_t n = list_length(pieces);
-  const PieceListHolder laid_out(new Piece*[static_cast<std::size_t>(n) + 1]);
+  const PieceListHolder laid_out = empty_piece_list(n);
   PieceList row = laid_out.get();
-  row[0] = nullptr;
   int32_t start = 0;
   for (int32_t i = 0; i < n; ++i) {
     row[i] = new Piece(*pieces[i]);
-    row[i + 1] = nullptr;  // the list stays well formed, so the holder can free it at any point
     int32_t min_x, min_y, min_z, max_x, max_y, max_z;
     row[i]->bounds(min_x, min_y, min_z, max_x, max_y, max_z);
     row[i]->translate(saturate_to_int32(int64_t{start} - min_x), negate_saturated(min_y),

@@ -1,5 +1,6 @@
 #include "vrml/scene_texts.h"
 
+#include <new>
 #include <numeric>
 #include <sstream>
 
@@ -12,10 +13,13 @@ namespace {
 constexpr const char* FIGURE_PREFIX = " ";
 constexpr const char* CUBE_PREFIX = "  ";
 
+// A stream swallows a failed allocation as badbit, which would leave a text short: it is a
+// failure of the run instead.
 template <typename Write>
 std::string text_of(Write write) {
   std::ostringstream out;
   write(out);
+  if (!out) throw std::bad_alloc();
   return std::move(out).str();
 }
 

@@ -2,14 +2,16 @@
 # End-to-end cases for kelm under faults: standard output that is dead or slow, solution files
 # whose names lead elsewhere or whose directory fails, signals in the middle of a file, and too
 # little memory.
-# Usage: faults_test.sh KELM DATA_DIR CASE, CASE one of: dead_output, dead_output_threads,
-# nonblocking, nonblocking_threads, vrml_names, vrml_signals, vrml_stops, vrml_full_disk, memory,
-# memory_series.
-# Exit status 77: skipped.
+# Usage: faults_test.sh KELM DATA_DIR CASE [SHIM], CASE one of: dead_output, dead_output_threads,
+# nonblocking, nonblocking_threads, vrml_names, vrml_signals, vrml_ending_signals, vrml_stops,
+# vrml_full_disk, vrml_taken_names, vrml_protected, memory, memory_limits, memory_limits_all,
+# allocations, allocations_all. SHIM is the preloaded fault library (tests/tools/fault_shim.cpp)
+# that the cases of failed allocations and taken names need. Exit status 77: skipped.
 set -u
 kelm=$1
 data=$2
 group=$3
+shim=${4:-}
 # The parallel runs count as a user of their own where they can, so that no other run's budget
 # (nor a foreign set under this user's key) adds a notice to what they say.
 . "$(dirname "$0")/budget_user.sh"
@@ -99,10 +101,125 @@ temporary_files() {
   find . -maxdepth 1 -name '.kelm.*' | wc -l
 }
 
+# needs_shim: skips unless the fault library is given and this kelm can take it.
+needs_shim() {
+  [ -n "$shim" ] && [ -f "$shim" ] || skip "no fault library given"
+  ! ldd "$kelm" | grep -Eq 'lib(a|t)san' || skip "a sanitizer build keeps its own allocator"
+}
+
+# ROW CHECKS for the runs out of memory. A run short of memory either says so and nothing else,
+# "kelm: out of memory" with status 3, or, where the failure needed no answer (a thread that
+# could not be started, whose part the main thread searches), goes on as if nothing had
+# happened: then it is still running, silently, when it is ended with SIGTERM after SECONDS, or it
+# has finished with its whole output. (A run ended in the moment it says that memory ran out has
+# said what it had to.) Never a signal of its own, never another message, never a
+# temporary or incomplete file left behind.
+#   run_short WHAT SECONDS ARGS -- COMMAND...: runs COMMAND (which runs kelm with ARGS) in a
+#   directory of its own and prints a failure line, or nothing.
+run_short() {
+  local what=$1 seconds=$2 args=$3
+  shift 4
+  local dir
+  dir=$(mktemp -d "$work/rows/row.XXXXXX")
+  chmod 777 "$dir"  # for the user of the runs
+  (cd "$dir" && exec timeout "$seconds" "$@" > "$dir/.out" 2> "$dir/.err")
+  local status=$?
+  local said
+  said=$(head -c 300 "$dir/.err" | tr '\n' '|')
+  case $status in
+  3) [ "$(cat "$dir/.err")" = "kelm: out of memory" ] || echo "$what: status 3 and said: $said" ;;
+  # Ended just as it said that memory ran out (a loaded machine), or still running silently.
+  124) [ ! -s "$dir/.err" ] || [ "$(cat "$dir/.err")" = "kelm: out of memory" ] ||
+    echo "$what: still running and said: $said" ;;
+  0)
+    case $args in
+    "-displayinput -vrml") cmp -s "$dir/.out" "$data/input_display.wrl" ;;
+    -vrml) false ;;  # a whole run of files takes minutes
+    *-verbose*) [ "$(tail -n 1 "$dir/.out")" = 409963 ] && [ "$(wc -l < "$dir/.out")" = 409964 ] ;;
+    *) [ "$(cat "$dir/.out")" = 409963 ] ;;
+    esac || echo "$what: status 0 with incomplete output: $(head -c 100 "$dir/.out" | tr '\n' '|')"
+    ;;
+  *) echo "$what: status $status and said: $said" ;;
+  esac
+  (cd "$dir" && [ "$(temporary_files)" -eq 0 ] && [ -z "$(incomplete_files)" ]) ||
+    echo "$what: left $(cd "$dir" && ls -A | grep -v '^\.out$\|^\.err$' | head -n 3 | tr '\n' ' ')"
+  rm -rf "$dir"
+}
+
+# rows_directory: makes $work/rows, where the rows run as the user of the runs (budget_user.sh).
+rows_directory() {
+  chmod 755 "$work"
+  mkdir -p -m 777 "$work/rows"
+}
+
+# rows_in_parallel: runs the rows read from standard input, one "SECONDS ARGS... -- COMMAND..."
+# per line, four at a time, and counts each as a case.
+rows_in_parallel() {
+  local line
+  : > "$work/row_failures"
+  rows_directory
+  while read -r line; do
+    cases=$((cases + 1))
+    while [ "$(jobs -rp | wc -l)" -ge 4 ]; do wait -n; done
+    eval "run_short $line" >> "$work/row_failures" &
+  done
+  wait
+  while read -r line; do fail "$line"; done < "$work/row_failures"
+}
+
+# The modes whose allocations are swept: every mode that searches, lists or draws.
+allocation_modes=("" "-verbose" "-threads 12" "-threads 3 -verbose" "-threads 12 -verbose"
+                  "-vrml" "-displayinput -vrml")
+
+# allocation_rows EVERY ONLY_EVERY FIRST: for each mode, the allocations made before its search or its first
+# thread and about a second after (counted by the fault library), then one row for every EVERY-th
+# k up to the first thread (every 50th, at the least, past the 6000th), every k up to FIRST for
+# the first mode (the piece lists and their orientations, made alike in every mode) and
+# from 24 before the first thread to 12 after it (the start of the workers and of the writer). Each row fails its k-th allocation and every later one (FROM),
+# or, for every ONLY_EVERY-th k, that one alone (ONLY).
+allocation_rows() {
+  local every=$1 only_every=$2 first=$3 args tally made before k how
+  local far=$((every > 50 ? every : 50))
+  rows_directory
+  for args in "${allocation_modes[@]}"; do
+    tally=$work/rows/tally
+    mkdir -m 777 "$work/rows/tallied"
+    (cd "$work/rows/tallied" && timeout 1 "${as_budget_user[@]}" env LD_PRELOAD="$shim" \
+      KELM_TEST_ALLOCATION_TALLY="$tally" "$kelm" $args > /dev/null 2>&1)
+    read -r made before < <(od -An -tu8 -w16 "$tally")
+    rm -rf "$work/rows/tallied" "$tally"
+    [ -n "$args" ] && first=0  # the lists are made alike in every mode: the first sweeps them
+    [ "$before" -gt 0 ] || before=$made
+    for ((k = 1; k <= before + 24; ++k)); do
+      if (((k <= 6000 ? k % every : k % far) == 0 || k <= first ||
+        (k > before - 24 && k <= before + 12) || k == before + 24)); then
+        how=FROM
+        ((k % only_every == 0)) && how=ONLY
+        echo "'kelm $args, allocation $k ($how) of $before before the first thread' 1 '$args' --" \
+          "${as_budget_user[*]} env LD_PRELOAD='$shim' KELM_TEST_FAIL_ALLOCATION_$how=$k '$kelm' $args"
+      fi
+    done
+  done
+}
+
+# memory_rows LIMIT...: every mode under each address-space limit, in kB.
+memory_rows() {
+  local limit args
+  for limit in "$@"; do
+    for args in "${allocation_modes[@]}"; do
+      echo "'kelm $args in $limit kB' 2 '$args' -- bash -c 'ulimit -v $limit && exec ${as_budget_user[*]} \"$kelm\" $args'"
+    done
+  done
+}
+
 case "$group" in
 dead_output)
   dies_at_once "kelm -verbose > /dev/full" "'$kelm' -verbose > /dev/full"
   dies_at_once "kelm -verbose >&-" "'$kelm' -verbose >&-"
+  # A plain count writes nothing until its number: a dead standard output is told at the start.
+  dies_at_once "kelm >&-" "'$kelm' >&-"
+  dies_at_once "kelm -threads 12 >&-" "${as_budget_user[*]} '$kelm' -threads 12 >&-"
+  dies_at_once "kelm -count 1< file, read-only" "touch '$work/read-only'; '$kelm' -count 1< '$work/read-only'"
   dies_at_once "kelm -verbose | head -n 1, SIGPIPE ignored" \
     "trap '' PIPE; '$kelm' -verbose | head -n 1 > /dev/null; exit \${PIPESTATUS[0]}"
   ;;
@@ -189,6 +306,82 @@ vrml_signals)
     rm -f .kelm.* kelm.*.wrl
   done
   ;;
+vrml_ending_signals)
+  # Every signal whose default action ends the process ends a run as SIGTERM does: the status of
+  # that signal, no temporary file, no incomplete file, the files those of the first numbers.
+  mkdir "$work/run" && cd "$work/run" || exit 1
+  ulimit -c 0
+  for signal in HUP INT QUIT PIPE ALRM TERM USR1 USR2 XCPU VTALRM PROF IO PWR STKFLT RTMIN RTMAX; do
+    for round in 1 2 3; do
+      cases=$((cases + 1))
+      # As a run from a terminal starts: no signal ignored (a background job ignores SIGINT).
+      env --default-signal "$kelm" -vrml 2> "$work/err" &
+      pid=$!
+      wait_for kelm.1.wrl || fail "SIG$signal, round $round: no kelm.1.wrl"
+      sleep "0.0$((round * 3))"
+      kill -"$signal" $pid
+      wait $pid 2> /dev/null
+      status=$?
+      expected=$((128 + $(kill -l "$signal")))
+      [ "$status" -eq "$expected" ] || fail "SIG$signal, round $round: status $status, not $expected"
+      [ ! -s "$work/err" ] || fail "SIG$signal, round $round: $(head -c 300 "$work/err")"
+      [ "$(temporary_files)" -eq 0 ] || fail "SIG$signal, round $round: a temporary file was left"
+      [ -z "$(incomplete_files)" ] || fail "SIG$signal, round $round: incomplete files: $(incomplete_files | head -n 3)"
+      files=$(find . -maxdepth 1 -name 'kelm.*.wrl' | wc -l)
+      [ -e "kelm.$files.wrl" ] && [ ! -e "kelm.$((files + 1)).wrl" ] ||
+        fail "SIG$signal, round $round: the $files files are not kelm.1.wrl to kelm.$files.wrl"
+      rm -f .kelm.* kelm.*.wrl
+    done
+  done
+  ;;
+vrml_taken_names)
+  # Another user who could foresee the temporary names of a file could take them all beforehand:
+  # with the random source repeating itself for the first file's 32 tries, that file fails, is
+  # named, and the run goes on.
+  needs_shim
+  mkdir "$work/run" && cd "$work/run" || exit 1
+  echo theirs > .kelm.1.wrl.000000
+  cases=$((cases + 1))
+  LD_PRELOAD=$shim KELM_TEST_FIXED_RANDOM_CALLS=32 "$kelm" -vrml 2> "$work/err" &
+  pid=$!
+  wait_for kelm.3.wrl || fail "kelm -vrml wrote no kelm.3.wrl"
+  kill -TERM $pid
+  wait $pid
+  status=$?
+  [ "$status" -eq 143 ] || fail "kelm -vrml ended by SIGTERM exited $status, not 143"
+  [ "$(cat "$work/err")" = "kelm: kelm.1.wrl: File exists" ] ||
+    fail "kelm -vrml with its names taken said: $(head -c 300 "$work/err")"
+  [ ! -e kelm.1.wrl ] || fail "kelm.1.wrl was written"
+  [ -z "$(incomplete_files)" ] || fail "incomplete files: $(incomplete_files | head -n 3)"
+  [ "$(cat .kelm.1.wrl.000000)" = theirs ] || fail "the taken name was written"
+  ;;
+vrml_protected)
+  # A file at a solution name that its user may not write is kept and named; the run goes on.
+  # Root may write any file: as root the run is made as another user, who owns the directory.
+  if [ "$(id -u)" -eq 0 ]; then
+    [ "${#as_budget_user[@]}" -gt 0 ] || skip "root, and no setpriv to run as another user"
+    chmod 755 "$work"
+  fi
+  mkdir "$work/run" && cd "$work/run" || exit 1
+  echo mine > kelm.1.wrl
+  chmod 444 kelm.1.wrl
+  [ "$(id -u)" -eq 0 ] && chown -R "$budget_user:$budget_user" .
+  cases=$((cases + 1))
+  "${as_budget_user[@]}" "$kelm" -vrml 2> "$work/err" &
+  pid=$!
+  wait_for kelm.3.wrl || fail "kelm -vrml wrote no kelm.3.wrl"
+  kill -TERM $pid
+  wait $pid
+  status=$?
+  [ "$status" -eq 143 ] || fail "kelm -vrml ended by SIGTERM exited $status, not 143"
+  [ "$(cat "$work/err")" = "kelm: kelm.1.wrl: Permission denied" ] ||
+    fail "kelm -vrml beside a protected file said: $(head -c 300 "$work/err")"
+  [ "$(cat kelm.1.wrl)" = mine ] && [ "$(stat -c %a kelm.1.wrl)" = 444 ] ||
+    fail "the protected kelm.1.wrl was replaced"
+  [ -z "$(incomplete_files | grep -v '^\./kelm\.1\.wrl$')" ] ||
+    fail "incomplete files: $(incomplete_files | head -n 3)"
+  [ "$(temporary_files)" -eq 0 ] || fail "a temporary file was left"
+  ;;
 vrml_stops)
   # A directory that will fail every file stops the run at its first file: one line naming the
   # file, one summary line, status 2, and nothing left behind.
@@ -236,6 +429,20 @@ vrml_full_disk)
   [ "$(temporary_files)" -eq 0 ] || fail "temporary files were left"
   [ "$(sed -n 14p kelm.2.wrl)" = "  # figure #1" ] || fail "kelm.2.wrl does not start with figure 1"
   ;;
+allocations | allocations_all)
+  needs_shim
+  if [ "$group" = allocations ]; then allocation_rows 211 633 200; else allocation_rows 3 29 600; fi > "$work/rows.txt"
+  rows_in_parallel < "$work/rows.txt"
+  ;;
+memory_limits | memory_limits_all)
+  ! ldd "$kelm" | grep -Eq 'lib(a|t)san' || skip "a sanitizer build needs far more address space"
+  if [ "$group" = memory_limits ]; then
+    memory_rows 9000 11180 12000 16000 20000 40000 80000 150000 300000
+  else
+    memory_rows $(seq 8000 1000 24000) $(seq 30000 6000 300000)
+  fi > "$work/rows.txt"
+  rows_in_parallel < "$work/rows.txt"
+  ;;
 memory)
   floor=$(least_address_space) || skip "kelm does not start in 64 MB of address space (a sanitizer build?)"
   limit=$((floor + 256))
@@ -247,27 +454,6 @@ memory)
       fail "kelm $args in $limit kB exited $status and said: $(head -c 300 "$work/err")"
   done
   [ "$(find "$work" -maxdepth 1 -name '*.wrl' | wc -l)" -eq 0 ] || fail "files were left"
-  ;;
-memory_series)
-  # Every mode in a series of address spaces, from too small to search in up to enough: each run
-  # says it is out of memory (status 3) or is still searching, silently, after a second; none
-  # ends otherwise (a worker that ran out of memory used to abort the run).
-  floor=$(least_address_space) || skip "kelm does not start in 64 MB of address space (a sanitizer build?)"
-  for ((limit = floor + 256; limit <= floor + 24832; limit += 4096)); do
-    for args in "" "-verbose" "-threads 3" "-threads 12" "-threads 3 -verbose" \
-      "-threads 12 -verbose" "-vrml"; do
-      cases=$((cases + 1))
-      runner=()
-      [[ $args == -threads* ]] && runner=("${as_budget_user[@]}")
-      (cd "$work" && ulimit -v $limit &&
-        exec timeout 1 "${runner[@]}" "$kelm" $args > /dev/null 2> "$work/err")
-      status=$?
-      [ "$status" -eq 124 ] && [ ! -s "$work/err" ] && continue
-      [ "$status" -eq 3 ] && [ "$(cat "$work/err")" = "kelm: out of memory" ] ||
-        fail "kelm $args in $limit kB exited $status and said: $(head -c 300 "$work/err")"
-    done
-    find "$work" -maxdepth 1 -name '*.wrl' -delete
-  done
   ;;
 *)
   echo "unknown case $group"

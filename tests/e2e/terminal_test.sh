@@ -10,6 +10,10 @@
 #             lines; the one whose standard error is a file says nothing.
 #   background  a kelm count started by a shell with job control on a terminal draws its line
 #             while in the foreground, and nothing while in the background.
+#   locked    a kelm -threads 1 whose budget's lock is left taken says after about two seconds
+#             that it waits for it, as it does for slots.
+#   signals   a count and -vrml runs ended by SIGINT and SIGTERM while their progress line is
+#             drawn: the line is erased, and no run leaves a temporary file.
 #   count     kelm -threads 12 with both outputs on one terminal: the progress line, erased
 #             before the count, so that the screen ends with the count alone;
 #   verbose   solution lines on the terminal of standard error, under that terminal's name or
@@ -100,6 +104,55 @@ F"
   wait "${pids[0]}" 2> /dev/null
   until_true 10 reading_matches '^free 0 holders 3 ' || fail_case "no run took the freed count"
   pids+=("$(cat "$work/pid")" "$(cat "$work/pid2")")
+elif [ "$group" = locked ]; then
+  until_true 60 reading_matches '^(none|free [0-9]+ holders 0 )' ||
+    { echo "skipped: another parallel count of this user is running"; exit 77; }
+  "${probe[@]}" kelmthreads 1 > /dev/null  # the budget exists
+  "${probe[@]}" lock kelmthreads 1 || fail_case "the lock could not be set"
+  trap '"${probe[@]}" lock kelmthreads 0; cleanup; remove_budget_user_sets' EXIT
+  start=$(now_ms)
+  "$terminal" "$work/pid" "$work/log" "${kelm[@]}" -threads 1 > /dev/null < /dev/null & pids+=($!)
+  until_true 10 grep -q waiting "$work/log"
+  waited=$(($(now_ms) - start))
+  [ "$waited" -ge 1900 ] || check "milliseconds before the note" "$waited" "2000 or more"
+  key=$("${probe[@]}" key kelmthreads "$budget_user")
+  check "the note of a run that waits for the budget's lock" \
+    "$(tr '\r' '\n' < "$work/log" | grep -c "^.\[Kkelm: thread budget $key: waiting for the budget's lock, which another process holds$")" 1
+  pids+=("$(cat "$work/pid")")
+elif [ "$group" = signals ]; then
+  # ends_erased WHAT LOG: the last bytes on the terminal erase the progress line.
+  ends_erased() {
+    check "$1: the line is erased at the end" "$(tail -c 4 "$2" | od -An -c | tr -s ' ')" ' \r 033 [ K'
+  }
+  # run_until_drawn LOG SIGNAL ARGS...: a run on a terminal, with no signal ignored, given the
+  # signal once its line has been drawn and a moment has passed; the run's exit status.
+  run_until_drawn() {
+    local log=$1 signal=$2
+    shift 2
+    rm -f "$work/pid" "$log"
+    "$terminal" "$work/pid" "$log" env --default-signal "$1" "${@:2}" > /dev/null < /dev/null &
+    local tool=$!
+    until_true 30 grep -qs elapsed "$log"
+    until_true 10 test -s "$work/pid"
+    sleep "0.0$((RANDOM % 10))"
+    kill -"$signal" "$(cat "$work/pid")"
+    wait $tool
+  }
+  run_until_drawn "$work/count" INT "$1"
+  check "kelm ended by SIGINT, exit status" "$?" 130
+  ends_erased "kelm ended by SIGINT" "$work/count"
+  mkdir "$work/run" && cd "$work/run" || exit 1
+  for round in $(seq 60); do
+    signal=$([ $((round % 2)) -eq 0 ] && echo INT || echo TERM)
+    run_until_drawn "$work/vrml" "$signal" "$1" -vrml
+    status=$?
+    [ "$status" -eq $((128 + $(kill -l $signal))) ] || check "round $round, status" "$status" "that of SIG$signal"
+    left=$(find . -maxdepth 1 -name '.kelm.*' | wc -l)
+    [ "$left" -eq 0 ] || check "round $round, temporary files left by SIG$signal" "$left" 0
+    [ "$(tail -c 4 "$work/vrml" | od -An -c | tr -s ' ')" = ' \r 033 [ K' ] || ends_erased "round $round" "$work/vrml"
+    rm -f .kelm.* kelm.*.wrl
+  done
+  check "rounds of -vrml ended by a signal" 60 60
 elif [ "$group" = count ]; then
   "$terminal" --both "$work/pid" "$work/log" "${kelm[@]}" -threads 12 < /dev/null
   check "kelm -threads 12 at a terminal, exit status" "$?" 0
@@ -139,8 +192,9 @@ elif [ "$group" = vrml ]; then
   [ "$frames" -ge 1 ] || check "frames with files drawn" "$(head -c 300 "$work/log" | cat -A)" "one or more"
   shape=$(tr '\r\033' 'RE' < "$work/log" | sed -E 's/kelm: kelm\.[0-9]+\.wrl: Is a directory$/@/' |
     tr -d '\n' | sed -E 's/R?[^RE@]*elapsed[^RE@]*E\[K/F/g; s/RE\[K/X/g; s/F+/F/g')
-  # A message that comes before the first frame needs no erasure; every later one has its own.
-  check "messages between frames" "$(printf '%s' "$shape" | sed -E 's/^@+//; s/(X@F|X@$)+//g')" "F"
+  # A message that comes before the first frame needs no erasure; every later one has its own;
+  # SIGTERM erases the last frame.
+  check "messages between frames" "$(printf '%s' "$shape" | sed -E 's/^@+//; s/(X@F|X@$)+//g')" "FX"
   [[ "$shape" == *FX@F* ]] || check "a message that erased the line" "$shape" "…FX@F…"
   printf 'kelm: kelm.%d.wrl: Is a directory\n' 1000 2000 3000 4000 5000 |
     cmp -s - <(grep -ao 'kelm: kelm.*directory' "$work/log") ||

@@ -117,19 +117,33 @@ TEST_F(AtomicFile, FailsWithoutLeavingATemporaryFile) {
   EXPECT_TRUE(failure_repeats(gone));
 }
 
-TEST(FailureRepeats, OnlyARenameFailureMayBeTiedToTheName) {
+// A name that another user took, or this user protected, fails that one file.
+TEST_F(AtomicFile, KeepsAFileThisUserMayNotWrite) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may write every file";
+  std::ofstream("name") << "kept";
+  fs::permissions("name", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const FileWrite result = write_file_atomically("name", "new text\n");
+  EXPECT_EQ(result.failed_step, FileStep::rename);
+  EXPECT_EQ(result.error, EACCES);
+  EXPECT_FALSE(failure_repeats(result));
+  EXPECT_EQ(read("name"), "kept");
+  EXPECT_EQ(entries().size(), 1u);
+}
+
+TEST(FailureRepeats, OnlyTakenNamesAndRenameFailuresMayBeTiedToTheName) {
   const struct {
     FileStep step;
     int error;
     bool repeats;
   } cases[] = {
       {FileStep::none, 0, false},           {FileStep::create, EACCES, true},
-      {FileStep::create, ENOENT, true},     {FileStep::create, EEXIST, true},
+      {FileStep::create, ENOENT, true},     {FileStep::create, EEXIST, false},
       {FileStep::write, ENOSPC, true},      {FileStep::write, EDQUOT, true},
       {FileStep::write, EIO, true},         {FileStep::rename, EISDIR, false},
       {FileStep::rename, ENOTEMPTY, false}, {FileStep::rename, EPERM, false},
-      {FileStep::rename, EBUSY, false},     {FileStep::rename, ENOSPC, true},
-      {FileStep::rename, EROFS, true},      {FileStep::rename, EIO, true},
+      {FileStep::rename, EBUSY, false},     {FileStep::rename, EACCES, false},
+      {FileStep::rename, ENOSPC, true},     {FileStep::rename, EROFS, true},
+      {FileStep::rename, EIO, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << static_cast<int>(c.step) << " " << c.error);

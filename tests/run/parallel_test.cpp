@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <deque>
+#include <exception>
 #include <map>
 #include <mutex>
 #include <new>
@@ -362,6 +364,60 @@ TEST_F(WorkerBudgetNotices, AStopEndsEveryWaitAtOnce) {
   EXPECT_LT(std::chrono::steady_clock::now() - stop, std::chrono::milliseconds(500));
   EXPECT_EQ(worker_budget_count(), 0);  // the other run's count is still out, nothing taken
   EXPECT_EQ(notices, std::vector<std::string>{});
+}
+
+// A set whose lock another process left taken: the join waits, says so once after about two
+// seconds, and a stop request ends the wait, the run holding no budget.
+TEST_F(WorkerBudgetNotices, ALockLeftTakenIsToldAndAStopEndsTheWait) {
+  create_worker_semaphore_named(test_budget().c_str(), 1);
+  const int id = semget(worker_budget_key(test_budget().c_str(), geteuid()), 0, 0);
+  ASSERT_GE(id, 0);
+  ASSERT_EQ(semctl(id, 2, SETVAL, 1), 0);  // the lock, taken by nobody who will give it back
+  std::thread joiner([] { create_worker_semaphore_named(test_budget().c_str(), 1); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(2300));
+  const auto stop = std::chrono::steady_clock::now();
+  request_stop();
+  joiner.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - stop, std::chrono::milliseconds(500));
+  EXPECT_EQ(worker_budget_count(), -1);
+  EXPECT_EQ(notices, std::vector<std::string>{"waiting " + what() +
+                                              ": waiting for the budget's lock, which another "
+                                              "process holds"});
+  EXPECT_EQ(semctl(id, 2, SETVAL, 0), 0);
+}
+
+// A thread's failure ends that thread alone and reaches the one that joins it, which learns of
+// it through the stop request too.
+TEST(StartThread, AFailureEndsItsThreadAndReachesTheJoiner) {
+  ThreadHandle thread = start_thread([](void*) -> unsigned { throw std::bad_alloc(); }, nullptr);
+  ASSERT_TRUE(thread.started);
+  const std::exception_ptr failure = join_thread(thread);
+  EXPECT_TRUE(stop_requested());
+  clear_stop_request();
+  ASSERT_TRUE(failure);
+  EXPECT_THROW(std::rethrow_exception(failure), std::bad_alloc);
+  EXPECT_FALSE(join_thread(thread));
+}
+
+// Only the thread that registers temporary files may take the ending signals.
+TEST(StartThread, StartsWithTheEndingSignalsBlocked) {
+  sigset_t mask;
+  sigemptyset(&mask);
+  ThreadHandle thread = start_thread(
+      [](void* seen) -> unsigned {
+        pthread_sigmask(SIG_SETMASK, nullptr, static_cast<sigset_t*>(seen));
+        return 0;
+      },
+      &mask);
+  ASSERT_TRUE(thread.started);
+  EXPECT_FALSE(join_thread(thread));
+  for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGUSR1, SIGRTMIN}) {
+    SCOPED_TRACE(signal);
+    EXPECT_TRUE(sigismember(&mask, signal));
+  }
+  sigset_t own;
+  pthread_sigmask(SIG_SETMASK, nullptr, &own);
+  EXPECT_FALSE(sigismember(&own, SIGINT));  // the starting thread's own mask is as it was
 }
 
 }  // namespace

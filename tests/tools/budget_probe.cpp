@@ -10,6 +10,8 @@
 //                                      MODE (0666, open to all, as another user's budget of the
 //                                      same key would be); shows its id
 //   budget_probe remove NAME          remove this user's budget of that name
+//   budget_probe lock NAME VALUE      set the lock of this user's budget of that name to VALUE
+//                                     (1: taken, as a holder that never lets go leaves it)
 
 #include <sys/ipc.h>
 #include <sys/sem.h>
@@ -29,7 +31,7 @@ namespace {
 int usage() {
   std::fprintf(stderr,
                "usage: budget_probe NAME N [hold] | read NAME | watch NAME N STOP | key NAME UID | "
-               "squat KEY [MODE [SIZE]] | remove NAME\n");
+               "squat KEY [MODE [SIZE]] | remove NAME | lock NAME VALUE\n");
   return 1;
 }
 
@@ -86,6 +88,15 @@ int squat(key_t key, int mode, int size) {
   return 0;
 }
 
+int set_lock(const char* name, int value) {
+  const int id = semget(worker_budget_key(name, geteuid()), 0, 0);
+  if (id < 0 || semctl(id, 2, SETVAL, value) != 0) {  // the lock is the third semaphore
+    std::perror("semctl");
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -103,6 +114,7 @@ int main(int argc, char** argv) {
     return squat(static_cast<key_t>(std::strtol(argv[2], nullptr, 0)),
                  argc > 3 ? static_cast<int>(std::strtol(argv[3], nullptr, 8)) : 0666,
                  argc > 4 ? std::atoi(argv[4]) : 3);
+  if (is(1, "lock") && argc == 4) return set_lock(argv[2], std::atoi(argv[3]));
   if (is(1, "remove") && argc == 3) {
     remove_worker_budget(argv[2]);
     return 0;
