@@ -45,14 +45,14 @@ idle='^(none|free [0-9]+ holders 0 )'
 if [ "$group" = shared ]; then
   until_true 60 reading_matches "$idle" || { echo "another parallel count is running"; exit 77; }
   "${kelm[@]}" -threads 6 > "$work/first" & pids+=($!)
-  until_true 60 reading_matches '^free 0 holders 1 ' || fail_case "the first run did not take the whole budget"
+  until_true 60 reading_matches '^free 0 holders 1 ' || fail "the first run did not take the whole budget"
   "${probe[@]}" watch kelmthreads 6 "$work/stop" > "$work/watch" & watcher=$!
   # A count that was lost with the killed run would leave these waiting for ever.
   for run in 1 2 3 4; do
     timeout 1200 "${kelm[@]}" -threads 2 > "$work/run$run" & pids+=($!)
   done
   until_true 60 reading_matches '^free 0 holders 5 waiting ([2-9]|[1-9][0-9])' ||
-    fail_case "the later runs never joined and waited"
+    fail "the later runs never joined and waited"
   kill -9 "${pids[0]}"
   for run in 1 2 3 4; do
     wait "${pids[$run]}"
@@ -73,18 +73,18 @@ elif [ "$group" = killed ]; then
   until_true 60 reading_matches "$idle" || { echo "skipped: another parallel count of this user is running"; exit 77; }
   "${kelm[@]}" -threads 12 > /dev/null & pids+=($!)
   # Its worker for the plus-shaped piece, which cannot cover the first cell, ends at once.
-  until_true 60 reading_matches '^free [01] holders 1 ' || fail_case "the first run did not take the budget"
+  until_true 60 reading_matches '^free [01] holders 1 ' || fail "the first run did not take the budget"
   # The budget stays 12, as the first run set it, while the second joins.
   "${kelm[@]}" -threads 1 > /dev/null 2> "$work/err" & pids+=($!)
-  until_true 60 reading_matches '^free [01] holders 2 ' || fail_case "the second run never joined"
+  until_true 60 reading_matches '^free [01] holders 2 ' || fail "the second run never joined"
   kill -9 "${pids[0]}"
   wait "${pids[0]}" 2> /dev/null
-  until_true 5 reading_matches '^free 11 holders 1 ' || fail_case "the second run took more than one count"
+  until_true 5 reading_matches '^free 11 holders 1 ' || fail "the second run took more than one count"
   "${probe[@]}" watch kelmthreads 12 "$work/stop" > "$work/watch" & watcher=$!
   share=$(cpu_share "${pids[1]}" 3)
   touch "$work/stop"
   wait "$watcher"
-  kill -0 "${pids[1]}" 2> /dev/null || fail_case "the second run ended before it was watched"
+  kill -0 "${pids[1]}" 2> /dev/null || fail "the second run ended before it was watched"
   echo "kelm -threads 1 alone in a budget of 12: $share CPUs; $(cat "$work/watch")"
   at_most "$share" 1.3 || check "CPUs busy for kelm -threads 1" "$share" "1.3 or less"
   check "most workers searching at once" "$(cut -d' ' -f2 "$work/watch")" 1

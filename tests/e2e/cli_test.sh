@@ -8,13 +8,14 @@ kelm=$1
 data=$2
 group=$3
 . "$(dirname "$0")/harness.sh"
+. "$(dirname "$0")/budget_user.sh"
+trap 'cleanup; remove_budget_user_sets' EXIT
 
 # run STATUS EXPECTED_FILE ARGS...: standard output must equal the file, the status STATUS.
 run() {
   local status=$1 expected=$2
   shift 2
-  cases=$((cases + 1))
-  "$kelm" "$@" > "$work/out" 2> "$work/err" < /dev/null
+  "${as_budget_user[@]}" "$kelm" "$@" > "$work/out" 2> "$work/err" < /dev/null
   local actual=$?
   [ "$actual" -eq "$status" ] || fail "kelm $* exited $actual, not $status"
   cmp -s "$work/out" "$expected" || fail "kelm $*: output differs from $(basename "$expected")"
@@ -33,8 +34,7 @@ refused() {
 
 # fails_to_write ARGS...: standard output is /dev/full; status 2 and one line on standard error.
 fails_to_write() {
-  cases=$((cases + 1))
-  "$kelm" "$@" > /dev/full 2> "$work/err"
+  "${as_budget_user[@]}" "$kelm" "$@" > /dev/full 2> "$work/err"
   local actual=$?
   [ "$actual" -eq 2 ] || fail "kelm $* > /dev/full exited $actual, not 2"
   [ "$(cat "$work/err")" = "kelm: standard output: No space left on device" ] ||
@@ -104,10 +104,8 @@ if [ "$group" = quick ]; then
   run 0 "$scene" -vrml -verbose -displayinput -threads 3
   fails_to_write -displayinput
   fails_to_write -displayinput -vrml
-  cases=$((cases + 1))
   "$kelm" -displayinput >&- 2> "$work/err"
   [ $? -eq 2 ] && grep -q '^kelm: standard output: ' "$work/err" || fail "closed standard output not reported"
-  cases=$((cases + 1))
   "$kelm" -x > /dev/full 2>/dev/null
   [ $? -eq 1 ] || fail "a bad command line must exit 1 even when the usage text is lost"
 elif [ "$group" = count ]; then
@@ -123,7 +121,6 @@ elif [ "$group" = threads ]; then
 elif [ "$group" = verbose ]; then
   # 409963 lines numbered 1, 2, 3 ... then the count; the whole list, dates aside, as the
   # reference search found it.
-  cases=$((cases + 1))
   "$kelm" -verbose > "$work/verbose" || fail "kelm -verbose failed"
   sed 's/ @.*$/ @/' "$work/verbose" | sha256sum | cut -d' ' -f1 > "$work/digest"
   cmp -s "$work/digest" "$data/verbose_lines.sha256" || fail "kelm -verbose lines differ from the reference list"
@@ -137,8 +134,7 @@ elif [ "$group" = verbose ]; then
     fail "kelm -verbose wrote a line of another form"
 elif [ "$group" = threads_verbose ]; then
   # Each worker numbers its lines from 1; the highest numbers add up to the count.
-  cases=$((cases + 1))
-  "$kelm" -threads 3 -verbose > "$work/parallel" || fail "kelm -threads 3 -verbose failed"
+  "${as_budget_user[@]}" "$kelm" -threads 3 -verbose > "$work/parallel" || fail "kelm -threads 3 -verbose failed"
   sum=$(head -n -1 "$work/parallel" | sed -E 's/^#([0-9]+) ([0-9]+)[a-x].*/\2 \1/' |
         awk '{ if ($2 != ++n[$1]) bad = 1; high[$1] = $2 } END { s = 0; for (w in high) s += high[w]; print bad ? -1 : s }')
   [ "$sum" = 409963 ] || fail "per-worker numbering under -threads 3 -verbose: $sum"
@@ -152,7 +148,6 @@ elif [ "$group" = threads_verbose ]; then
   [ "$(tail -n 1 "$work/parallel")" = 409963 ] || fail "kelm -threads 3 -verbose does not end with the count"
 elif [ "$group" = pipe ]; then
   # A reader that goes away ends the run at once.
-  cases=$((cases + 1))
   start=$(date +%s)
   line=$("$kelm" -verbose | head -n 1)
   [ $(( $(date +%s) - start )) -lt 20 ] || fail "kelm -verbose | head -n 1 did not end at once"

@@ -43,7 +43,6 @@ least_address_space() {
 dies_at_once() {
   local what=$1
   shift
-  cases=$((cases + 1))
   local start end status
   start=$(date +%s%N)
   bash -c "$*" 2> "$work/err"
@@ -89,7 +88,9 @@ wait_for() {
   return 1
 }
 
-# incomplete_files: the names of the solution files here that are not whole scenes.
+# incomplete_files: the names of the solution files here that are not whole scenes. Every solution
+# of the built-in puzzle is one scene of 1549 lines ending in "}": 13 lines of head and end, 8 for
+# each of the twelve figures and 24 for each of the sixty framed cubes.
 incomplete_files() {
   find . -maxdepth 1 -type f -name 'kelm.*.wrl' -print0 | xargs -0 -r awk '
     FNR == 1 && NR > 1 && (n != 1549 || last != "}") { print name }
@@ -153,13 +154,12 @@ rows_directory() {
 }
 
 # rows_in_parallel: runs the rows read from standard input, one "SECONDS ARGS... -- COMMAND..."
-# per line, four at a time, and counts each as a case.
+# per line, four at a time.
 rows_in_parallel() {
   local line
   : > "$work/row_failures"
   rows_directory
   while read -r line; do
-    cases=$((cases + 1))
     while [ "$(jobs -rp | wc -l)" -ge 4 ]; do wait -n; done
     eval "run_short $line" >> "$work/row_failures" &
   done
@@ -229,14 +229,12 @@ dead_output_threads)
   dies_at_once "kelm -threads 12 -verbose >&-" "${as_budget_user[*]} '$kelm' -threads 12 -verbose >&-"
   ;;
 nonblocking)
-  cases=$((cases + 1))
   nonblocking_pipe -displayinput -vrml > "$work/out"
   [ "$(tail -n 1 "$work/out")" = 0 ] || fail "kelm into a non-blocking pipe exited $(tail -n 1 "$work/out")"
   head -n -1 "$work/out" | cmp -s - "$data/input_display.wrl" ||
     fail "kelm -displayinput -vrml into a non-blocking pipe lost output"
   ;;
 nonblocking_threads)
-  cases=$((cases + 1))
   nonblocking_pipe -threads 12 -verbose > "$work/out"
   [ "$(tail -n 1 "$work/out")" = 0 ] || fail "kelm into a non-blocking pipe exited $(tail -n 1 "$work/out")"
   [ "$(head -n -1 "$work/out" | wc -l)" = 409964 ] ||
@@ -254,7 +252,6 @@ vrml_names)
   mkfifo kelm.4.wrl
   ln -s /dev/full kelm.5.wrl
   for n in $(seq 6 25); do mkdir "kelm.$n.wrl"; done
-  cases=$((cases + 1))
   "$kelm" -vrml 2> "$work/err" &
   pid=$!
   wait_for kelm.40.wrl || fail "kelm -vrml wrote no kelm.40.wrl"
@@ -281,7 +278,6 @@ vrml_signals)
   for round in $(seq 0 23); do
     signal=$([ $((round % 3)) -eq 0 ] && echo KILL || { [ $((round % 3)) -eq 1 ] && echo TERM || echo INT; })
     expected=$([ "$signal" = KILL ] && echo 137 || { [ "$signal" = TERM ] && echo 143 || echo 130; })
-    cases=$((cases + 1))
     # A background job of a shell without job control would ignore SIGINT.
     env --default-signal=INT "$kelm" -vrml 2> "$work/err" &
     pid=$!
@@ -313,7 +309,6 @@ vrml_ending_signals)
   ulimit -c 0
   for signal in HUP INT QUIT PIPE ALRM TERM USR1 USR2 XCPU VTALRM PROF IO PWR STKFLT RTMIN RTMAX; do
     for round in 1 2 3; do
-      cases=$((cases + 1))
       # As a run from a terminal starts: no signal ignored (a background job ignores SIGINT).
       env --default-signal "$kelm" -vrml 2> "$work/err" &
       pid=$!
@@ -341,7 +336,6 @@ vrml_taken_names)
   needs_shim
   mkdir "$work/run" && cd "$work/run" || exit 1
   echo theirs > .kelm.1.wrl.000000
-  cases=$((cases + 1))
   LD_PRELOAD=$shim KELM_TEST_FIXED_RANDOM_CALLS=32 "$kelm" -vrml 2> "$work/err" &
   pid=$!
   wait_for kelm.3.wrl || fail "kelm -vrml wrote no kelm.3.wrl"
@@ -366,7 +360,6 @@ vrml_protected)
   echo mine > kelm.1.wrl
   chmod 444 kelm.1.wrl
   [ "$(id -u)" -eq 0 ] && chown -R "$budget_user:$budget_user" .
-  cases=$((cases + 1))
   "${as_budget_user[@]}" "$kelm" -vrml 2> "$work/err" &
   pid=$!
   wait_for kelm.3.wrl || fail "kelm -vrml wrote no kelm.3.wrl"
@@ -388,7 +381,6 @@ vrml_stops)
   stops_at_first_file() {
     local what=$1 reason=$2
     shift 2
-    cases=$((cases + 1))
     "$@" 2> "$work/err"
     local status=$?
     [ "$status" -eq 2 ] || fail "$what: status $status, not 2"
@@ -413,7 +405,6 @@ vrml_full_disk)
   trap 'cd /; umount "$disk"; cleanup' EXIT
   mkdir "$disk/kelm.1.wrl"
   cd "$disk" || exit 1
-  cases=$((cases + 1))
   "$kelm" -vrml -verbose -threads 3 > "$work/out" 2> "$work/err"
   status=$?
   [ "$status" -eq 2 ] || fail "kelm -vrml on a full disk exited $status, not 2"
@@ -447,7 +438,6 @@ memory)
   floor=$(least_address_space) || skip "kelm does not start in 64 MB of address space (a sanitizer build?)"
   limit=$((floor + 256))
   for args in "" "-verbose" "-threads 12" "-vrml"; do
-    cases=$((cases + 1))
     (cd "$work" && ulimit -v $limit && exec "$kelm" $args > /dev/null 2> "$work/err")
     status=$?
     [ "$status" -eq 3 ] && [ "$(cat "$work/err")" = "kelm: out of memory" ] ||

@@ -20,7 +20,6 @@ limit=20
 expect() {
   local status=$1 output=$2 message=$3
   shift 3
-  cases=$((cases + 1))
   timeout "$limit" "$kelm" "$@" > "$work/out" 2> "$work/err" < "$input"
   local actual=$?
   [ "$actual" -eq "$status" ] || fail "kelm $* exited $actual, not $status"
@@ -53,7 +52,6 @@ if [ "$group" = quick ]; then
   bad_puzzle "$work/blank.txt: holds only white space and comments" -pieces "$work/blank.txt"
   head -c $((1024 * 1024 + 1)) /dev/zero > "$work/large.txt"
   bad_puzzle "$work/large.txt: larger than 1 MiB (the limit)" -pieces "$work/large.txt"
-  cases=$((cases + 1))
   head -c $((3 * 1024 * 1024)) /dev/zero | "$kelm" -pieces - > "$work/out" 2> "$work/err"
   [ "${PIPESTATUS[1]}" -eq 4 ] && [ "$(cat "$work/err")" = "kelm: standard input: larger than 1 MiB (the limit)" ] ||
     fail "a large pipe on standard input: $(cat "$work/err")"
@@ -66,7 +64,6 @@ if [ "$group" = quick ]; then
   [ "$(id -u)" = 0 ] && command -v setpriv > /dev/null &&
     as_nobody=(setpriv --reuid=$((70000 + $$ % 20000)) --regid=$((70000 + $$ % 20000)) --clear-groups)
   if [ "$(id -u)" != 0 ] || [ ${#as_nobody[@]} -gt 0 ]; then
-    cases=$((cases + 1))
     "${as_nobody[@]}" "$kelm" -pieces "$work/locked.txt" > "$work/out" 2> "$work/err"
     [ $? -eq 4 ] && [ "$(cat "$work/err")" = "kelm: $work/locked.txt: Permission denied" ] ||
       fail "an unreadable file: $(cat "$work/err")"
@@ -114,7 +111,6 @@ if [ "$group" = quick ]; then
   done
   # The built-in set written out and read back: the same displays.
   "$kelm" -displayinput > "$work/built_in.txt"
-  cases=$((cases + 1))
   cmp -s "$work/built_in.txt" "$data/piece_set.txt" || fail "kelm -displayinput is not the built-in text"
   expect 0 "$(cat "$data/piece_set.txt")" "" -displayinput -pieces "$work/built_in.txt"
   input=$work/built_in.txt expect 0 "$(cat "$data/piece_set.txt")" "" -displayinput -pieces -
@@ -133,7 +129,6 @@ if [ "$group" = quick ]; then
     wait "$pid" 2> /dev/null
   done
   for n in $(seq 1 20); do
-    cases=$((cases + 1))
     cmp -s "$work/built_in/kelm.$n.wrl" "$work/read_back/kelm.$n.wrl" ||
       fail "kelm.$n.wrl of -vrml -pieces differs from that of -vrml, or is missing"
   done
@@ -142,7 +137,6 @@ elif [ "$group" = same_as_built_in ]; then
   "$kelm" -displayinput > "$work/built_in.txt"
   expect 0 409963 "" -pieces "$work/built_in.txt"
   expect 0 409963 "" -pieces "$work/built_in.txt" -box 3x4x5 -threads 4
-  cases=$((cases + 1))
   "$kelm" -verbose -pieces - < "$work/built_in.txt" > "$work/verbose" || fail "kelm -verbose -pieces - failed"
   sed 's/ @.*$/ @/' "$work/verbose" | sha256sum | cut -d' ' -f1 > "$work/digest"
   cmp -s "$work/digest" "$data/verbose_lines.sha256" ||

@@ -76,7 +76,7 @@ elif [ "$group" = waiting ]; then
   until_true 60 reading_matches '^(none|free [0-9]+ holders 0 )' ||
     { echo "skipped: another parallel count of this user is running"; exit 77; }
   "${probe[@]}" kelmthreads 1 hold > "$work/holder" & pids+=($!)
-  until_true 10 grep -q "held 0" "$work/holder" || fail_case "the holder never held the budget"
+  until_true 10 grep -q "held 0" "$work/holder" || fail "the holder never held the budget"
   start=$(now_ms)
   "$terminal" --both "$work/pid" "$work/log" "${kelm[@]}" -threads 1 < /dev/null & pids+=($!)
   "$terminal" "$work/pid2" "$work/log2" "${kelm[@]}" -threads 1 > /dev/null < /dev/null & pids+=($!)
@@ -102,13 +102,13 @@ F"
   check "standard error in a file" "$(cat "$work/err")" ""
   kill -9 "${pids[0]}"
   wait "${pids[0]}" 2> /dev/null
-  until_true 10 reading_matches '^free 0 holders 3 ' || fail_case "no run took the freed count"
+  until_true 10 reading_matches '^free 0 holders 3 ' || fail "no run took the freed count"
   pids+=("$(cat "$work/pid")" "$(cat "$work/pid2")")
 elif [ "$group" = locked ]; then
   until_true 60 reading_matches '^(none|free [0-9]+ holders 0 )' ||
     { echo "skipped: another parallel count of this user is running"; exit 77; }
   "${probe[@]}" kelmthreads 1 > /dev/null  # the budget exists
-  "${probe[@]}" lock kelmthreads 1 || fail_case "the lock could not be set"
+  "${probe[@]}" lock kelmthreads 1 || fail "the lock could not be set"
   trap '"${probe[@]}" lock kelmthreads 0; cleanup; remove_budget_user_sets' EXIT
   start=$(now_ms)
   "$terminal" "$work/pid" "$work/log" "${kelm[@]}" -threads 1 > /dev/null < /dev/null & pids+=($!)
