@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -209,4 +210,65 @@ PlainCount plain_count(const Puzzle& puzzle) {
 
 Filling class_of(const Puzzle& puzzle, const std::vector<int32_t>& piece_of_cell) {
   return least_image(set_up(puzzle), piece_of_cell);
+}
+
+std::string random_puzzle(const std::function<uint32_t()>& random, std::vector<Cube>& cells) {
+  const auto index = [](const Cube& c) { return c.x + 3 * c.y + 9 * c.z; };
+  const int32_t steps[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+  const auto neighbours = [&](const Cube& c) {
+    std::vector<Cube> near;
+    for (const auto& step : steps) {
+      Cube n = c;
+      n.translate(step[0], step[1], step[2]);
+      if (n.x >= 0 && n.x < 3 && n.y >= 0 && n.y < 3 && n.z >= 0 && n.z < 3) near.push_back(n);
+    }
+    return near;
+  };
+  const auto size = static_cast<std::size_t>(4 + random() % 7);
+  std::vector<int32_t> owner(27, -2);  // -2 outside the shape, -1 in it but in no piece yet
+  std::vector<Cube> shape{Cube(1, 1, 1)};
+  owner[static_cast<std::size_t>(index(shape[0]))] = -1;
+  while (shape.size() < size) {
+    const auto near = neighbours(shape[random() % shape.size()]);
+    const Cube next = near[random() % near.size()];
+    if (owner[static_cast<std::size_t>(index(next))] != -2) continue;
+    owner[static_cast<std::size_t>(index(next))] = -1;
+    shape.push_back(next);
+  }
+  std::vector<std::vector<Cube>> pieces;
+  for (const Cube& seed : shape) {
+    if (owner[static_cast<std::size_t>(index(seed))] != -1) continue;
+    std::vector<Cube> piece{seed};
+    owner[static_cast<std::size_t>(index(seed))] = static_cast<int32_t>(pieces.size());
+    const auto want = static_cast<std::size_t>(1 + random() % 4);
+    for (int32_t tries = 0; piece.size() < want && tries < 20; ++tries) {
+      const auto near = neighbours(piece[random() % piece.size()]);
+      const Cube next = near[random() % near.size()];
+      if (owner[static_cast<std::size_t>(index(next))] != -1) continue;
+      owner[static_cast<std::size_t>(index(next))] = static_cast<int32_t>(pieces.size());
+      piece.push_back(next);
+    }
+    pieces.push_back(piece);
+  }
+  for (std::size_t p = pieces.size(); p > 1; --p) std::swap(pieces[p - 1], pieces[random() % p]);
+  Cube least = shape[0];
+  for (const Cube& c : shape)
+    least = Cube(std::min(least.x, c.x), std::min(least.y, c.y), std::min(least.z, c.z));
+  cells.clear();
+  for (Cube c : shape) {
+    c.translate(-least.x, -least.y, -least.z);
+    cells.push_back(c);
+  }
+  cells = shape_of(cells);
+  std::string text = "{";
+  for (std::size_t p = 0; p < pieces.size(); ++p) {
+    text += p > 0 ? ", {" : "{";
+    for (std::size_t k = 0; k < pieces[p].size(); ++k) {
+      const Cube& c = pieces[p][k];
+      text += (k > 0 ? ", " : "") + std::to_string(c.x + 1) + "." + std::to_string(c.y + 1) + "." +
+              std::to_string(c.z + 1);
+    }
+    text += "}";
+  }
+  return text + "}";
 }

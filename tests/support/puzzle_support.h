@@ -5,6 +5,7 @@
 // plain count shares nothing with the engine but the piece and orientation code.
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -38,3 +39,8 @@ PlainCount plain_count(const Puzzle& puzzle);
 // The class of one filling of the puzzle, given as the piece number of every cell, in the terms
 // of plain_count.
 Filling class_of(const Puzzle& puzzle, const std::vector<int32_t>& piece_of_cell);
+
+// A small random puzzle that has a solution, as piece text, and its cells: a connected shape of 4
+// to 10 cells in a 3 x 3 x 3 room, cut into random connected pieces of one to four cubes, in a
+// random order. `random` gives the numbers it is made from.
+std::string random_puzzle(const std::function<uint32_t()>& random, std::vector<Cube>& cells);
