@@ -1,9 +1,9 @@
 // The general puzzle engine against the plain count of every filling, on small puzzles that the
-// input makes: its bytes, two at a time, are the numbers random_puzzle draws (a connected shape of 4 to 10 cells
-// cut into connected pieces of one to four cubes), and its first byte says whether mirror images
-// count as one. The count, the number of listed solutions and each first piece's count must be
-// the number of classes that the plain count finds, and every listed solution a class of its own.
-// Puzzles of more than six pieces are passed over.
+// input makes: its bytes, two at a time, are the numbers random_puzzle draws (a connected shape of
+// 4 to 10 cells cut into connected pieces of one to four cubes), and its first byte says whether
+// mirror images count as one. The count, the number of listed solutions and each first piece's
+// count must be the number of classes that the plain count finds, and every listed solution a class
+// of its own. Puzzles of more than six pieces are passed over.
 
 #include <bit>
 #include <cstddef>

@@ -54,4 +54,3 @@ constexpr std::size_t SOLUTION_LINE_ROOM = solution_line_room(PIECE_COUNT);
 // allocated.
 void print_solution_lines(const SolutionPlacements* solutions, std::size_t count,
                           const CountContext& context, char* text);
-
