@@ -163,15 +163,19 @@ elif [ "$group" = count ]; then
     "$(tail -c 80 "$work/log" | tr '\r\033' 'RE' | sed -E 's/.*elapsed[^RE]*E\[K//')" "RE[K409963"
 elif [ "$group" = verbose ]; then
   for args in "-threads 4 -verbose" "-verbose"; do
+    # A parallel list writes its first lines once its first part is sorted, which a sanitizer
+    # build takes seconds for.
+    seconds=2
+    [[ $args == -threads* ]] && seconds=8
     # The shell opens /dev/tty, the terminal that on_terminal gives the run, and runs kelm on it.
-    while_running 2 TERM "$work/pid" "$work/log" \
+    while_running $seconds TERM "$work/pid" "$work/log" \
       bash -c 'exec "$@" > /dev/tty' - "${kelm[@]}" $args < /dev/null
     [ "$(grep -c '^#' "$work/log")" -ge 1 ] ||
       check "kelm $args > /dev/tty, solution lines" "$(head -c 300 "$work/log")" "one or more"
     check "kelm $args > /dev/tty, frames drawn" "$(frames_in "$work/log")" 0
     while_running 2 TERM --both "$work/pid" "$work/log" "${kelm[@]}" $args < /dev/null
     check "kelm $args at a terminal, frames drawn" "$(frames_in "$work/log")" 0
-    while_running 2 TERM "$work/pid" "$work/log" "${kelm[@]}" $args > "$work/out" < /dev/null
+    while_running $seconds TERM "$work/pid" "$work/log" "${kelm[@]}" $args > "$work/out" < /dev/null
     [ "$(frames_in "$work/log")" -ge 1 ] ||
       check "kelm $args > file, frames drawn" "$(head -c 300 "$work/log" | cat -A)" "one or more"
     [ "$(grep -c '^#' "$work/out")" -ge 1 ] ||
