@@ -1,5 +1,6 @@
 #include "solver/puzzle_search.h"
 
+#include <algorithm>
 #include <bit>
 #include <cassert>
 
@@ -12,6 +13,8 @@ constexpr int32_t STOP_CHECK_DEPTH = 4;
 // The cells with one empty neighbour whose fits the counting search weighs besides the first
 // empty cell.
 constexpr int32_t DEAD_END_CANDIDATES = 3;
+// The most levels of count_next a parallel count is split below its roots.
+constexpr int32_t MAX_SPLIT_LEVELS = 3;
 
 Cells piece_bit(int32_t piece) {
   return Cells{1} << piece;
@@ -69,7 +72,19 @@ struct Counter {
   Cells free_kinds = 0;
   int32_t remaining[MAX_PUZZLE_PIECES] = {};
   FilledPiece filled[MAX_PUZZLE_PIECES] = {};
+  // When splitting a count: the depth at which count_next records its path as a part instead of
+  // searching on (-1: never), the parts met so far, and where to store them (null: only count).
+  int32_t split_depth = -1;
+  std::size_t parts_met = 0;
+  PuzzleCountParts* parts = nullptr;
 };
+
+void record_part(Counter& s, int32_t depth) {
+  ++s.parts_met;
+  if (s.parts == nullptr) return;
+  s.parts->paths.insert(s.parts->paths.end(), s.filled, s.filled + depth);
+  s.parts->ends.push_back(s.parts->paths.size());
+}
 
 void count_found(Counter& s) {
   if (!s.t.needs_test || least_of_class(s.t, s.filled)) ++s.count;
@@ -126,6 +141,10 @@ void count_with(Counter& s, Cells occupied, int32_t depth, int32_t kind, Cells c
 // On entry filled[0, depth) are placed, covering `occupied` but for the wall, and the free kinds
 // and their remaining counts say what is left; both are as they were on return.
 void count_next(Counter& s, Cells occupied, int32_t depth) {
+  if (depth == s.split_depth) {
+    record_part(s, depth);
+    return;
+  }
   if (depth < STOP_CHECK_DEPTH && stop_requested()) return;
   const PuzzleTables& t = s.t;
   const Cells empty = ~occupied;
@@ -264,6 +283,62 @@ uint64_t count_puzzle_solutions(const PuzzleTables& tables, int32_t first_piece)
       count_next(s, occupied, depth);
     run_progress().done.fetch_add(1, std::memory_order_relaxed);
   });
+  return s.count;
+}
+
+namespace {
+
+// Records every part `extra` levels of count_next below the roots (none deeper than the last
+// piece's level, where count_next would count instead of branching), in search order.
+void split_count(Counter& s, int32_t extra) {
+  const int32_t last = s.t.piece_count - 1;
+  for_each_root(s, -1, [&s, extra, last](Cells occupied, int32_t depth) {
+    if (extra == 0 || occupied == PuzzleTables::FULL_BOARD) {
+      record_part(s, depth);
+      return;
+    }
+    s.split_depth = std::min(depth + extra, last);
+    count_next(s, occupied, depth);
+  });
+}
+
+}  // namespace
+
+PuzzleCountParts split_puzzle_count(const PuzzleTables& tables, std::size_t enough,
+                                    std::size_t most) {
+  // The shallowest split with `enough` parts, or the deepest with no more than `most`; one level
+  // multiplies the parts by the fits of a cell, a few dozen at most.
+  int32_t chosen = 0;
+  for (int32_t extra = 0; extra <= MAX_SPLIT_LEVELS; ++extra) {
+    Counter s = make_counter(tables);
+    split_count(s, extra);
+    if (extra > 0 && s.parts_met > most) break;
+    chosen = extra;
+    if (s.parts_met >= enough) break;
+  }
+  PuzzleCountParts parts;
+  Counter s = make_counter(tables);
+  s.parts = &parts;
+  split_count(s, chosen);
+  return parts;
+}
+
+uint64_t count_puzzle_part(const PuzzleTables& tables, const PuzzleCountParts& parts,
+                           std::size_t part) {
+  Counter s = make_counter(tables);
+  const std::size_t begin = part == 0 ? 0 : parts.ends[part - 1];
+  const auto depth = static_cast<int32_t>(parts.ends[part] - begin);
+  Cells occupied = tables.wall;
+  for (int32_t d = 0; d < depth; ++d) {
+    const FilledPiece& f = parts.paths[begin + static_cast<std::size_t>(d)];
+    if (--s.remaining[f.kind] == 0) s.free_kinds &= ~piece_bit(f.kind);
+    s.filled[d] = f;
+    occupied |= f.cells;
+  }
+  if (occupied == PuzzleTables::FULL_BOARD)
+    count_found(s);
+  else
+    count_next(s, occupied, depth);
   return s.count;
 }
 
