@@ -80,7 +80,7 @@ unsigned puzzle_worker(void* argument) {
 // so that the last part a slot takes is a small share of the work however the parts vary; a
 // level more is not cut when it would make more than PARTS_MOST, to bound the room they take.
 constexpr std::size_t PARTS_ENOUGH = 4096;
-constexpr std::size_t PARTS_MOST = 200000;
+constexpr std::size_t PARTS_MOST = 100000;
 // At most this many slots search a count, however large N.
 constexpr int32_t MAX_SLOTS = 64;
 

@@ -254,7 +254,7 @@ TEST_P(PublishedCount, IsCountedAndListed) {
   const Puzzle puzzle = make_puzzle(puzzle_file(c.file), box_of(c.x, c.y, c.z), c.mirror);
   const auto tables = make_puzzle_tables(puzzle);
   EXPECT_EQ(count_puzzle_solutions(*tables, -1), c.count);
-  const PuzzleCountParts parts = split_puzzle_count(*tables, 4096, 200000);
+  const PuzzleCountParts parts = split_puzzle_count(*tables, 4096, 100000);
   uint64_t sum = 0;
   for (std::size_t k = 0; k < parts.ends.size(); ++k) sum += count_puzzle_part(*tables, parts, k);
   EXPECT_EQ(sum, c.count) << "parts " << parts.ends.size();
