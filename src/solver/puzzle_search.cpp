@@ -108,14 +108,13 @@ Cells dead_end_cells(const PuzzleTables& t, Cells empty) {
   return empty & ones & ~twos;
 }
 
-// The fitting placements of free kinds that cover the cell, counting no further than `limit`.
-int32_t fits_at(const Counter& s, Cells occupied, int32_t cell, int32_t limit) {
+// The fitting placements of free kinds over a cell whose only empty neighbour is `neighbour`,
+// counting no further than `limit`.
+int32_t fits_at(const Counter& s, Cells occupied, int32_t cell, int32_t neighbour, int32_t limit) {
   int32_t fits = 0;
-  for (Cells kinds = s.free_kinds; kinds != 0; kinds &= kinds - 1) {
-    const int32_t k = std::countr_zero(kinds);
-    for (const Cells* c = s.t.cover_begin(cell, k); c != s.t.cover_end(cell, k); ++c)
-      if ((*c & occupied) == 0 && ++fits >= limit) return fits;
-  }
+  const FilledPiece* end = s.t.pair_end(cell, neighbour);
+  for (const FilledPiece* f = s.t.pair_begin(cell, neighbour); f != end; ++f)
+    if ((f->cells & occupied) == 0 && s.remaining[f->kind] > 0 && ++fits >= limit) return fits;
   return fits;
 }
 
@@ -168,25 +167,28 @@ void count_next(Counter& s, Cells occupied, int32_t depth) {
   // must be covered together with that neighbour, so it often has very few.
   const int32_t first = std::countr_zero(empty);
   int32_t best = first;
+  int32_t best_neighbour = 0;
   int32_t best_fits = INT32_MAX;
   Cells candidates = dead_end_cells(t, empty) & ~(Cells{1} << first);
   for (int32_t n = 0; n < DEAD_END_CANDIDATES && candidates != 0 && best_fits > 1; ++n) {
     const int32_t cell = std::countr_zero(candidates);
     candidates &= candidates - 1;
-    const int32_t fits = fits_at(s, occupied, cell, best_fits);
+    const int32_t neighbour = std::countr_zero(neighbour_cells(t, Cells{1} << cell) & empty);
+    const int32_t fits = fits_at(s, occupied, cell, neighbour, best_fits);
     if (fits < best_fits) {
       best = cell;
+      best_neighbour = neighbour;
       best_fits = fits;
     }
   }
   if (best_fits == 0) return;
   if (best != first && anchored_fits_at(s, occupied, first, best_fits) >= best_fits) {
-    for (Cells kinds = s.free_kinds; kinds != 0; kinds &= kinds - 1) {
-      const int32_t k = std::countr_zero(kinds);
-      for (const Cells* c = t.cover_begin(best, k); c != t.cover_end(best, k); ++c) {
-        if ((*c & occupied) != 0 || !regions_can_fill(t, occupied | *c)) continue;
-        count_with(s, occupied, depth, k, *c);
-      }
+    const FilledPiece* end = t.pair_end(best, best_neighbour);
+    for (const FilledPiece* f = t.pair_begin(best, best_neighbour); f != end; ++f) {
+      if ((f->cells & occupied) != 0 || s.remaining[f->kind] == 0 ||
+          !regions_can_fill(t, occupied | f->cells))
+        continue;
+      count_with(s, occupied, depth, f->kind, f->cells);
     }
     return;
   }
