@@ -90,6 +90,11 @@ void count_found(Counter& s) {
   if (!s.t.needs_test || least_of_class(s.t, s.filled)) ++s.count;
 }
 
+// Whether a piece of the kind is left: a bit of a register, where remaining[] is a load.
+bool is_free(const Counter& s, int32_t kind) {
+  return (s.free_kinds >> kind & 1) != 0;
+}
+
 // The empty cells with exactly one empty face neighbour (box layout only; none otherwise).
 Cells dead_end_cells(const PuzzleTables& t, Cells empty) {
   if (!t.box_layout) return 0;
@@ -114,7 +119,7 @@ int32_t fits_at(const Counter& s, Cells occupied, int32_t cell, int32_t neighbou
   int32_t fits = 0;
   const FilledPiece* end = s.t.pair_end(cell, neighbour);
   for (const FilledPiece* f = s.t.pair_begin(cell, neighbour); f != end; ++f)
-    if ((f->cells & occupied) == 0 && s.remaining[f->kind] > 0 && ++fits >= limit) return fits;
+    if ((f->cells & occupied) == 0 && is_free(s, f->kind) && ++fits >= limit) return fits;
   return fits;
 }
 
@@ -123,7 +128,7 @@ int32_t anchored_fits_at(const Counter& s, Cells occupied, int32_t cell, int32_t
   int32_t fits = 0;
   const FilledPiece* end = s.t.window_end(cell, occupied);
   for (const FilledPiece* f = s.t.window_begin(cell, occupied); f != end; ++f)
-    if ((f->cells & occupied) == 0 && s.remaining[f->kind] > 0 && ++fits >= limit) return fits;
+    if ((f->cells & occupied) == 0 && is_free(s, f->kind) && ++fits >= limit) return fits;
   return fits;
 }
 
@@ -185,7 +190,7 @@ void count_next(Counter& s, Cells occupied, int32_t depth) {
   if (best != first && anchored_fits_at(s, occupied, first, best_fits) >= best_fits) {
     const FilledPiece* end = t.pair_end(best, best_neighbour);
     for (const FilledPiece* f = t.pair_begin(best, best_neighbour); f != end; ++f) {
-      if ((f->cells & occupied) != 0 || s.remaining[f->kind] == 0 ||
+      if ((f->cells & occupied) != 0 || !is_free(s, f->kind) ||
           !regions_can_fill(t, occupied | f->cells))
         continue;
       count_with(s, occupied, depth, f->kind, f->cells);
@@ -194,7 +199,7 @@ void count_next(Counter& s, Cells occupied, int32_t depth) {
   }
   const FilledPiece* end = t.window_end(first, occupied);
   for (const FilledPiece* f = t.window_begin(first, occupied); f != end; ++f) {
-    if ((f->cells & occupied) != 0 || s.remaining[f->kind] == 0 ||
+    if ((f->cells & occupied) != 0 || !is_free(s, f->kind) ||
         !regions_can_fill(t, occupied | f->cells))
       continue;
     count_with(s, occupied, depth, f->kind, f->cells);
