@@ -1,6 +1,7 @@
 #include "run/puzzle_run.h"
 
 #include <algorithm>
+#include <atomic>
 #include <numeric>
 #include <vector>
 
@@ -75,7 +76,75 @@ unsigned puzzle_worker(void* argument) {
   return 0;
 }
 
-// One worker per piece that can cover the first cell, largest part first.
+// A parallel count without lines is cut into this many parts or more (a level more where fewer),
+// so that the last part a slot takes is a small share of the work however the parts vary; a
+// level more is not cut when it would make more than PARTS_MOST, to bound the room they take.
+constexpr std::size_t PARTS_ENOUGH = 4096;
+constexpr std::size_t PARTS_MOST = 100000;
+// At most this many slots search a count, however large N.
+constexpr int32_t MAX_SLOTS = 64;
+
+struct SplitCount {
+  const PuzzleTables* tables;
+  const PuzzleCountParts* parts;
+  std::atomic<std::size_t> next{0};
+};
+
+struct CountSlot {
+  SplitCount* run;
+  uint64_t count;
+  ThreadHandle handle;
+};
+
+// A searching slot: waits for a count of the budget, then counts the next part until none is
+// left. A slot given up for a stop request holds nothing: nothing may be searched under it.
+unsigned count_slot(void* argument) {
+  auto& slot = *static_cast<CountSlot*>(argument);
+  const WorkerSlot budget;
+  if (stop_requested()) return 0;
+  SplitCount& run = *slot.run;
+  while (!stop_requested()) {
+    const std::size_t k = run.next.fetch_add(1, std::memory_order_relaxed);
+    if (k >= run.parts->ends.size()) break;
+    slot.count += count_puzzle_part(*run.tables, *run.parts, k);
+    run_progress().done.fetch_add(1, std::memory_order_relaxed);
+  }
+  return 0;
+}
+
+// The count in parts taken from one queue by `threads` slots (else, as for the workers with
+// lines, one per piece that can cover the first cell), at most N searching at a time under the
+// budget. The parts and the slots are made before the first thread starts.
+uint64_t count_split(const PuzzleTables& tables, int32_t threads) {
+  const PuzzleCountParts parts = split_puzzle_count(tables, PARTS_ENOUGH, PARTS_MOST);
+  const auto firsts = static_cast<int32_t>(first_cell_pieces(tables).size());
+  create_worker_semaphore(threads == -1 ? firsts : threads);
+  run_progress().planned.fetch_add(parts.ends.size(), std::memory_order_relaxed);
+  SplitCount run{&tables, &parts};
+  const int32_t slot_count = threads > 0 ? std::min(threads, MAX_SLOTS) : std::max(firsts, 1);
+  std::vector<CountSlot> slots(static_cast<std::size_t>(slot_count), CountSlot{&run, 0, {}});
+  std::size_t started = 0;
+  try {
+    for (; started < slots.size(); ++started)
+      slots[started].handle = start_thread(count_slot, &slots[started]);
+  } catch (...) {
+    request_stop();
+    for (std::size_t s = 0; s < started; ++s) join_thread(slots[s].handle);
+    throw;
+  }
+  // A slot that cannot have a thread of its own searches here, so the sum is never short.
+  for (CountSlot& slot : slots)
+    if (!slot.handle.started) count_slot(&slot);
+  // Every count is read only after its slot has been joined.
+  uint64_t sum = 0;
+  for (CountSlot& slot : slots) {
+    join_thread(slot.handle);
+    sum += slot.count;
+  }
+  return sum;
+}
+
+// With lines: one worker per piece that can cover the first cell, largest part first.
 uint64_t count_parallel(const PuzzleTables& tables, int32_t threads, std::ostream* stream) {
   const std::vector<int32_t> firsts = first_cell_pieces(tables);
   const auto n = static_cast<int32_t>(firsts.size());
@@ -145,7 +214,8 @@ uint64_t count_puzzle(const Puzzle& puzzle, int32_t threads, std::ostream* lines
                                        : count_solutions(table.get(), lines);
     return static_cast<uint64_t>(count);
   }
-  if (threads != 0) return count_parallel(*tables, threads, lines);
+  if (threads != 0)
+    return lines == nullptr ? count_split(*tables, threads) : count_parallel(*tables, threads, lines);
   if (lines == nullptr) {
     run_progress().planned.fetch_add(puzzle_count_work(*tables, -1), std::memory_order_relaxed);
     return count_puzzle_solutions(*tables, -1);

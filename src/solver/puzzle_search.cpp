@@ -1,5 +1,6 @@
 #include "solver/puzzle_search.h"
 
+#include <algorithm>
 #include <bit>
 #include <cassert>
 
@@ -12,6 +13,8 @@ constexpr int32_t STOP_CHECK_DEPTH = 4;
 // The cells with one empty neighbour whose fits the counting search weighs besides the first
 // empty cell.
 constexpr int32_t DEAD_END_CANDIDATES = 3;
+// The most levels of count_next a parallel count is split below its roots.
+constexpr int32_t MAX_SPLIT_LEVELS = 3;
 
 Cells piece_bit(int32_t piece) {
   return Cells{1} << piece;
@@ -69,10 +72,27 @@ struct Counter {
   Cells free_kinds = 0;
   int32_t remaining[MAX_PUZZLE_PIECES] = {};
   FilledPiece filled[MAX_PUZZLE_PIECES] = {};
+  // When splitting a count: the depth at which count_next records its path as a part instead of
+  // searching on (-1: never), the parts met so far, and where to store them (null: only count).
+  int32_t split_depth = -1;
+  std::size_t parts_met = 0;
+  PuzzleCountParts* parts = nullptr;
 };
+
+void record_part(Counter& s, int32_t depth) {
+  ++s.parts_met;
+  if (s.parts == nullptr) return;
+  s.parts->paths.insert(s.parts->paths.end(), s.filled, s.filled + depth);
+  s.parts->ends.push_back(s.parts->paths.size());
+}
 
 void count_found(Counter& s) {
   if (!s.t.needs_test || least_of_class(s.t, s.filled)) ++s.count;
+}
+
+// Whether a piece of the kind is left: a bit of a register, where remaining[] is a load.
+bool is_free(const Counter& s, int32_t kind) {
+  return (s.free_kinds >> kind & 1) != 0;
 }
 
 // The empty cells with exactly one empty face neighbour (box layout only; none otherwise).
@@ -93,14 +113,13 @@ Cells dead_end_cells(const PuzzleTables& t, Cells empty) {
   return empty & ones & ~twos;
 }
 
-// The fitting placements of free kinds that cover the cell, counting no further than `limit`.
-int32_t fits_at(const Counter& s, Cells occupied, int32_t cell, int32_t limit) {
+// The fitting placements of free kinds over a cell whose only empty neighbour is `neighbour`,
+// counting no further than `limit`.
+int32_t fits_at(const Counter& s, Cells occupied, int32_t cell, int32_t neighbour, int32_t limit) {
   int32_t fits = 0;
-  for (Cells kinds = s.free_kinds; kinds != 0; kinds &= kinds - 1) {
-    const int32_t k = std::countr_zero(kinds);
-    for (const Cells* c = s.t.cover_begin(cell, k); c != s.t.cover_end(cell, k); ++c)
-      if ((*c & occupied) == 0 && ++fits >= limit) return fits;
-  }
+  const FilledPiece* end = s.t.pair_end(cell, neighbour);
+  for (const FilledPiece* f = s.t.pair_begin(cell, neighbour); f != end; ++f)
+    if ((f->cells & occupied) == 0 && is_free(s, f->kind) && ++fits >= limit) return fits;
   return fits;
 }
 
@@ -109,7 +128,7 @@ int32_t anchored_fits_at(const Counter& s, Cells occupied, int32_t cell, int32_t
   int32_t fits = 0;
   const FilledPiece* end = s.t.window_end(cell, occupied);
   for (const FilledPiece* f = s.t.window_begin(cell, occupied); f != end; ++f)
-    if ((f->cells & occupied) == 0 && s.remaining[f->kind] > 0 && ++fits >= limit) return fits;
+    if ((f->cells & occupied) == 0 && is_free(s, f->kind) && ++fits >= limit) return fits;
   return fits;
 }
 
@@ -126,6 +145,10 @@ void count_with(Counter& s, Cells occupied, int32_t depth, int32_t kind, Cells c
 // On entry filled[0, depth) are placed, covering `occupied` but for the wall, and the free kinds
 // and their remaining counts say what is left; both are as they were on return.
 void count_next(Counter& s, Cells occupied, int32_t depth) {
+  if (depth == s.split_depth) {
+    record_part(s, depth);
+    return;
+  }
   if (depth < STOP_CHECK_DEPTH && stop_requested()) return;
   const PuzzleTables& t = s.t;
   const Cells empty = ~occupied;
@@ -149,31 +172,34 @@ void count_next(Counter& s, Cells occupied, int32_t depth) {
   // must be covered together with that neighbour, so it often has very few.
   const int32_t first = std::countr_zero(empty);
   int32_t best = first;
+  int32_t best_neighbour = 0;
   int32_t best_fits = INT32_MAX;
   Cells candidates = dead_end_cells(t, empty) & ~(Cells{1} << first);
   for (int32_t n = 0; n < DEAD_END_CANDIDATES && candidates != 0 && best_fits > 1; ++n) {
     const int32_t cell = std::countr_zero(candidates);
     candidates &= candidates - 1;
-    const int32_t fits = fits_at(s, occupied, cell, best_fits);
+    const int32_t neighbour = std::countr_zero(neighbour_cells(t, Cells{1} << cell) & empty);
+    const int32_t fits = fits_at(s, occupied, cell, neighbour, best_fits);
     if (fits < best_fits) {
       best = cell;
+      best_neighbour = neighbour;
       best_fits = fits;
     }
   }
   if (best_fits == 0) return;
   if (best != first && anchored_fits_at(s, occupied, first, best_fits) >= best_fits) {
-    for (Cells kinds = s.free_kinds; kinds != 0; kinds &= kinds - 1) {
-      const int32_t k = std::countr_zero(kinds);
-      for (const Cells* c = t.cover_begin(best, k); c != t.cover_end(best, k); ++c) {
-        if ((*c & occupied) != 0 || !regions_can_fill(t, occupied | *c)) continue;
-        count_with(s, occupied, depth, k, *c);
-      }
+    const FilledPiece* end = t.pair_end(best, best_neighbour);
+    for (const FilledPiece* f = t.pair_begin(best, best_neighbour); f != end; ++f) {
+      if ((f->cells & occupied) != 0 || !is_free(s, f->kind) ||
+          !regions_can_fill(t, occupied | f->cells))
+        continue;
+      count_with(s, occupied, depth, f->kind, f->cells);
     }
     return;
   }
   const FilledPiece* end = t.window_end(first, occupied);
   for (const FilledPiece* f = t.window_begin(first, occupied); f != end; ++f) {
-    if ((f->cells & occupied) != 0 || s.remaining[f->kind] == 0 ||
+    if ((f->cells & occupied) != 0 || !is_free(s, f->kind) ||
         !regions_can_fill(t, occupied | f->cells))
       continue;
     count_with(s, occupied, depth, f->kind, f->cells);
@@ -264,6 +290,62 @@ uint64_t count_puzzle_solutions(const PuzzleTables& tables, int32_t first_piece)
       count_next(s, occupied, depth);
     run_progress().done.fetch_add(1, std::memory_order_relaxed);
   });
+  return s.count;
+}
+
+namespace {
+
+// Records every part `extra` levels of count_next below the roots (none deeper than the last
+// piece's level, where count_next would count instead of branching), in search order.
+void split_count(Counter& s, int32_t extra) {
+  const int32_t last = s.t.piece_count - 1;
+  for_each_root(s, -1, [&s, extra, last](Cells occupied, int32_t depth) {
+    if (extra == 0 || occupied == PuzzleTables::FULL_BOARD) {
+      record_part(s, depth);
+      return;
+    }
+    s.split_depth = std::min(depth + extra, last);
+    count_next(s, occupied, depth);
+  });
+}
+
+}  // namespace
+
+PuzzleCountParts split_puzzle_count(const PuzzleTables& tables, std::size_t enough,
+                                    std::size_t most) {
+  // The shallowest split with `enough` parts, or the deepest with no more than `most`; one level
+  // multiplies the parts by the fits of a cell, a few dozen at most.
+  int32_t chosen = 0;
+  for (int32_t extra = 0; extra <= MAX_SPLIT_LEVELS; ++extra) {
+    Counter s = make_counter(tables);
+    split_count(s, extra);
+    if (extra > 0 && s.parts_met > most) break;
+    chosen = extra;
+    if (s.parts_met >= enough) break;
+  }
+  PuzzleCountParts parts;
+  Counter s = make_counter(tables);
+  s.parts = &parts;
+  split_count(s, chosen);
+  return parts;
+}
+
+uint64_t count_puzzle_part(const PuzzleTables& tables, const PuzzleCountParts& parts,
+                           std::size_t part) {
+  Counter s = make_counter(tables);
+  const std::size_t begin = part == 0 ? 0 : parts.ends[part - 1];
+  const auto depth = static_cast<int32_t>(parts.ends[part] - begin);
+  Cells occupied = tables.wall;
+  for (int32_t d = 0; d < depth; ++d) {
+    const FilledPiece& f = parts.paths[begin + static_cast<std::size_t>(d)];
+    if (--s.remaining[f.kind] == 0) s.free_kinds &= ~piece_bit(f.kind);
+    s.filled[d] = f;
+    occupied |= f.cells;
+  }
+  if (occupied == PuzzleTables::FULL_BOARD)
+    count_found(s);
+  else
+    count_next(s, occupied, depth);
   return s.count;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -41,6 +42,24 @@ uint64_t count_puzzle_solutions(const PuzzleTables& tables, int32_t first_piece)
 
 // The work units count_puzzle_solutions adds to run_progress().done as it goes, for planning.
 uint64_t puzzle_count_work(const PuzzleTables& tables, int32_t first_piece);
+
+// The counting search cut into parts to be counted one by one, in any order and on any thread:
+// the paths below which count_puzzle_solutions(tables, -1) searches on, so the parts' counts add
+// up to its count. Part i's path is paths[ends[i - 1], ends[i]) (from 0 for the first), the
+// pieces placed depth by depth.
+struct PuzzleCountParts {
+  std::vector<FilledPiece> paths;
+  std::vector<std::size_t> ends;
+};
+
+// Splits the count as many levels below its roots as give at least `enough` parts, while a level
+// more stays within `most`.
+PuzzleCountParts split_puzzle_count(const PuzzleTables& tables, std::size_t enough,
+                                    std::size_t most);
+
+// The classes counted below one part; allocates nothing.
+uint64_t count_puzzle_part(const PuzzleTables& tables, const PuzzleCountParts& parts,
+                           std::size_t part);
 
 // The pieces that the ordered search may put on the first cell, ascending: the workers of a
 // parallel count.

@@ -327,6 +327,20 @@ void fill_searched(PuzzleTables& t) {
         for (const PuzzleFit* f = t.fits_begin(anchor, piece); f != t.fits_end(anchor, piece); ++f)
           if ((f->cells >> bit & 1) != 0) t.cover.push_back(f->cells);
     }
+  t.first_pair_fit.assign(64 * 64 + 1, 0);
+  for (int32_t bit = 0; bit < 64; ++bit) {
+    const Cells near = t.box_layout ? neighbour_cells(t, Cells{1} << bit) : 0;
+    for (int32_t n = 0; n < 64; ++n) {
+      t.first_pair_fit[static_cast<std::size_t>(bit * 64 + n)] =
+          static_cast<uint32_t>(t.pair_fits.size());
+      if ((near >> n & 1) == 0) continue;
+      const Cells others = near & ~(Cells{1} << n);
+      for (int32_t k = 0; k < t.kind_total; ++k)
+        for (const Cells* c = t.cover_begin(bit, k); c != t.cover_end(bit, k); ++c)
+          if ((*c & others) == 0) t.pair_fits.push_back({k, *c});
+    }
+  }
+  t.first_pair_fit.back() = static_cast<uint32_t>(t.pair_fits.size());
   fill_windows(t);
   // A kind far more constrained than the average one is placed first in all its placements, as
   // the root of the search; one as free as the others would only multiply the work.

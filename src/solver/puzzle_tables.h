@@ -106,6 +106,12 @@ struct PuzzleTables {
   // cover[first_cover[b * (kind_total + 1) + k] ... + k + 1]).
   std::vector<Cells> cover;
   std::vector<uint32_t> first_cover;
+  // The searched placements of every kind that cover cell bit b and no face neighbour of it but
+  // cell bit n, in kind order: pair_fits[first_pair_fit[b * 64 + n] ... + 1]). Where n is b's
+  // only empty neighbour, every placement that fits over b is among them (box layout only;
+  // empty lists otherwise).
+  std::vector<FilledPiece> pair_fits;
+  std::vector<uint32_t> first_pair_fit;
   // The searched placements of every kind with their first cube on cell bit b that avoid the
   // occupied cells of window pattern w (the `window` bits above b), in kind order:
   // window_fits[first_window_fit[(b << window) + w] ...]. The window is as wide as fits a bound
@@ -137,6 +143,12 @@ struct PuzzleTables {
                        static_cast<std::size_t>(kind)];
   }
   const Cells* cover_end(int32_t bit, int32_t kind) const { return cover_begin(bit, kind + 1); }
+  const FilledPiece* pair_begin(int32_t bit, int32_t neighbour) const {
+    return pair_fits.data() + first_pair_fit[static_cast<std::size_t>(bit * 64 + neighbour)];
+  }
+  const FilledPiece* pair_end(int32_t bit, int32_t neighbour) const {
+    return pair_fits.data() + first_pair_fit[static_cast<std::size_t>(bit * 64 + neighbour) + 1];
+  }
   // The window pattern of the bits above cell bit b.
   uint32_t window_pattern(int32_t bit, Cells occupied) const {
     return static_cast<uint32_t>((occupied >> bit >> 1) & ((Cells{1} << window) - 1));

@@ -73,6 +73,15 @@ TEST(PuzzleRun, CountsTheSameOnOneThreadAndInParallel) {
   }
 }
 
+// A count cut into thousands of parts, shared by slots that take them as they come.
+TEST(PuzzleRun, CountsInManyPartsInParallel) {
+  const Puzzle tetracubes = make_puzzle(puzzle_file("tetracubes.txt"), box_of(2, 4, 4), false);
+  for (const int32_t threads : {1, 3, -1, 64}) {
+    SCOPED_TRACE(testing::Message() << "threads " << threads);
+    EXPECT_EQ(count_puzzle(tetracubes, threads, nullptr), 1390u);
+  }
+}
+
 TEST(PuzzleRun, WritesOneLinePerListedSolutionInOrder) {
   std::ostringstream out;
   EXPECT_EQ(count_puzzle(soma(), 0, &out), 480u);

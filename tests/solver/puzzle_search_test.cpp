@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <random>
 #include <set>
 #include <string>
@@ -145,6 +146,15 @@ void expect_plain_classes(const Puzzle& puzzle) {
     }
   }
   EXPECT_EQ(counted, plain.classes.size());
+
+  // The parallel count's parts, cut at every depth from the roots to the last piece's level:
+  // together they count every class once.
+  for (const std::size_t enough : {std::size_t{1}, std::size_t{8}, std::size_t{64}, SIZE_MAX}) {
+    const PuzzleCountParts parts = split_puzzle_count(*tables, enough, SIZE_MAX);
+    uint64_t sum = 0;
+    for (std::size_t k = 0; k < parts.ends.size(); ++k) sum += count_puzzle_part(*tables, parts, k);
+    EXPECT_EQ(sum, plain.classes.size()) << "parts " << parts.ends.size();
+  }
 }
 
 TEST(PuzzleSearch, ListsOneSolutionOfEveryClassOfThePlainCount) {
@@ -182,6 +192,10 @@ TEST_P(PublishedCount, IsCountedAndListed) {
   const Puzzle puzzle = make_puzzle(puzzle_file(c.file), box_of(c.x, c.y, c.z), c.mirror);
   const auto tables = make_puzzle_tables(puzzle);
   EXPECT_EQ(count_puzzle_solutions(*tables, -1), c.count);
+  const PuzzleCountParts parts = split_puzzle_count(*tables, 4096, 100000);
+  uint64_t sum = 0;
+  for (std::size_t k = 0; k < parts.ends.size(); ++k) sum += count_puzzle_part(*tables, parts, k);
+  EXPECT_EQ(sum, c.count) << "parts " << parts.ends.size();
   Listed listed{tables.get(), {}, {}};
   list_puzzle_solutions(*tables, -1, collect, &listed);
   EXPECT_EQ(listed.keys.size(), c.count);
