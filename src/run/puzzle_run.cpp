@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <numeric>
 #include <vector>
 
@@ -76,6 +77,29 @@ unsigned puzzle_worker(void* argument) {
   return 0;
 }
 
+// Runs the routine on each argument, in the given order, a thread each; one that cannot have a
+// thread runs here, so no part is left out. No thread outlives this call: every started one is
+// joined, and the first failure, here or on a thread, is rethrown once all have ended.
+template <typename Argument>
+void run_threads(unsigned (*routine)(void*), std::vector<Argument>& arguments,
+                 const std::vector<int32_t>& order) {
+  std::vector<ThreadHandle> handles(arguments.size());
+  std::exception_ptr failure;
+  try {
+    for (const int32_t i : order) {
+      const auto at = static_cast<std::size_t>(i);
+      handles[at] = start_thread(routine, &arguments[at]);
+      if (!handles[at].started) routine(&arguments[at]);
+    }
+  } catch (...) {
+    failure = std::current_exception();
+    request_stop();
+  }
+  for (ThreadHandle& handle : handles)
+    if (std::exception_ptr ended = join_thread(handle); ended && !failure) failure = ended;
+  if (failure) std::rethrow_exception(failure);
+}
+
 // A parallel count without lines is cut into this many parts or more (a level more where fewer),
 // so that the last part a slot takes is a small share of the work however the parts vary; a
 // level more is not cut when it would make more than PARTS_MOST, to bound the room they take.
@@ -93,7 +117,6 @@ struct SplitCount {
 struct CountSlot {
   SplitCount* run;
   uint64_t count;
-  ThreadHandle handle;
 };
 
 // A searching slot: waits for a count of the budget, then counts the next part until none is
@@ -122,25 +145,13 @@ uint64_t count_split(const PuzzleTables& tables, int32_t threads) {
   run_progress().planned.fetch_add(parts.ends.size(), std::memory_order_relaxed);
   SplitCount run{&tables, &parts};
   const int32_t slot_count = threads > 0 ? std::min(threads, MAX_SLOTS) : std::max(firsts, 1);
-  std::vector<CountSlot> slots(static_cast<std::size_t>(slot_count), CountSlot{&run, 0, {}});
-  std::size_t started = 0;
-  try {
-    for (; started < slots.size(); ++started)
-      slots[started].handle = start_thread(count_slot, &slots[started]);
-  } catch (...) {
-    request_stop();
-    for (std::size_t s = 0; s < started; ++s) join_thread(slots[s].handle);
-    throw;
-  }
-  // A slot that cannot have a thread of its own searches here, so the sum is never short.
-  for (CountSlot& slot : slots)
-    if (!slot.handle.started) count_slot(&slot);
+  std::vector<CountSlot> slots(static_cast<std::size_t>(slot_count), CountSlot{&run, 0});
+  std::vector<int32_t> order(slots.size());
+  std::iota(order.begin(), order.end(), 0);
+  run_threads(count_slot, slots, order);
   // Every count is read only after its slot has been joined.
   uint64_t sum = 0;
-  for (CountSlot& slot : slots) {
-    join_thread(slot.handle);
-    sum += slot.count;
-  }
+  for (const CountSlot& slot : slots) sum += slot.count;
   return sum;
 }
 
@@ -163,19 +174,10 @@ uint64_t count_parallel(const PuzzleTables& tables, int32_t threads, std::ostrea
   std::stable_sort(order.begin(), order.end(), [&work](int32_t a, int32_t b) {
     return work[static_cast<std::size_t>(a)] > work[static_cast<std::size_t>(b)];
   });
-  std::vector<ThreadHandle> handles(firsts.size());
-  for (const int32_t i : order) {
-    const auto at = static_cast<std::size_t>(i);
-    handles[at] = start_thread(puzzle_worker, &workers[at]);
-    // A worker that cannot have a thread of its own searches here, so the sum is never short.
-    if (!handles[at].started) puzzle_worker(&workers[at]);
-  }
+  run_threads(puzzle_worker, workers, order);
   // Every count is read only after its worker has been joined.
   uint64_t sum = 0;
-  for (std::size_t i = 0; i < handles.size(); ++i) {
-    join_thread(handles[i]);
-    sum += workers[i].count;
-  }
+  for (const Worker& worker : workers) sum += worker.count;
   return sum;
 }
 
@@ -215,7 +217,8 @@ uint64_t count_puzzle(const Puzzle& puzzle, int32_t threads, std::ostream* lines
     return static_cast<uint64_t>(count);
   }
   if (threads != 0)
-    return lines == nullptr ? count_split(*tables, threads) : count_parallel(*tables, threads, lines);
+    return lines == nullptr ? count_split(*tables, threads)
+                            : count_parallel(*tables, threads, lines);
   if (lines == nullptr) {
     run_progress().planned.fetch_add(puzzle_count_work(*tables, -1), std::memory_order_relaxed);
     return count_puzzle_solutions(*tables, -1);
