@@ -1,0 +1,201 @@
+// dlx_count: counts every filling of a box by a set of polycubes with Knuth's Algorithm X on
+// dancing links, as a general exact-cover solver would, for comparison with kelm. It shares no
+// code with kelm: it reads the piece file itself and turns the pieces with matrices of its own.
+//
+//   dlx_count PIECES XxYxZ
+//
+// The exact-cover matrix has one column per cell and one per piece, and one row per placement of
+// a piece (every distinct rotation at every position inside the box). Every filling is counted:
+// rotated and mirrored copies of a solution count apart, and so do fillings that differ only by
+// swapping identical pieces.
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Cube = std::array<int, 3>;
+using Shape = std::vector<Cube>;
+
+// The pieces of a brace-list file: each innermost {...} is a piece of x.y.z tokens, counted from
+// 1; '#' starts a comment.
+std::vector<Shape> read_pieces(std::istream& in) {
+  std::string text;
+  for (std::string line; std::getline(in, line);) text += line.substr(0, line.find('#')) + ' ';
+  std::vector<Shape> pieces;
+  int depth = 0;
+  Shape piece;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '{') {
+      if (++depth == 2) piece.clear();
+    } else if (c == '}') {
+      if (depth-- == 2) pieces.push_back(piece);
+    } else if (depth == 2 && c >= '0' && c <= '9') {
+      Cube cube{};
+      int read = 0;
+      if (std::sscanf(text.c_str() + i, "%d.%d.%d%n", &cube[0], &cube[1], &cube[2], &read) == 3) {
+        for (int& v : cube) --v;
+        piece.push_back(cube);
+        i += static_cast<std::size_t>(read) - 1;
+      }
+    }
+  }
+  return pieces;
+}
+
+Shape normalized(Shape shape) {
+  Cube least = shape.front();
+  for (const Cube& c : shape)
+    for (int a = 0; a < 3; ++a) least[a] = std::min(least[a], c[a]);
+  for (Cube& c : shape)
+    for (int a = 0; a < 3; ++a) c[a] -= least[a];
+  std::sort(shape.begin(), shape.end());
+  return shape;
+}
+
+// The 24 rotations: the signed permutation matrices of determinant +1.
+std::vector<std::array<int, 9>> rotations() {
+  std::vector<std::array<int, 9>> all;
+  const int perms[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+  const int perm_sign[6] = {1, -1, -1, 1, 1, -1};
+  for (int p = 0; p < 6; ++p)
+    for (int s = 0; s < 8; ++s) {
+      const int sx = (s & 1) ? -1 : 1, sy = (s & 2) ? -1 : 1, sz = (s & 4) ? -1 : 1;
+      if (perm_sign[p] * sx * sy * sz != 1) continue;
+      std::array<int, 9> m{};
+      m[0 * 3 + perms[p][0]] = sx;
+      m[1 * 3 + perms[p][1]] = sy;
+      m[2 * 3 + perms[p][2]] = sz;
+      all.push_back(m);
+    }
+  return all;
+}
+
+// Dancing links over a sparse 0/1 matrix: node 0 is the root, nodes 1..columns the headers.
+struct Links {
+  std::vector<int> left, right, up, down, column, size;
+
+  explicit Links(int columns) {
+    for (int i = 0; i <= columns; ++i) add_node(i == 0 ? 0 : i);
+    for (int i = 0; i <= columns; ++i) {
+      left[i] = i == 0 ? columns : i - 1;
+      right[i] = i == columns ? 0 : i + 1;
+    }
+    size.assign(columns + 1, 0);
+  }
+  int add_node(int col) {
+    const int n = static_cast<int>(left.size());
+    left.push_back(n);
+    right.push_back(n);
+    up.push_back(n);
+    down.push_back(n);
+    column.push_back(col);
+    return n;
+  }
+  void add_row(const std::vector<int>& columns) {
+    int first = -1;
+    for (const int c : columns) {
+      const int n = add_node(c);
+      up[n] = up[c];
+      down[n] = c;
+      down[up[c]] = n;
+      up[c] = n;
+      ++size[c];
+      if (first < 0) {
+        first = n;
+      } else {
+        left[n] = left[first];
+        right[n] = first;
+        right[left[first]] = n;
+        left[first] = n;
+      }
+    }
+  }
+  void cover(int c) {
+    right[left[c]] = right[c];
+    left[right[c]] = left[c];
+    for (int i = down[c]; i != c; i = down[i])
+      for (int j = right[i]; j != i; j = right[j]) {
+        down[up[j]] = down[j];
+        up[down[j]] = up[j];
+        --size[column[j]];
+      }
+  }
+  void uncover(int c) {
+    for (int i = up[c]; i != c; i = up[i])
+      for (int j = left[i]; j != i; j = left[j]) {
+        ++size[column[j]];
+        down[up[j]] = j;
+        up[down[j]] = j;
+      }
+    right[left[c]] = c;
+    left[right[c]] = c;
+  }
+  uint64_t count() {
+    if (right[0] == 0) return 1;
+    int best = right[0];
+    for (int c = right[best]; c != 0; c = right[c])
+      if (size[c] < size[best]) best = c;
+    if (size[best] == 0) return 0;
+    uint64_t found = 0;
+    cover(best);
+    for (int r = down[best]; r != best; r = down[r]) {
+      for (int j = right[r]; j != r; j = right[j]) cover(column[j]);
+      found += count();
+      for (int j = left[r]; j != r; j = left[j]) uncover(column[j]);
+    }
+    uncover(best);
+    return found;
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Cube box{};
+  if (argc != 3 || std::sscanf(argv[2], "%dx%dx%d", &box[0], &box[1], &box[2]) != 3) {
+    std::cerr << "usage: dlx_count PIECES XxYxZ\n";
+    return 1;
+  }
+  std::ifstream file(argv[1]);
+  const std::vector<Shape> pieces = read_pieces(file);
+  const int cells = box[0] * box[1] * box[2];
+  const int piece_count = static_cast<int>(pieces.size());
+  Links links(cells + piece_count);
+  for (int p = 0; p < piece_count; ++p) {
+    std::set<Shape> turns;
+    for (const auto& m : rotations()) {
+      Shape turned;
+      for (const Cube& c : pieces[p])
+        turned.push_back({m[0] * c[0] + m[1] * c[1] + m[2] * c[2],
+                          m[3] * c[0] + m[4] * c[1] + m[5] * c[2],
+                          m[6] * c[0] + m[7] * c[1] + m[8] * c[2]});
+      turns.insert(normalized(turned));
+    }
+    for (const Shape& turn : turns)
+      for (int z = 0; z < box[2]; ++z)
+        for (int y = 0; y < box[1]; ++y)
+          for (int x = 0; x < box[0]; ++x) {
+            std::vector<int> row;
+            for (const Cube& c : turn) {
+              const int cx = c[0] + x, cy = c[1] + y, cz = c[2] + z;
+              if (cx >= box[0] || cy >= box[1] || cz >= box[2]) break;
+              row.push_back(1 + cx + box[0] * (cy + box[1] * cz));
+            }
+            if (row.size() != turn.size()) continue;
+            row.push_back(1 + cells + p);
+            links.add_row(row);
+          }
+  }
+  std::cout << links.count() << '\n';
+  return 0;
+}
