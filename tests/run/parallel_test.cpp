@@ -21,33 +21,13 @@
 #include <thread>
 #include <vector>
 
+#include "own_budget.h"
 #include "run/count.h"
 #include "run/thread_budget.h"
 #include "solver/stop.h"
 #include "solver_support.h"
 
 namespace {
-
-// A budget for each test alone, removed when the test ends: the tests neither feel nor steer the
-// user's real runs, nor each other when one process runs them all (a process that has joined a
-// budget counts as its holder until it exits).
-std::deque<std::string> budget_names;  // every name stays valid while runs may use it
-
-const std::string& test_budget() {
-  return budget_names.back();
-}
-
-class OwnBudget : public testing::EmptyTestEventListener {
- public:
-  void OnTestStart(const testing::TestInfo& test) override {
-    budget_names.push_back("kelmthreads-test-" + std::to_string(getpid()) + "-" +
-                           test.test_suite_name() + "." + test.name());
-    use_worker_budget_name(test_budget().c_str());
-  }
-  void OnTestEnd(const testing::TestInfo&) override { remove_worker_budget(test_budget().c_str()); }
-};
-[[maybe_unused]] const bool OWN_BUDGET =
-    (testing::UnitTest::GetInstance()->listeners().Append(new OwnBudget), true);
 
 // The built-in set with every piece cut to some of its orientations: a tree that twelve workers
 // search in a moment, also under the thread sanitizer.

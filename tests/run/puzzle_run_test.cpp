@@ -15,26 +15,12 @@
 #include <vector>
 
 #include "../files/scratch_directory.h"
+#include "own_budget.h"
 #include "puzzle_support.h"
-#include "run/thread_budget.h"
 #include "solver/puzzle_search.h"
 #include "vrml/vrml_writer.h"
 
 namespace {
-
-// A budget for this test process alone, removed when it ends.
-const std::string& test_budget() {
-  static const std::string name = "kelmthreads-puzzle-test-" + std::to_string(getpid());
-  return name;
-}
-
-class OwnBudget : public testing::Environment {
- public:
-  void SetUp() override { use_worker_budget_name(test_budget().c_str()); }
-  void TearDown() override { remove_worker_budget(test_budget().c_str()); }
-};
-[[maybe_unused]] testing::Environment* const OWN_BUDGET =
-    testing::AddGlobalTestEnvironment(new OwnBudget);
 
 Puzzle soma(bool mirror = false) {
   return make_puzzle(puzzle_file("soma.txt"), box_of(3, 3, 3), mirror);
