@@ -174,11 +174,12 @@ int main(int argc, char** argv) {
   for (int p = 0; p < piece_count; ++p) {
     std::set<Shape> turns;
     for (const auto& m : rotations()) {
-      Shape turned;
-      for (const Cube& c : pieces[p])
-        turned.push_back({m[0] * c[0] + m[1] * c[1] + m[2] * c[2],
-                          m[3] * c[0] + m[4] * c[1] + m[5] * c[2],
-                          m[6] * c[0] + m[7] * c[1] + m[8] * c[2]});
+      Shape turned(pieces[p].size());
+      std::transform(pieces[p].begin(), pieces[p].end(), turned.begin(), [&m](const Cube& c) {
+        return Cube{m[0] * c[0] + m[1] * c[1] + m[2] * c[2],
+                    m[3] * c[0] + m[4] * c[1] + m[5] * c[2],
+                    m[6] * c[0] + m[7] * c[1] + m[8] * c[2]};
+      });
       turns.insert(normalized(turned));
     }
     for (const Shape& turn : turns)

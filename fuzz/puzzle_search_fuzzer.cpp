@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <numeric>
 #include <set>
 #include <string>
 #include <vector>
@@ -77,9 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   Listed listed{&puzzle, tables.get(), {}, 0};
   list_puzzle_solutions(*tables, -1, collect, &listed);
   require(listed.count == count && listed.classes == plain.classes);
-  uint64_t by_first_piece = 0;
-  for (const int32_t piece : first_cell_pieces(*tables))
-    by_first_piece += count_puzzle_solutions(*tables, piece);
-  require(by_first_piece == count);
+  const std::vector<int32_t> firsts = first_cell_pieces(*tables);
+  require(std::accumulate(firsts.begin(), firsts.end(), uint64_t{0},
+                          [&tables](uint64_t sum, int32_t piece) {
+                            return sum + count_puzzle_solutions(*tables, piece);
+                          }) == count);
   return 0;
 }

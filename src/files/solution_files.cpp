@@ -119,8 +119,8 @@ using WriteOne = void (*)(const Packed& packed, void* context, SolutionFiles& fi
 
 template <typename Packed>
 struct FileWriter {
-  FileWriter(SolutionFiles& files_, WriteOne<Packed> write_one_, void* context_)
-      : files(files_), write_one(write_one_), context(context_) {}
+  FileWriter(SolutionFiles& files_, WriteOne<Packed> write, void* context_)
+      : files(files_), write_one(write), context(context_) {}
 
   SolutionFiles& files;
   WriteOne<Packed> write_one;

@@ -150,9 +150,8 @@ uint64_t count_split(const PuzzleTables& tables, int32_t threads) {
   std::iota(order.begin(), order.end(), 0);
   run_threads(count_slot, slots, order);
   // Every count is read only after its slot has been joined.
-  uint64_t sum = 0;
-  for (const CountSlot& slot : slots) sum += slot.count;
-  return sum;
+  return std::accumulate(slots.begin(), slots.end(), uint64_t{0},
+                         [](uint64_t sum, const CountSlot& slot) { return sum + slot.count; });
 }
 
 // With lines: one worker per piece that can cover the first cell, largest part first.
@@ -176,9 +175,8 @@ uint64_t count_parallel(const PuzzleTables& tables, int32_t threads, std::ostrea
   });
   run_threads(puzzle_worker, workers, order);
   // Every count is read only after its worker has been joined.
-  uint64_t sum = 0;
-  for (const Worker& worker : workers) sum += worker.count;
-  return sum;
+  return std::accumulate(workers.begin(), workers.end(), uint64_t{0},
+                         [](uint64_t sum, const Worker& worker) { return sum + worker.count; });
 }
 
 struct FileListing {

@@ -10,8 +10,8 @@
 // -threads counts, at most `threads` searching at a time under the user's thread budget (-1
 // meaning as many as there are pieces that can cover the first cell): without a stream in many
 // small parts taken from one queue; with a stream by one worker per piece that can cover the
-// first cell, each writing one solution line per solution to it as its count goes. The built-in puzzle is counted
-// by the searches that count it today, with every output as before.
+// first cell, each writing one solution line per solution to it as its count goes. The built-in
+// puzzle is counted by the searches that count it today, with every output as before.
 uint64_t count_puzzle(const Puzzle& puzzle, int32_t threads, std::ostream* lines);
 
 // Writes every solution of a valid puzzle as the numbered files of write_solution_file, in the

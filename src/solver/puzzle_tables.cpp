@@ -331,7 +331,7 @@ void fill_searched(PuzzleTables& t) {
   for (int32_t bit = 0; bit < 64; ++bit) {
     const Cells near = t.box_layout ? neighbour_cells(t, Cells{1} << bit) : 0;
     for (int32_t n = 0; n < 64; ++n) {
-      t.first_pair_fit[static_cast<std::size_t>(bit * 64 + n)] =
+      t.first_pair_fit[static_cast<std::size_t>(bit) * 64 + static_cast<std::size_t>(n)] =
           static_cast<uint32_t>(t.pair_fits.size());
       if ((near >> n & 1) == 0) continue;
       const Cells others = near & ~(Cells{1} << n);

@@ -144,7 +144,8 @@ struct PuzzleTables {
   }
   const Cells* cover_end(int32_t bit, int32_t kind) const { return cover_begin(bit, kind + 1); }
   const FilledPiece* pair_begin(int32_t bit, int32_t neighbour) const {
-    return pair_fits.data() + first_pair_fit[static_cast<std::size_t>(bit * 64 + neighbour)];
+    return pair_fits.data() +
+           first_pair_fit[static_cast<std::size_t>(bit) * 64 + static_cast<std::size_t>(neighbour)];
   }
   const FilledPiece* pair_end(int32_t bit, int32_t neighbour) const {
     return pair_fits.data() + first_pair_fit[static_cast<std::size_t>(bit * 64 + neighbour) + 1];
