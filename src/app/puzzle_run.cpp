@@ -1,4 +1,4 @@
-#include "run/puzzle_run.h"
+#include "app/puzzle_run.h"
 
 #include <algorithm>
 #include <atomic>

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/puzzle_run.h"
 #include "own_budget.h"
 #include "puzzle_support.h"
-#include "run/puzzle_run.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The drivers of any puzzle: the count on one thread and in parallel, the solution lines, and the
 // solution files, each against the engine's own listing.
 
-#include "run/puzzle_run.h"
+#include "app/puzzle_run.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
