@@ -88,6 +88,16 @@ wait_for() {
   return 1
 }
 
+# ended_after_three_files PID: once the -vrml run PID has written kelm.3.wrl, SIGTERM ends it with
+# the status of that signal.
+ended_after_three_files() {
+  wait_for kelm.3.wrl || fail "kelm -vrml wrote no kelm.3.wrl"
+  kill -TERM "$1"
+  wait "$1"
+  local status=$?
+  [ "$status" -eq 143 ] || fail "kelm -vrml ended by SIGTERM exited $status, not 143"
+}
+
 # incomplete_files: the names of the solution files here that are not whole scenes. Every solution
 # of the built-in puzzle is one scene of 1549 lines ending in "}": 13 lines of head and end, 8 for
 # each of the twelve figures and 24 for each of the sixty framed cubes.
@@ -337,12 +347,7 @@ vrml_taken_names)
   mkdir "$work/run" && cd "$work/run" || exit 1
   echo theirs > .kelm.1.wrl.000000
   LD_PRELOAD=$shim KELM_TEST_FIXED_RANDOM_CALLS=32 "$kelm" -vrml 2> "$work/err" &
-  pid=$!
-  wait_for kelm.3.wrl || fail "kelm -vrml wrote no kelm.3.wrl"
-  kill -TERM $pid
-  wait $pid
-  status=$?
-  [ "$status" -eq 143 ] || fail "kelm -vrml ended by SIGTERM exited $status, not 143"
+  ended_after_three_files $!
   [ "$(cat "$work/err")" = "kelm: kelm.1.wrl: File exists" ] ||
     fail "kelm -vrml with its names taken said: $(head -c 300 "$work/err")"
   [ ! -e kelm.1.wrl ] || fail "kelm.1.wrl was written"
@@ -361,12 +366,7 @@ vrml_protected)
   chmod 444 kelm.1.wrl
   [ "$(id -u)" -eq 0 ] && chown -R "$budget_user:$budget_user" .
   "${as_budget_user[@]}" "$kelm" -vrml 2> "$work/err" &
-  pid=$!
-  wait_for kelm.3.wrl || fail "kelm -vrml wrote no kelm.3.wrl"
-  kill -TERM $pid
-  wait $pid
-  status=$?
-  [ "$status" -eq 143 ] || fail "kelm -vrml ended by SIGTERM exited $status, not 143"
+  ended_after_three_files $!
   [ "$(cat "$work/err")" = "kelm: kelm.1.wrl: Permission denied" ] ||
     fail "kelm -vrml beside a protected file said: $(head -c 300 "$work/err")"
   [ "$(cat kelm.1.wrl)" = mine ] && [ "$(stat -c %a kelm.1.wrl)" = 444 ] ||
