@@ -33,20 +33,48 @@ void write_all(std::string_view text) {
   }
 }
 
+// Standard error's text on its way out: whole lines go out in one write(2), so that a signal
+// ending the run meanwhile never leaves "kelm: " alone there and another process writing there
+// never cuts into a line. Only a text longer than the room (a file name near the system's limit)
+// goes out in pieces. Used under the lock of standard error.
+class LineBuffer {
+ public:
+  void add(std::string_view text) {
+    if (length_ + text.size() > sizeof text_) flush();
+    if (text.size() > sizeof text_) {
+      write_all(text);
+      return;
+    }
+    std::copy(text.begin(), text.end(), text_ + length_);
+    length_ += text.size();
+  }
+  void flush() {
+    write_all({text_, length_});
+    length_ = 0;
+  }
+
+ private:
+  char text_[4096];
+  std::size_t length_ = 0;
+};
+
 // One message line, with the status line erased above it and drawn again below it.
 void write_line(std::string_view what, std::string_view reason) {
   const std::lock_guard<std::mutex> guard(standard_error_mutex);
-  if (status_length > 0) write_all(ERASE);
-  write_all("kelm: ");
-  write_all(what);
+  LineBuffer out;
+  if (status_length > 0) out.add(ERASE);
+  out.add("kelm: ");
+  out.add(what);
   if (!reason.empty()) {
-    write_all(": ");
-    write_all(reason);
+    out.add(": ");
+    out.add(reason);
   }
-  write_all("\n");
-  if (status_length == 0) return;
-  write_all({status_text, status_length});
-  write_all(CLEAR_REST);
+  out.add("\n");
+  if (status_length > 0) {
+    out.add({status_text, status_length});
+    out.add(CLEAR_REST);
+  }
+  out.flush();
 }
 
 }  // namespace
