@@ -54,7 +54,7 @@ class LineBuffer {
   }
 
  private:
-  char text_[4096];
+  char text_[4096]{};
   std::size_t length_ = 0;
 };
 
