@@ -21,7 +21,13 @@ CellGrid::CellGrid(const std::vector<Cube>& cells) : cells_(cells) {
   }
 }
 
-int32_t CellGrid::searched_index(const Cube& c) const {
+int32_t CellGrid::searched_index(int64_t x, int64_t y, int64_t z) const {
+  // Every cell's coordinates lie in [0, 2^31).
+  const auto in_range = [](int64_t v) {
+    return v >= 0 && v <= std::numeric_limits<int32_t>::max();
+  };
+  if (!in_range(x) || !in_range(y) || !in_range(z)) return -1;
+  const Cube c(static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(z));
   const auto at =
       std::lower_bound(cells_.begin(), cells_.end(), c,
                        [](const Cube& a, const Cube& b) { return compare_cubes(a, b) < 0; });

@@ -157,18 +157,21 @@ bool closed_under_mirror(const PuzzleTables& t, const std::vector<int32_t>& mirr
   return true;
 }
 
-// The cells of an orientation with its first cube on cell k; false when one falls outside.
-bool placed_cells(const PuzzleTables& t, const CellGrid& grid, const Piece& orientation, int32_t k,
-                  Cells& cells) {
+// A cube of an orientation as its exact distance from the orientation's first cube.
+struct Offset {
+  int64_t x;
+  int64_t y;
+  int64_t z;
+};
+
+// The cells of an orientation, given by its offsets, with its first cube on cell k; false when
+// one falls outside.
+bool placed_cells(const PuzzleTables& t, const CellGrid& grid, const Offset* begin,
+                  const Offset* end, int32_t k, Cells& cells) {
   const Cube& at = t.cells[static_cast<std::size_t>(k)];
-  const Cube& first = *orientation.cubes[0];
   cells = 0;
-  for (int32_t j = 0; j < orientation.count; ++j) {
-    const Cube& c = *orientation.cubes[j];
-    const Cube target(saturate_to_int32(int64_t{c.x} - first.x + at.x),
-                      saturate_to_int32(int64_t{c.y} - first.y + at.y),
-                      saturate_to_int32(int64_t{c.z} - first.z + at.z));
-    const int32_t index = grid.index(target);
+  for (const Offset* o = begin; o != end; ++o) {
+    const int32_t index = grid.index(at.x + o->x, at.y + o->y, at.z + o->z);
     if (index < 0) return false;
     cells |= bit_mask(t.bit_of_cell[static_cast<std::size_t>(index)]);
   }
@@ -176,6 +179,24 @@ bool placed_cells(const PuzzleTables& t, const CellGrid& grid, const Piece& orie
 }
 
 void fill_all_fits(PuzzleTables& t, const CellGrid& grid, const OrientationTable table) {
+  // The offsets of every orientation, made once: orientation o of piece p has those from
+  // first_offset[first_orientation[p] + o] to the next orientation's.
+  std::vector<Offset> offsets;
+  std::vector<std::size_t> first_offset;
+  std::vector<std::size_t> first_orientation;
+  for (int32_t p = 0; p < t.piece_count; ++p) {
+    first_orientation.push_back(first_offset.size());
+    for (int32_t o = 0; table[p][o] != nullptr; ++o) {
+      first_offset.push_back(offsets.size());
+      const Piece& orientation = *table[p][o];
+      const Cube& first = *orientation.cubes[0];
+      for (int32_t j = 0; j < orientation.count; ++j) {
+        const Cube& c = *orientation.cubes[j];
+        offsets.push_back({int64_t{c.x} - first.x, int64_t{c.y} - first.y, int64_t{c.z} - first.z});
+      }
+    }
+  }
+  first_offset.push_back(offsets.size());
   t.first_all_fit.assign(65 * static_cast<std::size_t>(t.piece_count + 1), 0);
   for (int32_t bit = 0; bit <= 64; ++bit)
     for (int32_t p = 0; p <= t.piece_count; ++p) {
@@ -183,9 +204,13 @@ void fill_all_fits(PuzzleTables& t, const CellGrid& grid, const OrientationTable
       if (bit == 64 || p == t.piece_count) continue;
       const int32_t k = t.cell_of_bit[static_cast<std::size_t>(bit)];
       if (k < 0) continue;
+      const std::size_t row = first_orientation[static_cast<std::size_t>(p)];
       for (int32_t o = 0; table[p][o] != nullptr; ++o) {
+        const std::size_t at = row + static_cast<std::size_t>(o);
         Cells cells = 0;
-        if (placed_cells(t, grid, *table[p][o], k, cells)) t.all_fits.push_back({cells, o, true});
+        if (placed_cells(t, grid, offsets.data() + first_offset[at],
+                         offsets.data() + first_offset[at + 1], k, cells))
+          t.all_fits.push_back({cells, o, true});
       }
     }
 }
