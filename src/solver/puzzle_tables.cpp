@@ -432,6 +432,7 @@ std::unique_ptr<const PuzzleTables> make_puzzle_tables(const Puzzle& puzzle) {
 
   t->chosen = choose_piece(*t, table.get());
   const bool free_action = t->chosen >= 0 && mark_representatives(*t);
+  t->rotations_move_p = free_action;
   t->needs_test = t->group.size() > 1 && !(free_action && !improper_in_force);
   fill_searched(*t);
   return t;
@@ -500,22 +501,24 @@ bool filling_key(const PuzzleTables& t, const FilledPiece* pieces, int32_t count
 
 namespace {
 
-// Whether the image of the filling under g has P on a representative (true without P), from P's
-// image alone: most images have not, and the whole image and its key are made only for the rest.
-bool image_has_p_on_representative(const PuzzleTables& t, const BitSymmetry& g,
-                                   const FilledPiece* pieces) {
-  if (t.chosen < 0) return true;
-  const int32_t p_kind = t.kind_of[static_cast<std::size_t>(t.chosen)];
-  for (int32_t i = 0; i < t.piece_count; ++i) {
-    if (g.kind[static_cast<std::size_t>(pieces[i].kind)] != p_kind) continue;
-    const Cells image = moved_cells(g, pieces[i].cells);
-    const std::size_t row = t.fit_row(std::countr_zero(image), t.chosen);
-    const PuzzleFit* end = t.all_fits.data() + t.first_all_fit[row + 1];
-    for (const PuzzleFit* f = t.all_fits.data() + t.first_all_fit[row]; f != end; ++f)
-      if (f->cells == image) return f->representative;
-    return false;
-  }
+// Whether P's image, the image under g of the piece `source`, lies on a representative: most
+// images have not, and the whole image and its key are made only for the rest.
+bool p_image_on_representative(const PuzzleTables& t, const BitSymmetry& g,
+                               const FilledPiece& source) {
+  const Cells image = moved_cells(g, source.cells);
+  const std::size_t row = t.fit_row(std::countr_zero(image), t.chosen);
+  const PuzzleFit* end = t.all_fits.data() + t.first_all_fit[row + 1];
+  for (const PuzzleFit* f = t.all_fits.data() + t.first_all_fit[row]; f != end; ++f)
+    if (f->cells == image) return f->representative;
   return false;
+}
+
+// The piece of the filling that g carries onto P's kind, or -1 (never for a filling).
+int32_t p_source(const PuzzleTables& t, const BitSymmetry& g, const FilledPiece* pieces) {
+  const int32_t p_kind = t.kind_of[static_cast<std::size_t>(t.chosen)];
+  for (int32_t i = 0; i < t.piece_count; ++i)
+    if (g.kind[static_cast<std::size_t>(pieces[i].kind)] == p_kind) return i;
+  return -1;
 }
 
 }  // namespace
@@ -527,9 +530,19 @@ bool least_of_class(const PuzzleTables& t, const FilledPiece* pieces) {
   FilledPiece image[MAX_PUZZLE_PIECES];
   bool on_representative = true;
   if (!filling_key(t, pieces, n, key, on_representative)) return false;
+  // With P on a representative, a rotation other than the identity moves it off one where G+
+  // acts freely. The kinds that G's elements carry onto P's are two at most: one for the
+  // rotations, one for the improper elements.
+  const bool skip_rotations = t.rotations_move_p && on_representative;
+  int32_t source[2] = {-1, -1};
   for (std::size_t e = 1; e < t.group.size(); ++e) {
     const BitSymmetry& g = t.group[e];
-    if (!image_has_p_on_representative(t, g, pieces)) continue;
+    if (g.proper && skip_rotations) continue;
+    if (t.chosen >= 0) {
+      int32_t& i = source[g.proper ? 1 : 0];
+      if (i < 0) i = p_source(t, g, pieces);
+      if (i < 0 || !p_image_on_representative(t, g, pieces[i])) continue;
+    }
     for (int32_t i = 0; i < n; ++i)
       image[i] = {g.kind[static_cast<std::size_t>(pieces[i].kind)],
                   moved_cells(g, pieces[i].cells)};
