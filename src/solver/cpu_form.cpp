@@ -1,6 +1,11 @@
 #include "solver/cpu_form.h"
 
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
+
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -12,16 +17,58 @@ struct CpuFeatures {
   bool fast_pext = false;
 };
 
+#if defined(__x86_64__)
+// The processor is asked directly, and only when a search needs the answer: the compiler's
+// __builtin_cpu_supports would link in a constructor that asks at the start of every run, and
+// each CPUID leaves a virtual machine for its host, tens of microseconds in all.
+struct Leaf {
+  unsigned eax = 0;
+  unsigned ebx = 0;
+  unsigned ecx = 0;
+  unsigned edx = 0;
+};
+
+Leaf cpuid(unsigned leaf) {
+  Leaf r;
+  if (__get_cpuid_count(leaf, 0, &r.eax, &r.ebx, &r.ecx, &r.edx) == 0) return {};
+  return r;
+}
+
+bool bit(unsigned word, int n) {
+  return (word >> n & 1U) != 0;
+}
+
+// The state components the operating system saves on a switch (XCR0); valid only with OSXSAVE.
+uint64_t saved_state() {
+  unsigned eax = 0;
+  unsigned edx = 0;
+  __asm__("xgetbv" : "=a"(eax), "=d"(edx) : "c"(0));
+  return uint64_t{edx} << 32 | eax;
+}
+
 CpuFeatures detect() {
   CpuFeatures cpu;
-#if defined(__x86_64__)
-  __builtin_cpu_init();
-  cpu.avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-             __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
-  cpu.fast_pext = cpu.avx2 && !__builtin_cpu_is("amdfam15h") && !__builtin_cpu_is("amdfam17h");
-#endif
+  const Leaf vendor = cpuid(0);
+  const Leaf basic = cpuid(1);
+  const Leaf extended = cpuid(7);
+  // AVX2 needs the operating system to save the SSE and AVX registers.
+  constexpr uint64_t SSE_AND_AVX_STATE = 0x6;
+  const bool avx_saved = bit(basic.ecx, 27) && bit(basic.ecx, 28) &&
+                         (saved_state() & SSE_AND_AVX_STATE) == SSE_AND_AVX_STATE;
+  cpu.avx2 = avx_saved && bit(extended.ebx, 5) && bit(extended.ebx, 3) &&  // AVX2, BMI1
+             bit(extended.ebx, 8) && bit(basic.ecx, 23);                   // BMI2, POPCNT
+  // "AuthenticAMD", family 15h or 17h (base family 0xf plus the extended family).
+  const bool amd = vendor.ebx == 0x68747541 && vendor.edx == 0x69746e65 && vendor.ecx == 0x444d4163;
+  unsigned family = basic.eax >> 8 & 0xf;
+  if (family == 0xf) family += basic.eax >> 20 & 0xff;
+  cpu.fast_pext = cpu.avx2 && !(amd && (family == 0x15 || family == 0x17));
   return cpu;
 }
+#else
+CpuFeatures detect() {
+  return {};
+}
+#endif
 
 }  // namespace
 

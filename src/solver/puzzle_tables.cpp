@@ -6,24 +6,15 @@
 #include <numeric>
 #include <utility>
 
+#include "solver/cell_grid.h"
+
 namespace {
-
-bool scan_less(const Cube& a, const Cube& b) {
-  return compare_cubes(a, b) < 0;
-}
-
-// The index of the cell at c, or -1 when c is not a cell.
-int32_t cell_index(const std::vector<Cube>& cells, const Cube& c) {
-  const auto at = std::lower_bound(cells.begin(), cells.end(), c, scan_less);
-  if (at == cells.end() || compare_cubes(*at, c) != 0) return -1;
-  return static_cast<int32_t>(at - cells.begin());
-}
 
 Cells bit_mask(int32_t bit) {
   return Cells{1} << bit;
 }
 
-void lay_out_bits(PuzzleTables& t) {
+void lay_out_bits(PuzzleTables& t, const CellGrid& grid) {
   int32_t size[3] = {0, 0, 0};
   for (const Cube& c : t.cells) {
     size[0] = std::max(size[0], c.x + 1);
@@ -61,7 +52,7 @@ void lay_out_bits(PuzzleTables& t) {
     for (const auto& step : steps) {
       Cube n = t.cells[static_cast<std::size_t>(k)];
       n.translate(step[0], step[1], step[2]);
-      const int32_t other = cell_index(t.cells, n);
+      const int32_t other = grid.index(n);
       if (other >= 0) t.neighbours[static_cast<std::size_t>(k)] |= bit_mask(other);
     }
 }
@@ -166,24 +157,46 @@ bool closed_under_mirror(const PuzzleTables& t, const std::vector<int32_t>& mirr
   return true;
 }
 
-// The cells of an orientation with its first cube on cell k; false when one falls outside.
-bool placed_cells(const PuzzleTables& t, const Piece& orientation, int32_t k, Cells& cells) {
+// A cube of an orientation as its exact distance from the orientation's first cube.
+struct Offset {
+  int64_t x;
+  int64_t y;
+  int64_t z;
+};
+
+// The cells of an orientation, given by its offsets, with its first cube on cell k; false when
+// one falls outside.
+bool placed_cells(const PuzzleTables& t, const CellGrid& grid, const Offset* begin,
+                  const Offset* end, int32_t k, Cells& cells) {
   const Cube& at = t.cells[static_cast<std::size_t>(k)];
-  const Cube& first = *orientation.cubes[0];
   cells = 0;
-  for (int32_t j = 0; j < orientation.count; ++j) {
-    const Cube& c = *orientation.cubes[j];
-    const Cube target(saturate_to_int32(int64_t{c.x} - first.x + at.x),
-                      saturate_to_int32(int64_t{c.y} - first.y + at.y),
-                      saturate_to_int32(int64_t{c.z} - first.z + at.z));
-    const int32_t index = cell_index(t.cells, target);
+  for (const Offset* o = begin; o != end; ++o) {
+    const int32_t index = grid.index(at.x + o->x, at.y + o->y, at.z + o->z);
     if (index < 0) return false;
     cells |= bit_mask(t.bit_of_cell[static_cast<std::size_t>(index)]);
   }
   return true;
 }
 
-void fill_all_fits(PuzzleTables& t, const OrientationTable table) {
+void fill_all_fits(PuzzleTables& t, const CellGrid& grid, const OrientationTable table) {
+  // The offsets of every orientation, made once: orientation o of piece p has those from
+  // first_offset[first_orientation[p] + o] to the next orientation's.
+  std::vector<Offset> offsets;
+  std::vector<std::size_t> first_offset;
+  std::vector<std::size_t> first_orientation;
+  for (int32_t p = 0; p < t.piece_count; ++p) {
+    first_orientation.push_back(first_offset.size());
+    for (int32_t o = 0; table[p][o] != nullptr; ++o) {
+      first_offset.push_back(offsets.size());
+      const Piece& orientation = *table[p][o];
+      const Cube& first = *orientation.cubes[0];
+      for (int32_t j = 0; j < orientation.count; ++j) {
+        const Cube& c = *orientation.cubes[j];
+        offsets.push_back({int64_t{c.x} - first.x, int64_t{c.y} - first.y, int64_t{c.z} - first.z});
+      }
+    }
+  }
+  first_offset.push_back(offsets.size());
   t.first_all_fit.assign(65 * static_cast<std::size_t>(t.piece_count + 1), 0);
   for (int32_t bit = 0; bit <= 64; ++bit)
     for (int32_t p = 0; p <= t.piece_count; ++p) {
@@ -191,9 +204,13 @@ void fill_all_fits(PuzzleTables& t, const OrientationTable table) {
       if (bit == 64 || p == t.piece_count) continue;
       const int32_t k = t.cell_of_bit[static_cast<std::size_t>(bit)];
       if (k < 0) continue;
+      const std::size_t row = first_orientation[static_cast<std::size_t>(p)];
       for (int32_t o = 0; table[p][o] != nullptr; ++o) {
+        const std::size_t at = row + static_cast<std::size_t>(o);
         Cells cells = 0;
-        if (placed_cells(t, *table[p][o], k, cells)) t.all_fits.push_back({cells, o, true});
+        if (placed_cells(t, grid, offsets.data() + first_offset[at],
+                         offsets.data() + first_offset[at + 1], k, cells))
+          t.all_fits.push_back({cells, o, true});
       }
     }
 }
@@ -272,19 +289,6 @@ constexpr std::size_t CONSTRAINED_RATIO = 4;
 constexpr std::size_t WINDOW_ENTRIES = std::size_t{1} << 19;
 constexpr int32_t WIDEST_WINDOW = 6;
 
-// Visits, for each cell bit and window pattern in turn, the kinds' fits that avoid the pattern.
-template <typename Visit>
-void for_each_window_fit(const PuzzleTables& t, int32_t window, Visit visit) {
-  const Cells mask = (Cells{1} << window) - 1;
-  for (int32_t bit = 0; bit < 64; ++bit)
-    for (Cells pattern = 0; pattern <= mask; ++pattern)
-      for (int32_t k = 0; k < t.kind_total; ++k) {
-        const int32_t piece = t.kind_first[static_cast<std::size_t>(k)];
-        for (const PuzzleFit* f = t.fits_begin(bit, piece); f != t.fits_end(bit, piece); ++f)
-          if ((f->cells >> bit >> 1 & pattern) == 0) visit(bit, pattern, k, f->cells);
-      }
-}
-
 void fill_windows(PuzzleTables& t) {
   std::size_t anchored = 0;
   for (int32_t k = 0; k < t.kind_total; ++k)
@@ -295,16 +299,39 @@ void fill_windows(PuzzleTables& t) {
   // Each extra bit at most doubles the entries.
   t.window = 0;
   while (t.window < WIDEST_WINDOW && (anchored << (t.window + 1)) <= WINDOW_ENTRIES) ++t.window;
+  const Cells mask = (Cells{1} << t.window) - 1;
+  // A placement is listed under every pattern that leaves its own window bits empty: 2^(window
+  // - the window bits it covers) of them.
+  const auto window_bits = [mask](int32_t bit, Cells cells) { return cells >> bit >> 1 & mask; };
+  std::size_t entries = 0;
+  for (int32_t bit = 0; bit < 64; ++bit)
+    for (int32_t k = 0; k < t.kind_total; ++k) {
+      const int32_t piece = t.kind_first[static_cast<std::size_t>(k)];
+      for (const PuzzleFit* f = t.fits_begin(bit, piece); f != t.fits_end(bit, piece); ++f)
+        entries += std::size_t{1} << (t.window - std::popcount(window_bits(bit, f->cells)));
+    }
+  t.window_fits.reserve(entries);
   t.first_window_fit.assign((std::size_t{64} << t.window) + 1, 0);
-  for_each_window_fit(t, t.window, [&t](int32_t bit, Cells pattern, int32_t, Cells) {
-    ++t.first_window_fit[(static_cast<std::size_t>(bit) << t.window) + pattern + 1];
-  });
-  std::partial_sum(t.first_window_fit.begin(), t.first_window_fit.end(),
-                   t.first_window_fit.begin());
-  t.window_fits.reserve(t.first_window_fit.back());
-  for_each_window_fit(t, t.window, [&t](int32_t, Cells, int32_t kind, Cells cells) {
-    t.window_fits.push_back({kind, cells});
-  });
+  std::vector<FilledPiece> at_bit;
+  std::vector<Cells> covered;
+  for (int32_t bit = 0; bit < 64; ++bit) {
+    at_bit.clear();
+    covered.clear();
+    for (int32_t k = 0; k < t.kind_total; ++k) {
+      const int32_t piece = t.kind_first[static_cast<std::size_t>(k)];
+      for (const PuzzleFit* f = t.fits_begin(bit, piece); f != t.fits_end(bit, piece); ++f) {
+        at_bit.push_back({k, f->cells});
+        covered.push_back(window_bits(bit, f->cells));
+      }
+    }
+    for (Cells pattern = 0; pattern <= mask; ++pattern) {
+      t.first_window_fit[(static_cast<std::size_t>(bit) << t.window) + pattern] =
+          static_cast<uint32_t>(t.window_fits.size());
+      for (std::size_t j = 0; j < at_bit.size(); ++j)
+        if ((covered[j] & pattern) == 0) t.window_fits.push_back(at_bit[j]);
+    }
+  }
+  t.first_window_fit.back() = static_cast<uint32_t>(t.window_fits.size());
 }
 
 void fill_searched(PuzzleTables& t) {
@@ -315,18 +342,27 @@ void fill_searched(PuzzleTables& t) {
     for (uint32_t f = t.first_all_fit[row]; f < t.first_all_fit[row + 1]; ++f)
       if (t.all_fits[f].representative) t.fits.push_back(t.all_fits[f]);
   }
+  // The cover lists by counting sort: the sizes first, then each placement into the row of every
+  // bit it covers, anchors ascending, so that a row lists its placements in anchor order.
   const std::size_t kinds = static_cast<std::size_t>(t.kind_total) + 1;
-  t.first_cover.assign(65 * kinds, 0);
-  for (int32_t bit = 0; bit <= 64; ++bit)
-    for (int32_t k = 0; k <= t.kind_total; ++k) {
-      t.first_cover[static_cast<std::size_t>(bit) * kinds + static_cast<std::size_t>(k)] =
-          static_cast<uint32_t>(t.cover.size());
-      if (bit == 64 || k == t.kind_total) continue;
+  const auto cover_row = [kinds](int32_t bit, int32_t kind) {
+    return static_cast<std::size_t>(bit) * kinds + static_cast<std::size_t>(kind);
+  };
+  const auto for_each_cover = [&t](const auto& visit) {
+    for (int32_t k = 0; k < t.kind_total; ++k) {
       const int32_t piece = t.kind_first[static_cast<std::size_t>(k)];
-      for (int32_t anchor = 0; anchor <= bit; ++anchor)
+      for (int32_t anchor = 0; anchor < 64; ++anchor)
         for (const PuzzleFit* f = t.fits_begin(anchor, piece); f != t.fits_end(anchor, piece); ++f)
-          if ((f->cells >> bit & 1) != 0) t.cover.push_back(f->cells);
+          for (Cells c = f->cells; c != 0; c &= c - 1) visit(std::countr_zero(c), k, f->cells);
     }
+  };
+  t.first_cover.assign(65 * kinds, 0);
+  for_each_cover([&](int32_t bit, int32_t k, Cells) { ++t.first_cover[cover_row(bit, k) + 1]; });
+  std::partial_sum(t.first_cover.begin(), t.first_cover.end(), t.first_cover.begin());
+  t.cover.resize(t.first_cover.back());
+  std::vector<uint32_t> next(t.first_cover);
+  for_each_cover(
+      [&](int32_t bit, int32_t k, Cells cells) { t.cover[next[cover_row(bit, k)]++] = cells; });
   t.first_pair_fit.assign(64 * 64 + 1, 0);
   for (int32_t bit = 0; bit < 64; ++bit) {
     const Cells near = t.box_layout ? neighbour_cells(t, Cells{1} << bit) : 0;
@@ -373,10 +409,11 @@ std::unique_ptr<const PuzzleTables> make_puzzle_tables(const Puzzle& puzzle) {
   t->cells = puzzle.cells;
   t->cell_count = static_cast<int32_t>(t->cells.size());
   assert(t->piece_count >= 1 && t->piece_count <= MAX_PUZZLE_PIECES && t->cell_count <= 64);
-  lay_out_bits(*t);
+  const CellGrid grid(t->cells);
+  lay_out_bits(*t, grid);
   const OrientationTableHolder table(make_orientation_table(pieces));
   sort_kinds(*t, table.get(), pieces);
-  fill_all_fits(*t, table.get());
+  fill_all_fits(*t, grid, table.get());
 
   const std::vector<int32_t> mirror = mirror_kinds(*t, table.get());
   const bool improper = puzzle.mirror && closed_under_mirror(*t, mirror);
@@ -395,6 +432,7 @@ std::unique_ptr<const PuzzleTables> make_puzzle_tables(const Puzzle& puzzle) {
 
   t->chosen = choose_piece(*t, table.get());
   const bool free_action = t->chosen >= 0 && mark_representatives(*t);
+  t->rotations_move_p = free_action;
   t->needs_test = t->group.size() > 1 && !(free_action && !improper_in_force);
   fill_searched(*t);
   return t;
@@ -461,6 +499,30 @@ bool filling_key(const PuzzleTables& t, const FilledPiece* pieces, int32_t count
   return true;
 }
 
+namespace {
+
+// Whether P's image, the image under g of the piece `source`, lies on a representative: most
+// images have not, and the whole image and its key are made only for the rest.
+bool p_image_on_representative(const PuzzleTables& t, const BitSymmetry& g,
+                               const FilledPiece& source) {
+  const Cells image = moved_cells(g, source.cells);
+  const std::size_t row = t.fit_row(std::countr_zero(image), t.chosen);
+  const PuzzleFit* end = t.all_fits.data() + t.first_all_fit[row + 1];
+  for (const PuzzleFit* f = t.all_fits.data() + t.first_all_fit[row]; f != end; ++f)
+    if (f->cells == image) return f->representative;
+  return false;
+}
+
+// The piece of the filling that g carries onto P's kind, or -1 (never for a filling).
+int32_t p_source(const PuzzleTables& t, const BitSymmetry& g, const FilledPiece* pieces) {
+  const int32_t p_kind = t.kind_of[static_cast<std::size_t>(t.chosen)];
+  for (int32_t i = 0; i < t.piece_count; ++i)
+    if (g.kind[static_cast<std::size_t>(pieces[i].kind)] == p_kind) return i;
+  return -1;
+}
+
+}  // namespace
+
 bool least_of_class(const PuzzleTables& t, const FilledPiece* pieces) {
   const int32_t n = t.piece_count;
   Placement key[MAX_PUZZLE_PIECES];
@@ -468,8 +530,19 @@ bool least_of_class(const PuzzleTables& t, const FilledPiece* pieces) {
   FilledPiece image[MAX_PUZZLE_PIECES];
   bool on_representative = true;
   if (!filling_key(t, pieces, n, key, on_representative)) return false;
+  // With P on a representative, a rotation other than the identity moves it off one where G+
+  // acts freely. The kinds that G's elements carry onto P's are two at most: one for the
+  // rotations, one for the improper elements.
+  const bool skip_rotations = t.rotations_move_p && on_representative;
+  int32_t source[2] = {-1, -1};
   for (std::size_t e = 1; e < t.group.size(); ++e) {
     const BitSymmetry& g = t.group[e];
+    if (g.proper && skip_rotations) continue;
+    if (t.chosen >= 0) {
+      int32_t& i = source[g.proper ? 1 : 0];
+      if (i < 0) i = p_source(t, g, pieces);
+      if (i < 0 || !p_image_on_representative(t, g, pieces[i])) continue;
+    }
     for (int32_t i = 0; i < n; ++i)
       image[i] = {g.kind[static_cast<std::size_t>(pieces[i].kind)],
                   moved_cells(g, pieces[i].cells)};

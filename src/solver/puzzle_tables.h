@@ -127,6 +127,9 @@ struct PuzzleTables {
   std::vector<int32_t> constrained;
   std::vector<BitSymmetry> group;  // G, the identity first
   bool needs_test = false;
+  // G+ acts freely on P's placements: no rotation but the identity keeps a representative, so
+  // none carries a solution with P on one to another such solution.
+  bool rotations_move_p = false;
 
   // The row of cell bit b and piece p in first_fit and first_all_fit.
   std::size_t fit_row(int32_t bit, int32_t piece) const {

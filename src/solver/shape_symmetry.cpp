@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "solver/cell_grid.h"
+
 namespace {
 
 int32_t coordinate(const Cube& c, int32_t axis) {
@@ -16,10 +18,6 @@ int32_t permutation_sign(const std::array<int8_t, 3>& axes) {
     for (int32_t j = i + 1; j < 3; ++j)
       if (axes[static_cast<std::size_t>(i)] > axes[static_cast<std::size_t>(j)]) ++inversions;
   return inversions % 2 == 0 ? 1 : -1;
-}
-
-bool scan_less(const Cube& a, const Cube& b) {
-  return compare_cubes(a, b) < 0;
 }
 
 }  // namespace
@@ -58,6 +56,7 @@ std::vector<Motion> lattice_motions() {
 std::vector<ShapeSymmetry> shape_symmetries(const std::vector<Cube>& cells, bool improper) {
   std::vector<ShapeSymmetry> found;
   if (cells.empty()) return found;
+  const CellGrid grid(cells);
   for (const Motion& m : lattice_motions()) {
     if (!m.proper && !improper) continue;
     std::vector<Cube> moved(cells.size());
@@ -71,9 +70,9 @@ std::vector<ShapeSymmetry> shape_symmetries(const std::vector<Cube>& cells, bool
     ShapeSymmetry symmetry{m, {}};
     symmetry.image.reserve(cells.size());
     for (const Cube& c : moved) {
-      const auto at = std::lower_bound(cells.begin(), cells.end(), c, scan_less);
-      if (at == cells.end() || compare_cubes(*at, c) != 0) break;
-      symmetry.image.push_back(static_cast<int32_t>(at - cells.begin()));
+      const int32_t at = grid.index(c);
+      if (at < 0) break;
+      symmetry.image.push_back(at);
     }
     if (symmetry.image.size() == cells.size()) found.push_back(std::move(symmetry));
   }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -35,5 +37,23 @@ TEST(CpuForm, TheChosenFormIsRunnable) {
   EXPECT_EQ(runnable.front(), CpuForm::baseline);
   EXPECT_NE(std::find(runnable.begin(), runnable.end(), chosen_cpu_form()), runnable.end());
 }
+
+#if defined(__x86_64__)
+// The forms follow from the processor's own answers as the compiler's run-time checks read them.
+TEST(CpuForm, TheFormsAreThoseTheCompilerFinds) {
+  __builtin_cpu_init();
+  const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                    __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+  const bool fast_pext = avx2 && !__builtin_cpu_is("amdfam15h") && !__builtin_cpu_is("amdfam17h");
+  const std::vector<CpuForm> expected =
+      avx2 ? std::vector{CpuForm::baseline, CpuForm::avx2, CpuForm::pext}
+           : std::vector{CpuForm::baseline};
+  EXPECT_EQ(runnable_cpu_forms(), expected);
+  if (std::getenv("KELM_CPU") != nullptr) GTEST_SKIP() << "KELM_CPU narrows the chosen form";
+  EXPECT_EQ(chosen_cpu_form(), fast_pext ? CpuForm::pext
+                               : avx2    ? CpuForm::avx2
+                                         : CpuForm::baseline);
+}
+#endif
 
 }  // namespace
