@@ -10,6 +10,7 @@
 #include "run/count.h"
 #include "run/parallel.h"
 #include "run/thread_budget.h"
+#include "solver/count_order.h"
 #include "solver/progress.h"
 #include "solver/puzzle_search.h"
 #include "solver/stop.h"
@@ -214,13 +215,20 @@ uint64_t count_puzzle(const Puzzle& puzzle, int32_t threads, std::ostream* lines
                                        : count_solutions(table.get(), lines);
     return static_cast<uint64_t>(count);
   }
-  if (threads != 0)
-    return lines == nullptr ? count_split(*tables, threads)
-                            : count_parallel(*tables, threads, lines);
   if (lines == nullptr) {
-    run_progress().planned.fetch_add(puzzle_count_work(*tables, -1), std::memory_order_relaxed);
-    return count_puzzle_solutions(*tables, -1);
+    // Nothing is listed, so the count may search the shape turned into an order of its own.
+    std::vector<Cube> turned = puzzle.cells;
+    const auto counted =
+        turn_for_count(turned)
+            ? make_puzzle_tables(Puzzle{PieceListHolder(copy_piece_list(puzzle.pieces.get())),
+                                        std::move(turned), puzzle.mirror})
+            : nullptr;
+    const PuzzleTables& searched = counted ? *counted : *tables;
+    if (threads != 0) return count_split(searched, threads);
+    run_progress().planned.fetch_add(puzzle_count_work(searched, -1), std::memory_order_relaxed);
+    return count_puzzle_solutions(searched, -1);
   }
+  if (threads != 0) return count_parallel(*tables, threads, lines);
   Lines listed{*tables, lines};
   list_puzzle_solutions(*tables, -1, write_line, &listed);
   return listed.count;

@@ -254,9 +254,8 @@ void count_branches(Counter& s, Cells occupied, int32_t depth) {
     }
   }
   if (best_fits == 0) return;
-  if (best != first &&
-      fits_in(s, occupied, t.window_begin(first, occupied), t.window_end(first, occupied)) >=
-          best_fits) {
+  if (best != first && fits_in(s, occupied, t.window_begin(first, occupied),
+                               t.window_end(first, occupied)) >= best_fits) {
     const FilledPiece* end = t.pair_end(best, best_neighbour);
     for (const FilledPiece* f = t.pair_begin(best, best_neighbour); f != end; ++f) {
       if ((f->cells & occupied) == 0 && is_free(s, f->kind))
