@@ -244,7 +244,7 @@ void count_branches(Counter& s, Cells occupied, int32_t depth) {
   for (int32_t n = 0; n < DEAD_END_CANDIDATES && candidates != 0 && best_fits > 1; ++n) {
     const int32_t cell = std::countr_zero(candidates);
     candidates &= candidates - 1;
-    const int32_t neighbour = std::countr_zero(neighbour_cells(t, Cells{1} << cell) & empty);
+    const int32_t neighbour = std::countr_zero(near(t, Cells{1} << cell) & empty);
     const int32_t fits =
         fits_in(s, occupied, t.pair_begin(cell, neighbour), t.pair_end(cell, neighbour));
     if (fits < best_fits) {
