@@ -15,6 +15,8 @@ constexpr int32_t STOP_CHECK_DEPTH = 4;
 constexpr int32_t DEAD_END_CANDIDATES = 3;
 // The most levels of count_next a parallel count is split below its roots.
 constexpr int32_t MAX_SPLIT_LEVELS = 3;
+// The most fits of a cell that the counting search picks out before it branches over them.
+constexpr int32_t FEW_FITS = 16;
 
 Cells piece_bit(int32_t piece) {
   return Cells{1} << piece;
@@ -213,6 +215,27 @@ void count_with(Counter& s, Cells occupied, int32_t depth, int32_t kind, Cells c
   give_back(s, kind);
 }
 
+// Counts below every fit of a free kind in the list, `fits` of them. Where they are few, they are
+// picked out first without a branch per placement, so that the loop over them mispredicts once.
+void branch_over(Counter& s, Cells occupied, int32_t depth, const FilledPiece* list,
+                 const FilledPiece* end, int32_t fits) {
+  if (fits > FEW_FITS) {
+    for (const FilledPiece* f = list; f != end; ++f)
+      if ((f->cells & occupied) == 0 && is_free(s, f->kind))
+        count_with(s, occupied, depth, f->kind, f->cells);
+    return;
+  }
+  // One slot more than the fits, for the stores of the placements that do not fit.
+  const FilledPiece* picked[FEW_FITS + 1];
+  int32_t n = 0;
+  for (const FilledPiece* f = list; f != end; ++f) {
+    picked[n] = f;
+    n += static_cast<int32_t>(((f->cells & occupied) == 0) & is_free(s, f->kind));
+  }
+  // Every placement free before the first count_with is free at each, which gives back all.
+  for (int32_t i = 0; i < n; ++i) count_with(s, occupied, depth, picked[i]->kind, picked[i]->cells);
+}
+
 // On entry filled[0, depth) are placed, covering `occupied` but for the wall, and the free kinds
 // and their remaining counts say what is left; both are as they were on return.
 void count_branches(Counter& s, Cells occupied, int32_t depth) {
@@ -254,20 +277,14 @@ void count_branches(Counter& s, Cells occupied, int32_t depth) {
     }
   }
   if (best_fits == 0) return;
-  if (best != first && fits_in(s, occupied, t.window_begin(first, occupied),
-                               t.window_end(first, occupied)) >= best_fits) {
-    const FilledPiece* end = t.pair_end(best, best_neighbour);
-    for (const FilledPiece* f = t.pair_begin(best, best_neighbour); f != end; ++f) {
-      if ((f->cells & occupied) == 0 && is_free(s, f->kind))
-        count_with(s, occupied, depth, f->kind, f->cells);
-    }
-    return;
-  }
+  const FilledPiece* list = t.window_begin(first, occupied);
   const FilledPiece* end = t.window_end(first, occupied);
-  for (const FilledPiece* f = t.window_begin(first, occupied); f != end; ++f) {
-    if ((f->cells & occupied) == 0 && is_free(s, f->kind))
-      count_with(s, occupied, depth, f->kind, f->cells);
+  const int32_t first_fits = fits_in(s, occupied, list, end);
+  if (first_fits >= best_fits) {
+    list = t.pair_begin(best, best_neighbour);
+    end = t.pair_end(best, best_neighbour);
   }
+  branch_over(s, occupied, depth, list, end, std::min(first_fits, best_fits));
 }
 
 // Adds the classes below the node to the count.
