@@ -73,7 +73,9 @@ struct Counter {
   uint64_t count = 0;
   Cells free_kinds = 0;
   int32_t remaining[MAX_PUZZLE_PIECES] = {};
-  // Whether the empty cells at each depth of the path are one face-connected region.
+  // At each depth of the path: the empty cells left, and whether they are one face-connected
+  // region.
+  int32_t empty_cells[MAX_PUZZLE_PIECES + 1] = {};
   bool one_region[MAX_PUZZLE_PIECES + 1] = {};
   // The region cuts may look only at the placed piece's region (see can_fill_after), and the
   // pieces all have the same size.
@@ -171,8 +173,8 @@ inline Cells near(const PuzzleTables& t, Cells set) {
 // size and the piece's are multiples of it) and, where the region was all of the empty cells,
 // when what the other parts leave of them is fillable. The neighbours are most often joined
 // within a few steps of the piece, where a flood fill of all the empty cells crosses the board.
-// Sets whether the empty cells of the child are one region.
-bool can_fill_after(const Counter& s, Cells occupied, Cells cells, bool one_region,
+// `left` is the number of empty cells of the child. Sets whether they are one region.
+bool can_fill_after(const Counter& s, Cells occupied, Cells cells, int32_t left, bool one_region,
                     bool& child_one_region) {
   const PuzzleTables& t = s.t;
   child_one_region = false;
@@ -183,7 +185,7 @@ bool can_fill_after(const Counter& s, Cells occupied, Cells cells, bool one_regi
   bool split = false;
   // What the parts leave of the empty cells, where its size says anything.
   const bool sized = one_region && !s.one_size;
-  int32_t rest = sized ? std::popcount(empty) : 0;
+  int32_t rest = left;
   for (;;) {
     Cells region = todo & (~todo + 1);
     Cells grown = region;
@@ -207,10 +209,12 @@ bool can_fill_after(const Counter& s, Cells occupied, Cells cells, bool one_regi
 // Places the piece and counts below it, when the child's regions can be filled.
 void count_with(Counter& s, Cells occupied, int32_t depth, int32_t kind, Cells cells) {
   bool child_one_region = false;
-  if (!can_fill_after(s, occupied, cells, s.one_region[depth], child_one_region)) return;
+  const int32_t left = s.empty_cells[depth] - s.t.kind_size[static_cast<std::size_t>(kind)];
+  if (!can_fill_after(s, occupied, cells, left, s.one_region[depth], child_one_region)) return;
   take(s, kind);
   s.filled[depth] = {kind, cells};
   s.one_region[depth + 1] = child_one_region;
+  s.empty_cells[depth + 1] = left;
   count_next(s, occupied | cells, depth + 1);
   give_back(s, kind);
 }
@@ -355,6 +359,7 @@ void for_each_root(Counter& s, int32_t first_piece, Visit visit) {
 // count_next at a node that no count_with led to.
 void count_from(Counter& s, Cells occupied, int32_t depth) {
   s.one_region[depth] = is_one_region(s.t, occupied);
+  s.empty_cells[depth] = std::popcount(~occupied);
   count_next(s, occupied, depth);
 }
 
