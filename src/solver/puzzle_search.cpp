@@ -219,25 +219,17 @@ void count_with(Counter& s, Cells occupied, int32_t depth, int32_t kind, Cells c
   give_back(s, kind);
 }
 
-// Counts below every fit of a free kind in the list, `fits` of them. Where they are few, they are
-// picked out first without a branch per placement, so that the loop over them mispredicts once.
-void branch_over(Counter& s, Cells occupied, int32_t depth, const FilledPiece* list,
-                 const FilledPiece* end, int32_t fits) {
-  if (fits > FEW_FITS) {
-    for (const FilledPiece* f = list; f != end; ++f)
-      if ((f->cells & occupied) == 0 && is_free(s, f->kind))
-        count_with(s, occupied, depth, f->kind, f->cells);
-    return;
-  }
-  // One slot more than the fits, for the stores of the placements that do not fit.
-  const FilledPiece* picked[FEW_FITS + 1];
+// The fits of free kinds in a list, picked out without a branch per placement as fits_in counts
+// them: picked[0, n) holds them where n, the answer, is at most FEW_FITS (picked has room for one
+// more, the slot that placements which do not fit are stored in).
+int32_t pick_fits(const Counter& s, Cells occupied, const FilledPiece* f, const FilledPiece* end,
+                  const FilledPiece** picked) {
   int32_t n = 0;
-  for (const FilledPiece* f = list; f != end; ++f) {
-    picked[n] = f;
+  for (; f != end; ++f) {
+    picked[std::min(n, FEW_FITS)] = f;
     n += static_cast<int32_t>(((f->cells & occupied) == 0) & is_free(s, f->kind));
   }
-  // Every placement free before the first count_with is free at each, which gives back all.
-  for (int32_t i = 0; i < n; ++i) count_with(s, occupied, depth, picked[i]->kind, picked[i]->cells);
+  return n;
 }
 
 // On entry filled[0, depth) are placed, covering `occupied` but for the wall, and the free kinds
@@ -283,12 +275,23 @@ void count_branches(Counter& s, Cells occupied, int32_t depth) {
   if (best_fits == 0) return;
   const FilledPiece* list = t.window_begin(first, occupied);
   const FilledPiece* end = t.window_end(first, occupied);
-  const int32_t first_fits = fits_in(s, occupied, list, end);
-  if (first_fits >= best_fits) {
+  const FilledPiece* picked[FEW_FITS + 1];
+  int32_t fits = pick_fits(s, occupied, list, end, picked);
+  if (fits >= best_fits) {
     list = t.pair_begin(best, best_neighbour);
     end = t.pair_end(best, best_neighbour);
+    fits = pick_fits(s, occupied, list, end, picked);
   }
-  branch_over(s, occupied, depth, list, end, std::min(first_fits, best_fits));
+  // Few fits are branched over from `picked`, so that the loop mispredicts once. Every placement
+  // free before the first count_with is free at each, since each gives back what it takes.
+  if (fits <= FEW_FITS) {
+    for (int32_t i = 0; i < fits; ++i)
+      count_with(s, occupied, depth, picked[i]->kind, picked[i]->cells);
+    return;
+  }
+  for (const FilledPiece* f = list; f != end; ++f)
+    if ((f->cells & occupied) == 0 && is_free(s, f->kind))
+      count_with(s, occupied, depth, f->kind, f->cells);
 }
 
 // Adds the classes below the node to the count.
