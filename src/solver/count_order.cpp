@@ -11,7 +11,7 @@ bool turn_for_count(std::vector<Cube>& cells) {
     size[1] = std::max(size[1], c.y + 1);
     size[2] = std::max(size[2], c.z + 1);
   }
-  if (size[2] <= size[0] && size[0] <= size[1]) return false;
+  if (size[1] >= size[0] && size[1] >= size[2]) return false;
   // by_size: the axes from the shortest to the longest; the new x, y and z are the old axes
   // by_size[1], [2] and [0].
   std::array<int32_t, 3> by_size{0, 1, 2};

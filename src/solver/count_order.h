@@ -8,10 +8,12 @@
 // order of its own since it lists nothing.
 //
 // The counting search fills the first empty cell in scan order (x fastest, then y, then z) most
-// of the time, and it meets fewest dead ends when a layer is filled row by row along its shorter
-// side before the next: measured on the pentomino boxes, the axis of middle length as x, the
-// longest as y and the shortest as z is the fastest of the six orders (6x10x1 against 10x6x1,
-// 5x6x2 against 2x5x6).
+// of the time, and it meets fewest dead ends when the longest axis is y: measured on the
+// pentomino boxes, 6x10x1 counts in 0.6 of the time of 10x6x1, 5x6x2 in 0.84 of the
+// instructions of 2x5x6, 3x10x2 in 0.85 of the time of 2x3x10. A shape whose y is the longest
+// axis (or one of them) keeps its order: which of the other two is better first varies with
+// the pieces (the tetracubes count 2x4x4 in 0.68 of the instructions of 4x4x2). Any other is
+// turned so that the axis of middle length is x, the longest y and the shortest z.
 //
 // The turn is a rotation (an odd permutation of the axes is followed by a reflection of the new
 // z axis), so it carries the solutions of the shape onto those of the turned one and the
@@ -19,5 +21,5 @@
 // without mirror images.
 
 // Turns `cells` (a puzzle's cells: coordinates from 0, in scan order) into the counting search's
-// order and answers true, or answers false and leaves them as they are where that order is theirs.
+// order and answers true, or answers false and leaves them as they are where they keep theirs.
 bool turn_for_count(std::vector<Cube>& cells);

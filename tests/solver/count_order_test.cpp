@@ -20,14 +20,14 @@ bool same_cells(const std::vector<Cube>& a, const std::vector<Cube>& b) {
   return true;
 }
 
-TEST(TurnForCount, PutsTheMiddleAxisFirstAndTheShortestLast) {
+TEST(TurnForCount, MakesTheLongestAxisYTheMiddleXAndTheShortestZ) {
   struct Turn {
     int32_t from[3];
     int32_t to[3];
   };
   const Turn turns[] = {
       {{10, 6, 1}, {6, 10, 1}}, {{1, 6, 10}, {6, 10, 1}}, {{2, 5, 6}, {5, 6, 2}},
-      {{6, 5, 2}, {5, 6, 2}},   {{2, 4, 4}, {4, 4, 2}},   {{8, 2, 2}, {2, 8, 2}},
+      {{6, 5, 2}, {5, 6, 2}},   {{2, 2, 8}, {2, 8, 2}},   {{8, 2, 2}, {2, 8, 2}},
   };
   for (const Turn& t : turns) {
     SCOPED_TRACE(testing::Message() << t.from[0] << "x" << t.from[1] << "x" << t.from[2]);
@@ -37,9 +37,9 @@ TEST(TurnForCount, PutsTheMiddleAxisFirstAndTheShortestLast) {
   }
 }
 
-TEST(TurnForCount, LeavesAShapeInItsOrderAsItIs) {
+TEST(TurnForCount, LeavesAShapeWhoseLongestAxisIsYAsItIs) {
   for (const std::vector<Cube>& box :
-       {box_of(6, 10, 1), box_of(4, 4, 4), box_of(3, 4, 2), box_of(1, 1, 1)}) {
+       {box_of(6, 10, 1), box_of(4, 4, 4), box_of(2, 4, 4), box_of(3, 4, 2), box_of(1, 1, 1)}) {
     std::vector<Cube> cells = box;
     EXPECT_FALSE(turn_for_count(cells));
     EXPECT_TRUE(same_cells(cells, box));
