@@ -27,7 +27,7 @@ TEST(TurnForCount, MakesTheLongestAxisYTheMiddleXAndTheShortestZ) {
   };
   const Turn turns[] = {
       {{10, 6, 1}, {6, 10, 1}}, {{1, 6, 10}, {6, 10, 1}}, {{2, 5, 6}, {5, 6, 2}},
-      {{6, 5, 2}, {5, 6, 2}},   {{2, 2, 8}, {2, 8, 2}},   {{8, 2, 2}, {2, 8, 2}},
+      {{6, 5, 2}, {5, 6, 2}},   {{2, 3, 10}, {3, 10, 2}}, {{5, 2, 6}, {5, 6, 2}},
   };
   for (const Turn& t : turns) {
     SCOPED_TRACE(testing::Message() << t.from[0] << "x" << t.from[1] << "x" << t.from[2]);
@@ -37,9 +37,9 @@ TEST(TurnForCount, MakesTheLongestAxisYTheMiddleXAndTheShortestZ) {
   }
 }
 
-TEST(TurnForCount, LeavesAShapeWhoseLongestAxisIsYAsItIs) {
-  for (const std::vector<Cube>& box :
-       {box_of(6, 10, 1), box_of(4, 4, 4), box_of(2, 4, 4), box_of(3, 4, 2), box_of(1, 1, 1)}) {
+TEST(TurnForCount, LeavesAShapeWithTheLongestYOrTheMiddleXAsItIs) {
+  for (const std::vector<Cube>& box : {box_of(6, 10, 1), box_of(4, 4, 4), box_of(2, 4, 4),
+                                       box_of(3, 4, 2), box_of(2, 2, 8), box_of(1, 1, 1)}) {
     std::vector<Cube> cells = box;
     EXPECT_FALSE(turn_for_count(cells));
     EXPECT_TRUE(same_cells(cells, box));
