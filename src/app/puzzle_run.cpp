@@ -10,6 +10,7 @@
 #include "run/count.h"
 #include "run/parallel.h"
 #include "run/thread_budget.h"
+#include "solver/count_order.h"
 #include "solver/progress.h"
 #include "solver/puzzle_search.h"
 #include "solver/stop.h"
@@ -204,9 +205,25 @@ void list_for_files(const void* context, CellBoardSink emit, void* sink) {
   list_puzzle_solutions(tables, -1, hand_on_board, &listing);
 }
 
+// The count without lines, on the general engine's tables.
+uint64_t count_classes(const PuzzleTables& tables, int32_t threads) {
+  if (threads != 0) return count_split(tables, threads);
+  run_progress().planned.fetch_add(puzzle_count_work(tables, -1), std::memory_order_relaxed);
+  return count_puzzle_solutions(tables, -1);
+}
+
 }  // namespace
 
 uint64_t count_puzzle(const Puzzle& puzzle, int32_t threads, std::ostream* lines) {
+  // Nothing listed, the count may search the shape turned into an order of its own; the built-in
+  // pieces in the built-in box keep their own searches, whatever the turn.
+  std::vector<Cube> turned = puzzle.cells;
+  if (lines == nullptr && !(is_builtin_box(puzzle.cells) && is_builtin_set(puzzle.pieces.get())) &&
+      turn_for_count(turned))
+    return count_classes(
+        *make_puzzle_tables(Puzzle{PieceListHolder(copy_piece_list(puzzle.pieces.get())),
+                                   std::move(turned), puzzle.mirror}),
+        threads);
   const auto tables = make_puzzle_tables(puzzle);
   if (is_builtin(puzzle, *tables)) {
     const OrientationTableHolder table(make_orientation_table(puzzle.pieces.get()));
@@ -214,13 +231,8 @@ uint64_t count_puzzle(const Puzzle& puzzle, int32_t threads, std::ostream* lines
                                        : count_solutions(table.get(), lines);
     return static_cast<uint64_t>(count);
   }
-  if (threads != 0)
-    return lines == nullptr ? count_split(*tables, threads)
-                            : count_parallel(*tables, threads, lines);
-  if (lines == nullptr) {
-    run_progress().planned.fetch_add(puzzle_count_work(*tables, -1), std::memory_order_relaxed);
-    return count_puzzle_solutions(*tables, -1);
-  }
+  if (lines == nullptr) return count_classes(*tables, threads);
+  if (threads != 0) return count_parallel(*tables, threads, lines);
   Lines listed{*tables, lines};
   list_puzzle_solutions(*tables, -1, write_line, &listed);
   return listed.count;

@@ -15,6 +15,8 @@ constexpr int32_t STOP_CHECK_DEPTH = 4;
 constexpr int32_t DEAD_END_CANDIDATES = 3;
 // The most levels of count_next a parallel count is split below its roots.
 constexpr int32_t MAX_SPLIT_LEVELS = 3;
+// The most fits of a cell that the counting search picks out before it branches over them.
+constexpr int32_t FEW_FITS = 16;
 
 Cells piece_bit(int32_t piece) {
   return Cells{1} << piece;
@@ -71,6 +73,14 @@ struct Counter {
   uint64_t count = 0;
   Cells free_kinds = 0;
   int32_t remaining[MAX_PUZZLE_PIECES] = {};
+  // At each depth of the path: the empty cells left, and whether they are one face-connected
+  // region.
+  int32_t empty_cells[MAX_PUZZLE_PIECES + 1] = {};
+  bool one_region[MAX_PUZZLE_PIECES + 1] = {};
+  // The region cuts may look only at the placed piece's region (see can_fill_after), and the
+  // pieces all have the same size.
+  bool local_cuts = false;
+  bool one_size = false;
   FilledPiece filled[MAX_PUZZLE_PIECES] = {};
   // When splitting a count: the depth at which count_next records its path as a part instead of
   // searching on (-1: never), the parts met so far, and where to store them (null: only count).
@@ -84,6 +94,15 @@ void record_part(Counter& s, int32_t depth) {
   if (s.parts == nullptr) return;
   s.parts->paths.insert(s.parts->paths.end(), s.filled, s.filled + depth);
   s.parts->ends.push_back(s.parts->paths.size());
+}
+
+// A piece of the kind placed, and taken back.
+void take(Counter& s, int32_t kind) {
+  if (--s.remaining[kind] == 0) s.free_kinds &= ~piece_bit(kind);
+}
+
+void give_back(Counter& s, int32_t kind) {
+  if (s.remaining[kind]++ == 0) s.free_kinds |= piece_bit(kind);
 }
 
 void count_found(Counter& s) {
@@ -113,43 +132,109 @@ Cells dead_end_cells(const PuzzleTables& t, Cells empty) {
   return empty & ones & ~twos;
 }
 
-// The fitting placements of free kinds over a cell whose only empty neighbour is `neighbour`,
-// counting no further than `limit`.
-int32_t fits_at(const Counter& s, Cells occupied, int32_t cell, int32_t neighbour, int32_t limit) {
+// The fitting placements of free kinds in a list. Counted without a branch per placement, whose
+// outcome no predictor guesses: the whole list costs less than the mispredictions of a part.
+int32_t fits_in(const Counter& s, Cells occupied, const FilledPiece* f, const FilledPiece* end) {
   int32_t fits = 0;
-  const FilledPiece* end = s.t.pair_end(cell, neighbour);
-  for (const FilledPiece* f = s.t.pair_begin(cell, neighbour); f != end; ++f)
-    if ((f->cells & occupied) == 0 && is_free(s, f->kind) && ++fits >= limit) return fits;
-  return fits;
-}
-
-// The same for the placements whose first cube lies on the cell, the first empty one.
-int32_t anchored_fits_at(const Counter& s, Cells occupied, int32_t cell, int32_t limit) {
-  int32_t fits = 0;
-  const FilledPiece* end = s.t.window_end(cell, occupied);
-  for (const FilledPiece* f = s.t.window_begin(cell, occupied); f != end; ++f)
-    if ((f->cells & occupied) == 0 && is_free(s, f->kind) && ++fits >= limit) return fits;
+  for (; f != end; ++f)
+    fits += static_cast<int32_t>(((f->cells & occupied) == 0) & is_free(s, f->kind));
   return fits;
 }
 
 void count_next(Counter& s, Cells occupied, int32_t depth);
 
+// Whether the empty cells are one region.
+bool is_one_region(const PuzzleTables& t, Cells occupied) {
+  const Cells empty = ~occupied;
+  Cells region = empty & (~empty + 1);
+  for (;;) {
+    const Cells grown = (region | neighbour_cells(t, region)) & empty;
+    if (grown == region) return region == empty;
+    region = grown;
+  }
+}
+
+// The face neighbours of a set of cell bits, as neighbour_cells, with the shifts of the box layout
+// in line.
+inline Cells near(const PuzzleTables& t, Cells set) {
+  if (!t.box_layout) return neighbour_cells(t, set);
+  return (((set >> 1) & t.not_last_x) | ((set << 1) & t.not_first_x) |
+          ((set >> t.step_y) & t.not_last_y) | ((set << t.step_y) & t.not_first_y) |
+          (set >> t.step_z) | (set << t.step_z)) &
+         ~t.wall;
+}
+
+// The region cuts of a child: false when placing `cells` at the node leaves empty cells that can
+// never be filled. Every region of the node's empty cells passed them, so only the one the piece
+// lies in can fail, and each part it falls into touches the piece. So the parts are grown from
+// the empty neighbours of the piece, each until it stops growing (a whole part, which must be
+// fillable) or joins all the neighbours not yet in a part: that last part is the rest of the
+// region, whose size a set of the pieces makes up when all pieces have one size (the region's
+// size and the piece's are multiples of it) and, where the region was all of the empty cells,
+// when what the other parts leave of them is fillable. The neighbours are most often joined
+// within a few steps of the piece, where a flood fill of all the empty cells crosses the board.
+// `left` is the number of empty cells of the child. Sets whether they are one region.
+bool can_fill_after(const Counter& s, Cells occupied, Cells cells, int32_t left, bool one_region,
+                    bool& child_one_region) {
+  const PuzzleTables& t = s.t;
+  child_one_region = false;
+  if (!s.local_cuts) return regions_can_fill(t, occupied | cells);
+  const Cells empty = ~(occupied | cells);
+  Cells todo = near(t, cells) & empty;
+  if (todo == 0) return one_region || regions_can_fill(t, occupied | cells);
+  bool split = false;
+  // What the parts leave of the empty cells, where its size says anything.
+  const bool sized = one_region && !s.one_size;
+  int32_t rest = left;
+  for (;;) {
+    Cells region = todo & (~todo + 1);
+    Cells grown = region;
+    for (;;) {
+      grown = (region | near(t, region)) & empty;
+      if ((todo & ~grown) == 0 || grown == region) break;
+      region = grown;
+    }
+    if ((todo & ~grown) == 0) break;
+    const int32_t size = std::popcount(grown);
+    if (!t.fillable[static_cast<std::size_t>(size)]) return false;
+    rest -= size;
+    todo &= ~grown;
+    split = true;
+  }
+  child_one_region = one_region && !split;
+  if (sized) return t.fillable[static_cast<std::size_t>(rest)];
+  return one_region || s.one_size || regions_can_fill(t, occupied | cells);
+}
+
+// Places the piece and counts below it, when the child's regions can be filled.
 void count_with(Counter& s, Cells occupied, int32_t depth, int32_t kind, Cells cells) {
-  const auto k = static_cast<std::size_t>(kind);
-  if (--s.remaining[k] == 0) s.free_kinds &= ~piece_bit(kind);
+  bool child_one_region = false;
+  const int32_t left = s.empty_cells[depth] - s.t.kind_size[static_cast<std::size_t>(kind)];
+  if (!can_fill_after(s, occupied, cells, left, s.one_region[depth], child_one_region)) return;
+  take(s, kind);
   s.filled[depth] = {kind, cells};
+  s.one_region[depth + 1] = child_one_region;
+  s.empty_cells[depth + 1] = left;
   count_next(s, occupied | cells, depth + 1);
-  if (s.remaining[k]++ == 0) s.free_kinds |= piece_bit(kind);
+  give_back(s, kind);
+}
+
+// The fits of free kinds in a list, picked out without a branch per placement as fits_in counts
+// them: picked[0, n) holds them where n, the answer, is at most FEW_FITS (picked has room for one
+// more, the slot that placements which do not fit are stored in).
+int32_t pick_fits(const Counter& s, Cells occupied, const FilledPiece* f, const FilledPiece* end,
+                  const FilledPiece** picked) {
+  int32_t n = 0;
+  for (; f != end; ++f) {
+    picked[std::min(n, FEW_FITS)] = f;
+    n += static_cast<int32_t>(((f->cells & occupied) == 0) & is_free(s, f->kind));
+  }
+  return n;
 }
 
 // On entry filled[0, depth) are placed, covering `occupied` but for the wall, and the free kinds
 // and their remaining counts say what is left; both are as they were on return.
-void count_next(Counter& s, Cells occupied, int32_t depth) {
-  if (depth == s.split_depth) {
-    record_part(s, depth);
-    return;
-  }
-  if (depth < STOP_CHECK_DEPTH && stop_requested()) return;
+void count_branches(Counter& s, Cells occupied, int32_t depth) {
   const PuzzleTables& t = s.t;
   const Cells empty = ~occupied;
   if (depth + 1 == t.piece_count) {
@@ -178,8 +263,9 @@ void count_next(Counter& s, Cells occupied, int32_t depth) {
   for (int32_t n = 0; n < DEAD_END_CANDIDATES && candidates != 0 && best_fits > 1; ++n) {
     const int32_t cell = std::countr_zero(candidates);
     candidates &= candidates - 1;
-    const int32_t neighbour = std::countr_zero(neighbour_cells(t, Cells{1} << cell) & empty);
-    const int32_t fits = fits_at(s, occupied, cell, neighbour, best_fits);
+    const int32_t neighbour = std::countr_zero(near(t, Cells{1} << cell) & empty);
+    const int32_t fits =
+        fits_in(s, occupied, t.pair_begin(cell, neighbour), t.pair_end(cell, neighbour));
     if (fits < best_fits) {
       best = cell;
       best_neighbour = neighbour;
@@ -187,23 +273,35 @@ void count_next(Counter& s, Cells occupied, int32_t depth) {
     }
   }
   if (best_fits == 0) return;
-  if (best != first && anchored_fits_at(s, occupied, first, best_fits) >= best_fits) {
-    const FilledPiece* end = t.pair_end(best, best_neighbour);
-    for (const FilledPiece* f = t.pair_begin(best, best_neighbour); f != end; ++f) {
-      if ((f->cells & occupied) != 0 || !is_free(s, f->kind) ||
-          !regions_can_fill(t, occupied | f->cells))
-        continue;
-      count_with(s, occupied, depth, f->kind, f->cells);
-    }
+  const FilledPiece* list = t.window_begin(first, occupied);
+  const FilledPiece* end = t.window_end(first, occupied);
+  const FilledPiece* picked[FEW_FITS + 1];
+  int32_t fits = pick_fits(s, occupied, list, end, picked);
+  if (fits >= best_fits) {
+    list = t.pair_begin(best, best_neighbour);
+    end = t.pair_end(best, best_neighbour);
+    fits = pick_fits(s, occupied, list, end, picked);
+  }
+  // Few fits are branched over from `picked`, so that the loop mispredicts once. Every placement
+  // free before the first count_with is free at each, since each gives back what it takes.
+  if (fits <= FEW_FITS) {
+    for (int32_t i = 0; i < fits; ++i)
+      count_with(s, occupied, depth, picked[i]->kind, picked[i]->cells);
     return;
   }
-  const FilledPiece* end = t.window_end(first, occupied);
-  for (const FilledPiece* f = t.window_begin(first, occupied); f != end; ++f) {
-    if ((f->cells & occupied) != 0 || !is_free(s, f->kind) ||
-        !regions_can_fill(t, occupied | f->cells))
-      continue;
-    count_with(s, occupied, depth, f->kind, f->cells);
+  for (const FilledPiece* f = list; f != end; ++f)
+    if ((f->cells & occupied) == 0 && is_free(s, f->kind))
+      count_with(s, occupied, depth, f->kind, f->cells);
+}
+
+// Adds the classes below the node to the count.
+void count_next(Counter& s, Cells occupied, int32_t depth) {
+  if (depth == s.split_depth) {
+    record_part(s, depth);
+    return;
   }
+  if (depth < STOP_CHECK_DEPTH && stop_requested()) return;
+  count_branches(s, occupied, depth);
 }
 
 // The root of a count: the first piece's placements on the first cell (for first_piece >= 0),
@@ -211,6 +309,8 @@ void count_next(Counter& s, Cells occupied, int32_t depth) {
 template <typename Visit>
 void for_each_root(Counter& s, int32_t first_piece, Visit visit) {
   const PuzzleTables& t = s.t;
+  // Every node of the count below passed the region cuts (see can_fill_after), the bare shape too.
+  if (!regions_can_fill(t, t.wall)) return;
   // Every searched placement of a singleton kind that is still free, then `next`.
   const auto place_kind = [&s, &t](int32_t k, Cells occupied, int32_t depth, const auto& next) {
     if (k < 0 || s.remaining[k] == 0) {
@@ -222,12 +322,10 @@ void for_each_root(Counter& s, int32_t first_piece, Visit visit) {
       for (const PuzzleFit* f = t.fits_begin(bit, piece); f != t.fits_end(bit, piece); ++f) {
         const Cells cells = f->cells;
         if ((cells & occupied) != 0 || !regions_can_fill(t, occupied | cells)) continue;
-        --s.remaining[k];
-        s.free_kinds &= ~piece_bit(k);
+        take(s, k);
         s.filled[depth] = {k, cells};
         next(occupied | cells, depth + 1);
-        ++s.remaining[k];
-        s.free_kinds |= piece_bit(k);
+        give_back(s, k);
       }
   };
   const int32_t chosen_kind = t.chosen < 0 ? -1 : t.kind_of[static_cast<std::size_t>(t.chosen)];
@@ -254,11 +352,18 @@ void for_each_root(Counter& s, int32_t first_piece, Visit visit) {
   for (const PuzzleFit* f = t.fits_begin(cell, first_piece); f != t.fits_end(cell, first_piece);
        ++f) {
     if (t.piece_count > 1 && !regions_can_fill(t, t.wall | f->cells)) continue;
-    if (--s.remaining[static_cast<std::size_t>(k)] == 0) s.free_kinds &= ~piece_bit(k);
+    take(s, k);
     s.filled[0] = {k, f->cells};
     then_chosen(t.wall | f->cells, 1);
-    if (s.remaining[static_cast<std::size_t>(k)]++ == 0) s.free_kinds |= piece_bit(k);
+    give_back(s, k);
   }
+}
+
+// count_next at a node that no count_with led to.
+void count_from(Counter& s, Cells occupied, int32_t depth) {
+  s.one_region[depth] = is_one_region(s.t, occupied);
+  s.empty_cells[depth] = std::popcount(~occupied);
+  count_next(s, occupied, depth);
 }
 
 Counter make_counter(const PuzzleTables& t) {
@@ -267,6 +372,9 @@ Counter make_counter(const PuzzleTables& t) {
     s.remaining[k] = t.kind_count[static_cast<std::size_t>(k)];
     s.free_kinds |= piece_bit(k);
   }
+  s.local_cuts = t.cut_isolated;
+  s.one_size = std::all_of(t.kind_size.begin(), t.kind_size.end(),
+                           [&t](int32_t size) { return size == t.kind_size[0]; });
   return s;
 }
 
@@ -287,7 +395,7 @@ uint64_t count_puzzle_solutions(const PuzzleTables& tables, int32_t first_piece)
     if (occupied == PuzzleTables::FULL_BOARD)
       count_found(s);
     else
-      count_next(s, occupied, depth);
+      count_from(s, occupied, depth);
     run_progress().done.fetch_add(1, std::memory_order_relaxed);
   });
   return s.count;
@@ -305,7 +413,7 @@ void split_count(Counter& s, int32_t extra) {
       return;
     }
     s.split_depth = std::min(depth + extra, last);
-    count_next(s, occupied, depth);
+    count_from(s, occupied, depth);
   });
 }
 
@@ -338,14 +446,14 @@ uint64_t count_puzzle_part(const PuzzleTables& tables, const PuzzleCountParts& p
   Cells occupied = tables.wall;
   for (int32_t d = 0; d < depth; ++d) {
     const FilledPiece& f = parts.paths[begin + static_cast<std::size_t>(d)];
-    if (--s.remaining[f.kind] == 0) s.free_kinds &= ~piece_bit(f.kind);
+    take(s, f.kind);
     s.filled[d] = f;
     occupied |= f.cells;
   }
   if (occupied == PuzzleTables::FULL_BOARD)
     count_found(s);
   else
-    count_next(s, occupied, depth);
+    count_from(s, occupied, depth);
   return s.count;
 }
 

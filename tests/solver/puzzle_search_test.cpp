@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "puzzle_support.h"
+#include "solver/count_order.h"
 
 namespace {
 
@@ -102,6 +103,13 @@ std::vector<Case> plain_cases() {
       {"a box with two holes",
        list_of({L_TROMINO, I_TROMINO, DOMINO, L_TROMINO, DOMINO, MONOMINO, DOMINO}),
        without(box_of(3, 3, 2), {Cube(1, 1, 0), Cube(1, 1, 1)}), true},
+      {"a block and a square apart, no piece of one cube",
+       list_of({L_TROMINO, DOMINO, L_TROMINO, DOMINO}),
+       shape_of(without(box_of(6, 2, 1), {Cube(3, 0, 0), Cube(3, 1, 0)})), false},
+      {"dominoes in three parts of a shape", list_of({DOMINO, DOMINO, DOMINO, DOMINO, DOMINO}),
+       shape_of(
+           without(box_of(7, 2, 1), {Cube(2, 0, 0), Cube(2, 1, 0), Cube(4, 0, 0), Cube(4, 1, 0)})),
+       false},
       {"two separate squares", list_of({DOMINO, L_TROMINO, DOMINO, MONOMINO}),
        shape_of(without(box_of(5, 2, 1), {Cube(2, 0, 0), Cube(2, 1, 0)})), false},
       {"a tripod wider than a box word",
@@ -146,6 +154,15 @@ void expect_plain_classes(const Puzzle& puzzle) {
     }
   }
   EXPECT_EQ(counted, plain.classes.size());
+
+  // The count of the shape turned into the counting search's own order.
+  std::vector<Cube> turned = puzzle.cells;
+  if (turn_for_count(turned)) {
+    const Puzzle turned_puzzle{PieceListHolder(copy_piece_list(puzzle.pieces.get())), turned,
+                               puzzle.mirror};
+    EXPECT_EQ(count_puzzle_solutions(*make_puzzle_tables(turned_puzzle), -1), plain.classes.size())
+        << "turned";
+  }
 
   // The parallel count's parts, cut at every depth from the roots to the last piece's level:
   // together they count every class once.
