@@ -39,7 +39,10 @@ least_address_space() {
 
 # dies_at_once WHAT COMMAND...: the command (a shell line that runs kelm, its standard output
 # dead) ends within a few seconds with status 2 and, on standard error, the one line
-# "kelm: standard output: <reason>".
+# "kelm: standard output: <reason>". A few seconds are far less than any whole search takes; a
+# sanitizer build, several times slower to its first line, gets ten.
+at_once_ms=3000
+ldd "$kelm" | grep -Eq 'lib(a|t)san' && at_once_ms=10000
 dies_at_once() {
   local what=$1
   shift
@@ -51,7 +54,7 @@ dies_at_once() {
   [ "$status" -eq 2 ] || fail "$what exited $status, not 2"
   [ "$(wc -l < "$work/err")" -eq 1 ] && grep -q '^kelm: standard output: ' "$work/err" ||
     fail "$what said: $(head -c 300 "$work/err")"
-  [ $(((end - start) / 1000000)) -lt 3000 ] || fail "$what took $(((end - start) / 1000000)) ms"
+  [ $(((end - start) / 1000000)) -lt "$at_once_ms" ] || fail "$what took $(((end - start) / 1000000)) ms"
 }
 
 # nonblocking_pipe ARGS...: kelm's standard output is a non-blocking pipe of one page, read
