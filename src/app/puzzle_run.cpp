@@ -12,6 +12,7 @@
 #include "run/thread_budget.h"
 #include "solver/progress.h"
 #include "solver/puzzle_search.h"
+#include "solver/puzzle_sorted_search.h"
 #include "solver/stop.h"
 
 namespace {
@@ -201,7 +202,7 @@ void hand_on_board(const Placement* placements, const Cells* cells, void* contex
 void list_for_files(const void* context, CellBoardSink emit, void* sink) {
   const auto& tables = *static_cast<const PuzzleTables*>(context);
   FileListing listing{tables, emit, sink};
-  list_puzzle_solutions(tables, -1, hand_on_board, &listing);
+  sorted_list_puzzle_solutions(tables, -1, hand_on_board, &listing);
 }
 
 }  // namespace
@@ -222,7 +223,8 @@ uint64_t count_puzzle(const Puzzle& puzzle, int32_t threads, std::ostream* lines
     return count_puzzle_solutions(*tables, -1);
   }
   Lines listed{*tables, lines};
-  list_puzzle_solutions(*tables, -1, write_line, &listed);
+  run_progress().planned.fetch_add(sorted_puzzle_work(*tables, -1), std::memory_order_relaxed);
+  sorted_list_puzzle_solutions(*tables, -1, write_line, &listed);
   return listed.count;
 }
 
@@ -233,6 +235,7 @@ void write_puzzle_files(const Puzzle& puzzle, SolutionFiles& files) {
     write_solution_files(table.get(), files);
     return;
   }
+  run_progress().planned.fetch_add(sorted_puzzle_work(*tables, -1), std::memory_order_relaxed);
   write_cell_solution_files(tables->cells, tables->piece_count, list_for_files, tables.get(),
                             files);
 }

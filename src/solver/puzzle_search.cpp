@@ -77,6 +77,9 @@ struct Counter {
   int32_t split_depth = -1;
   std::size_t parts_met = 0;
   PuzzleCountParts* parts = nullptr;
+  // Where each counted filling goes as well, when listing (null: only count).
+  PuzzleFillingSink sink = nullptr;
+  void* sink_context = nullptr;
 };
 
 void record_part(Counter& s, int32_t depth) {
@@ -87,7 +90,9 @@ void record_part(Counter& s, int32_t depth) {
 }
 
 void count_found(Counter& s) {
-  if (!s.t.needs_test || least_of_class(s.t, s.filled)) ++s.count;
+  if (s.t.needs_test && !least_of_class(s.t, s.filled)) return;
+  ++s.count;
+  if (s.sink != nullptr) s.sink(s.filled, s.sink_context);
 }
 
 // Whether a piece of the kind is left: a bit of a register, where remaining[] is a load.
@@ -206,10 +211,11 @@ void count_next(Counter& s, Cells occupied, int32_t depth) {
   }
 }
 
-// The root of a count: the first piece's placements on the first cell (for first_piece >= 0),
-// then P's, each root branch reported to `visit(occupied, depth)` with the path in `filled`.
+// The lead of a count below `occupied` (depth pieces placed): P, if it is still free, in every
+// searched placement, then the constrained kinds still free one after another, each root branch
+// reported to `visit(occupied, depth)` with the path in `filled`.
 template <typename Visit>
-void for_each_root(Counter& s, int32_t first_piece, Visit visit) {
+void for_each_lead(Counter& s, Cells start, int32_t start_depth, Visit visit) {
   const PuzzleTables& t = s.t;
   // Every searched placement of a singleton kind that is still free, then `next`.
   const auto place_kind = [&s, &t](int32_t k, Cells occupied, int32_t depth, const auto& next) {
@@ -232,16 +238,24 @@ void for_each_root(Counter& s, int32_t first_piece, Visit visit) {
   };
   const int32_t chosen_kind = t.chosen < 0 ? -1 : t.kind_of[static_cast<std::size_t>(t.chosen)];
   // P, then the constrained kinds one after another, each level calling the next.
-  const auto then_chosen = [&](Cells occupied, int32_t depth) {
-    const auto level = [&](const auto& self, std::size_t j, Cells at, int32_t d) -> void {
-      if (j > t.constrained.size()) {
-        visit(at, d);
-        return;
-      }
-      const int32_t k = j == 0 ? chosen_kind : t.constrained[j - 1];
-      place_kind(k, at, d, [&](Cells after, int32_t deeper) { self(self, j + 1, after, deeper); });
-    };
-    level(level, 0, occupied, depth);
+  const auto level = [&](const auto& self, std::size_t j, Cells at, int32_t d) -> void {
+    if (j > t.constrained.size()) {
+      visit(at, d);
+      return;
+    }
+    const int32_t k = j == 0 ? chosen_kind : t.constrained[j - 1];
+    place_kind(k, at, d, [&](Cells after, int32_t deeper) { self(self, j + 1, after, deeper); });
+  };
+  level(level, 0, start, start_depth);
+}
+
+// The root of a count: the first piece's placements on the first cell (for first_piece >= 0),
+// then the lead, each root branch reported to `visit(occupied, depth)` with the path in `filled`.
+template <typename Visit>
+void for_each_root(Counter& s, int32_t first_piece, Visit visit) {
+  const PuzzleTables& t = s.t;
+  const auto then_chosen = [&s, &visit](Cells occupied, int32_t depth) {
+    for_each_lead(s, occupied, depth, visit);
   };
   if (first_piece < 0) {
     then_chosen(t.wall, 0);
@@ -330,22 +344,47 @@ PuzzleCountParts split_puzzle_count(const PuzzleTables& tables, std::size_t enou
   return parts;
 }
 
+namespace {
+
+// Puts the pieces of a path on the board as placed: returns the occupancy.
+Cells place_path(Counter& s, const FilledPiece* path, int32_t depth) {
+  Cells occupied = s.t.wall;
+  for (int32_t d = 0; d < depth; ++d) {
+    const FilledPiece& f = path[d];
+    if (--s.remaining[f.kind] == 0) s.free_kinds &= ~piece_bit(f.kind);
+    s.filled[d] = f;
+    occupied |= f.cells;
+  }
+  return occupied;
+}
+
+void search_below(Counter& s, Cells occupied, int32_t depth) {
+  if (occupied == PuzzleTables::FULL_BOARD)
+    count_found(s);
+  else
+    count_next(s, occupied, depth);
+}
+
+}  // namespace
+
 uint64_t count_puzzle_part(const PuzzleTables& tables, const PuzzleCountParts& parts,
                            std::size_t part) {
   Counter s = make_counter(tables);
   const std::size_t begin = part == 0 ? 0 : parts.ends[part - 1];
   const auto depth = static_cast<int32_t>(parts.ends[part] - begin);
-  Cells occupied = tables.wall;
-  for (int32_t d = 0; d < depth; ++d) {
-    const FilledPiece& f = parts.paths[begin + static_cast<std::size_t>(d)];
-    if (--s.remaining[f.kind] == 0) s.free_kinds &= ~piece_bit(f.kind);
-    s.filled[d] = f;
-    occupied |= f.cells;
-  }
-  if (occupied == PuzzleTables::FULL_BOARD)
-    count_found(s);
-  else
-    count_next(s, occupied, depth);
+  search_below(s, place_path(s, parts.paths.data() + begin, depth), depth);
+  return s.count;
+}
+
+uint64_t find_puzzle_fillings(const PuzzleTables& tables, const FilledPiece* path, int32_t depth,
+                              PuzzleFillingSink sink, void* context) {
+  Counter s = make_counter(tables);
+  s.sink = sink;
+  s.sink_context = context;
+  // The lead first, as the count places it: below a short path that is what keeps the search
+  // as narrow as the count's.
+  for_each_lead(s, place_path(s, path, depth), depth,
+                [&s](Cells occupied, int32_t d) { search_below(s, occupied, d); });
   return s.count;
 }
 
