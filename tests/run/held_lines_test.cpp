@@ -65,21 +65,18 @@ TEST(HeldLines, EveryWorkersLinesComeInItsOrderWhateverThePoolHolds) {
   const std::vector<int32_t> sizes = {300, 5, 0, 700, 1, 256, 257, 40};
   const int32_t workers = 3;
   const int32_t per_worker = std::accumulate(sizes.begin(), sizes.end(), 0);
-  for (const std::size_t capacity : {HELD_BLOCK, 4 * HELD_BLOCK, HELD_SOLUTIONS}) {
+  for (const std::size_t capacity : {HELD_BLOCK, 4 * HELD_BLOCK, std::size_t{0}}) {
     SCOPED_TRACE(capacity);
     const Plan p = plan(workers, sizes);
     std::ostringstream out;
-    int32_t counters[PIECE_COUNT] = {};
-    CountContext contexts[PIECE_COUNT];
-    for (int32_t w = 0; w < PIECE_COUNT; ++w) contexts[w] = {&counters[w], &out};
-    HeldLines held(p.part_worker, contexts, capacity);
+    HeldLines held(p.part_worker, PIECE_COUNT, out, capacity);
     // Thread t begins worker w's parts t, t + threads, ... in that worker's order.
     const int32_t threads = 4;
     std::vector<std::thread> pool;
     pool.reserve(threads);
     for (int32_t t = 0; t < threads; ++t)
       pool.emplace_back([&, t] {
-        const auto room = std::make_unique<HeldLines::WriterRoom>();
+        const auto room = held.make_room();
         for (int32_t w = 0; w < workers; ++w)
           for (std::size_t q = static_cast<std::size_t>(t); q < sizes.size(); q += threads) {
             const auto part = static_cast<int32_t>(static_cast<std::size_t>(w) * sizes.size() + q);
@@ -95,6 +92,7 @@ TEST(HeldLines, EveryWorkersLinesComeInItsOrderWhateverThePoolHolds) {
       });
     for (auto& thread : pool) thread.join();
     expect_in_order(out.str(), workers, per_worker);
+    for (int32_t w = 0; w < workers; ++w) EXPECT_EQ(held.written(w), uint64_t(per_worker));
   }
 }
 
