@@ -13,8 +13,8 @@ constexpr auto WAIT_STEP = std::chrono::milliseconds(100);
 
 }  // namespace
 
-HeldLines::HeldLines(const std::vector<int32_t>& part_worker, int32_t pieces,
-                     std::ostream& stream, std::size_t capacity)
+HeldLines::HeldLines(const std::vector<int32_t>& part_worker, int32_t pieces, std::ostream& stream,
+                     std::size_t capacity)
     : pieces_(std::clamp(pieces, 1, MAX_LINE_PIECES)), stream_(stream) {
   int32_t workers = 0;
   parts_.reserve(part_worker.size());

@@ -24,11 +24,11 @@
 // nothing. Kept solutions take their placements (96 bytes for the built-in puzzle's twelve) in
 // blocks of a pool of `capacity` solutions (by default as many as HELD_BYTES hold: 6 MiB, 65536
 // of the built-in puzzle's); each slot has room of its own for one block and its text
-// (WriterRoom, 56 KiB for the built-in puzzle, made by make_room). A slot that finds the pool full waits until a
-// block is given back or its part becomes the head, and then writes directly. Every wait ends,
-// provided that each worker's parts are begun in that worker's order: then each worker's head is
-// being searched by a slot that never waits, or not begun yet, and finishing a head frees the
-// blocks after it.
+// (WriterRoom, 56 KiB for the built-in puzzle, made by make_room). A slot that finds the pool full
+// waits until a block is given back or its part becomes the head, and then writes directly. Every
+// wait ends, provided that each worker's parts are begun in that worker's order: then each worker's
+// head is being searched by a slot that never waits, or not begun yet, and finishing a head frees
+// the blocks after it.
 constexpr std::size_t HELD_BYTES = std::size_t{6} << 20;
 constexpr std::size_t HELD_BLOCK = 256;
 

@@ -42,8 +42,9 @@ struct KeyShape {
 };
 
 KeyShape key_shape(const PuzzleTables& t) {
-  const int32_t pair_bits =
-      std::bit_width(static_cast<uint32_t>(t.piece_count - 1)) + ORIENTATION_BITS;
+  const auto piece_bits =
+      static_cast<int32_t>(std::bit_width(static_cast<uint32_t>(t.piece_count - 1)));
+  const int32_t pair_bits = piece_bits + ORIENTATION_BITS;
   const int32_t per_word = 64 / pair_bits;
   return {pair_bits, per_word, (t.piece_count + per_word - 1) / per_word};
 }
@@ -149,8 +150,8 @@ PuzzleKeyBufferHolder make_puzzle_key_buffer(const PuzzleTables& tables, std::si
   capacity = std::clamp<std::size_t>(capacity, 1, UINT32_MAX);
   auto* buffer = new PuzzleKeyBuffer{shape, capacity, nullptr, nullptr};
   PuzzleKeyBufferHolder holder(buffer);
-  buffer->keys = std::make_unique_for_overwrite<uint64_t[]>(
-      capacity * static_cast<std::size_t>(shape.words));
+  buffer->keys =
+      std::make_unique_for_overwrite<uint64_t[]>(capacity * static_cast<std::size_t>(shape.words));
   buffer->order = std::make_unique_for_overwrite<uint32_t[]>(capacity);
   return holder;
 }
@@ -219,8 +220,7 @@ bool emit_subtree(Emitter& e, int32_t split_depth) {
                           [&e, split_depth](Path&) { return emit_subtree(e, split_depth); });
 
   for (int32_t d = 0; d < path.depth; ++d)
-    e.filled[d] = {e.t.kind_of[static_cast<std::size_t>(path.placements[d].piece)],
-                   path.cells[d]};
+    e.filled[d] = {e.t.kind_of[static_cast<std::size_t>(path.placements[d].piece)], path.cells[d]};
   Gatherer gatherer{e.t, e.buffer};
   find_puzzle_fillings(e.t, e.filled, path.depth, add_key, &gatherer);
   if (stop_requested()) return false;
@@ -296,7 +296,8 @@ void split_part(const PuzzleTables& t, Path& path, uint64_t weight, uint64_t mos
   std::size_t k = 0;
   for_each_child(t, path, ~Cells{0}, [&](Path& child) {
     // The share in floating point: weight times paths can pass 64 bits.
-    const double share = all == 0 ? 0.0 : static_cast<double>(paths[k++]) / static_cast<double>(all);
+    const double share =
+        all == 0 ? 0.0 : static_cast<double>(paths[k++]) / static_cast<double>(all);
     split_part(t, child, static_cast<uint64_t>(share * static_cast<double>(weight)), most, parts);
     return true;
   });

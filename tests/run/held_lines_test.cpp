@@ -43,8 +43,7 @@ Plan plan(int32_t workers, const std::vector<int32_t>& sizes) {
 }
 
 // Each worker's lines without their dates: "#n w w w ..." must run from 1 in order.
-void expect_in_order(const std::string& text, int32_t workers, int32_t per_worker,
-                     int32_t pieces) {
+void expect_in_order(const std::string& text, int32_t workers, int32_t per_worker, int32_t pieces) {
   std::vector<int32_t> seen(static_cast<std::size_t>(workers), 0);
   std::istringstream in(text);
   int32_t lines = 0;
@@ -72,7 +71,9 @@ TEST(HeldLines, EveryWorkersLinesComeInItsOrderWhateverThePoolHolds) {
   const struct {
     int32_t pieces;
     std::size_t capacity;
-  } cases[] = {{PIECE_COUNT, HELD_BLOCK}, {PIECE_COUNT, 4 * HELD_BLOCK}, {PIECE_COUNT, 0},
+  } cases[] = {{PIECE_COUNT, HELD_BLOCK},
+               {PIECE_COUNT, 4 * HELD_BLOCK},
+               {PIECE_COUNT, 0},
                {3, 2 * HELD_BLOCK}};
   for (const auto& c : cases) {
     const int32_t pieces = c.pieces;

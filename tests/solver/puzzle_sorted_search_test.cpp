@@ -106,9 +106,8 @@ TEST(PuzzleSortedSearch, ListsAsTheOrderedSearchOnPublishedPuzzles) {
   } boxes[] = {{6, 10, 1, false}, {2, 3, 10, true}};
   for (const auto& b : boxes) {
     SCOPED_TRACE(testing::Message() << b.x << "x" << b.y << "x" << b.z);
-    const auto tables =
-        make_puzzle_tables(make_puzzle(puzzle_file("pentominoes.txt"), box_of(b.x, b.y, b.z),
-                                       b.mirror));
+    const auto tables = make_puzzle_tables(
+        make_puzzle(puzzle_file("pentominoes.txt"), box_of(b.x, b.y, b.z), b.mirror));
     const std::vector<Solution> oracle = ordered(*tables, -1);
     EXPECT_EQ(sorted(*tables, -1, 0), oracle);
     EXPECT_EQ(sorted(*tables, -1, 16), oracle);
