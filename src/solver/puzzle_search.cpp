@@ -382,9 +382,11 @@ uint64_t find_puzzle_fillings(const PuzzleTables& tables, const FilledPiece* pat
   s.sink = sink;
   s.sink_context = context;
   // The lead first, as the count places it: below a short path that is what keeps the search
-  // as narrow as the count's.
-  for_each_lead(s, place_path(s, path, depth), depth,
-                [&s](Cells occupied, int32_t d) { search_below(s, occupied, d); });
+  // as narrow as the count's. Below a path the count's own stop checks may lie too deep to be
+  // met, so each branch of the lead looks first.
+  for_each_lead(s, place_path(s, path, depth), depth, [&s](Cells occupied, int32_t d) {
+    if (!stop_requested()) search_below(s, occupied, d);
+  });
   return s.count;
 }
 

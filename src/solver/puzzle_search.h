@@ -65,9 +65,10 @@ uint64_t count_puzzle_part(const PuzzleTables& tables, const PuzzleCountParts& p
 // order that search placed them. Valid during the call only.
 using PuzzleFillingSink = void (*)(const FilledPiece* filled, void* context);
 
-// The fillings that the counting search counts below a path of `depth` pieces placed without
-// overlap (a part's path, or any pieces whose cells leave the rest to fill): one call each, in no
-// order, of the classes' listed members only. Returns their number; allocates nothing.
+// The fillings that the counting search counts below a path of `depth` searched placements
+// without overlap (P, where free, and the constrained kinds placed first below it, as at the
+// count's roots): one call each, in no order, of the classes' listed members only. Returns their
+// number; allocates nothing. Ends early, with fewer calls, once stop_requested().
 uint64_t find_puzzle_fillings(const PuzzleTables& tables, const FilledPiece* path, int32_t depth,
                               PuzzleFillingSink sink, void* context);
 
