@@ -86,7 +86,7 @@ void run_threads(unsigned (*routine)(void*), std::vector<Argument>& arguments,
 // level more is not cut when it would make more than PARTS_MOST, to bound the room they take.
 constexpr std::size_t PARTS_ENOUGH = 4096;
 constexpr std::size_t PARTS_MOST = 100000;
-// At most this many slots search a count, however large N.
+// At most this many slots search a count or a listing, however large N.
 constexpr int32_t MAX_SLOTS = 64;
 
 struct SplitCount {
