@@ -80,6 +80,8 @@ struct Counter {
   // Where each counted filling goes as well, when listing (null: only count).
   PuzzleFillingSink sink = nullptr;
   void* sink_context = nullptr;
+  // count_next looks at the stop request above this depth: the first levels below where it starts.
+  int32_t stop_depth = STOP_CHECK_DEPTH;
 };
 
 void record_part(Counter& s, int32_t depth) {
@@ -154,7 +156,7 @@ void count_next(Counter& s, Cells occupied, int32_t depth) {
     record_part(s, depth);
     return;
   }
-  if (depth < STOP_CHECK_DEPTH && stop_requested()) return;
+  if (depth < s.stop_depth && stop_requested()) return;
   const PuzzleTables& t = s.t;
   const Cells empty = ~occupied;
   if (depth + 1 == t.piece_count) {
@@ -382,9 +384,10 @@ uint64_t find_puzzle_fillings(const PuzzleTables& tables, const FilledPiece* pat
   s.sink = sink;
   s.sink_context = context;
   // The lead first, as the count places it: below a short path that is what keeps the search
-  // as narrow as the count's. Below a path the count's own stop checks may lie too deep to be
-  // met, so each branch of the lead looks first.
+  // as narrow as the count's. The stop request is looked at in the first levels below the lead,
+  // wherever they lie, as a count looks at it below its roots.
   for_each_lead(s, place_path(s, path, depth), depth, [&s](Cells occupied, int32_t d) {
+    s.stop_depth = d + STOP_CHECK_DEPTH;
     if (!stop_requested()) search_below(s, occupied, d);
   });
   return s.count;
