@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Counts the published puzzles of puzzles/ with kelm (one core, then -threads 12), each count
-# checked against its published figure, and with the dancing-links counter of every filling, and
-# prints one table row per puzzle: the count, kelm's median times (hyperfine, RUNS runs), the
+# checked against its published figure, lists them (-verbose, one core and -threads 12, the last
+# line checked too), and counts them with the dancing-links counter of every filling, and prints
+# one table row per puzzle: the count, kelm's median times (hyperfine, RUNS runs), the
 # dancing-links time divided by the rotations of the box (which it counts apart), and the ratio
 # of the two. DLX=0 leaves the dancing-links runs out; the 4x4x4 cubes take it tens of minutes.
 #   bench/puzzles.sh            portable release build
@@ -29,22 +30,26 @@ rotations() {  # the rotations that map an X x Y x Z box onto itself
 }
 
 echo "$(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs), $(date -u +%F)"
-printf '| %s | %s | %s | %s | %s | %s | %s |\n' puzzle box solutions "kelm" "kelm -threads 12" \
-  "dancing links / rotations" ratio
+printf '| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n' puzzle box solutions "kelm" \
+  "kelm -threads 12" "-verbose" "-threads 12 -verbose" "dancing links / rotations" ratio
 while read -r pieces box expected mirror; do
   args="-pieces puzzles/$pieces -box $box $mirror"
   count=$($kelm $args)
   [ "$count" = "$expected" ] || { echo "kelm $args: $count, not $expected" >&2; exit 1; }
   one=$(median "$runs" "$kelm $args")
   twelve=$(median "$runs" "$kelm $args -threads 12")
+  last=$($kelm $args -verbose | tail -n 1)
+  [ "$last" = "$expected" ] || { echo "kelm $args -verbose: $last, not $expected" >&2; exit 1; }
+  listed=$(median "$runs" "sh -c 'exec $kelm $args -verbose > /dev/null'")
+  listed_twelve=$(median "$runs" "sh -c 'exec $kelm $args -threads 12 -verbose > /dev/null'")
   per=- ratio=-
   if [ "${DLX:-1}" != 0 ] && [ -z "$mirror" ]; then
     all=$(median 1 "$dlx puzzles/$pieces $box")
     per=$(echo "scale=4; $all / $(rotations "$box")" | bc)
     ratio=$(echo "scale=1; $per / $one" | bc)
   fi
-  printf '| %s | %s | %s | %.4f s | %.4f s | %s s | %s |\n' "$pieces $mirror" "$box" "$count" "$one" \
-    "$twelve" "$per" "$ratio"
+  printf '| %s | %s | %s | %.4f s | %.4f s | %.4f s | %.4f s | %s s | %s |\n' "$pieces $mirror" \
+    "$box" "$count" "$one" "$twelve" "$listed" "$listed_twelve" "$per" "$ratio"
 done <<'LIST'
 pentominoes.txt 6x10x1 2339
 pentominoes.txt 5x12x1 1010

@@ -3,7 +3,9 @@
 // 4 to 10 cells cut into connected pieces of one to four cubes), and its first byte says whether
 // mirror images count as one. The count, the number of listed solutions and each first piece's
 // count must be the number of classes that the plain count finds, and every listed solution a class
-// of its own. Puzzles of more than six pieces are passed over.
+// of its own; the sorted listing, with a key buffer of one to four keys or the default one (the
+// first byte again), must list exactly what the ordered search lists, in its order. Puzzles of
+// more than six pieces are passed over.
 
 #include <bit>
 #include <cstddef>
@@ -16,6 +18,7 @@
 
 #include "puzzle_support.h"
 #include "solver/puzzle_search.h"
+#include "solver/puzzle_sorted_search.h"
 #include "solver/puzzle_tables.h"
 
 namespace {
@@ -40,6 +43,19 @@ void collect(const Placement* placements, const Cells* cells, void* context) {
           placements[d].piece;
   listed.classes.insert(class_of(*listed.puzzle, board));
   ++listed.count;
+}
+
+// Every listed solution as its placements and cells, in order.
+struct Kept {
+  int32_t pieces;
+  std::vector<Placement> placements;
+  std::vector<Cells> cells;
+};
+
+void keep(const Placement* placements, const Cells* cells, void* context) {
+  auto& kept = *static_cast<Kept*>(context);
+  kept.placements.insert(kept.placements.end(), placements, placements + kept.pieces);
+  kept.cells.insert(kept.cells.end(), cells, cells + kept.pieces);
 }
 
 void require(bool holds) {
@@ -78,6 +94,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   Listed listed{&puzzle, tables.get(), {}, 0};
   list_puzzle_solutions(*tables, -1, collect, &listed);
   require(listed.count == count && listed.classes == plain.classes);
+  Kept ordered{tables->piece_count, {}, {}};
+  list_puzzle_solutions(*tables, -1, keep, &ordered);
+  Kept sorted{tables->piece_count, {}, {}};
+  sorted_list_puzzle_solutions(*tables, -1, keep, &sorted, data[0] / 2 % 5);
+  require(sorted.placements == ordered.placements && sorted.cells == ordered.cells);
   const std::vector<int32_t> firsts = first_cell_pieces(*tables);
   require(std::accumulate(firsts.begin(), firsts.end(), uint64_t{0},
                           [&tables](uint64_t sum, int32_t piece) {

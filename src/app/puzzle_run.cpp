@@ -8,11 +8,14 @@
 
 #include "pieces/piece_set.h"
 #include "run/count.h"
+#include "run/held_lines.h"
 #include "run/parallel.h"
+#include "run/part_queue.h"
 #include "run/thread_budget.h"
 #include "solver/count_order.h"
 #include "solver/progress.h"
 #include "solver/puzzle_search.h"
+#include "solver/puzzle_sorted_search.h"
 #include "solver/stop.h"
 
 namespace {
@@ -56,28 +59,6 @@ void write_line(const Placement* placements, const Cells*, void* context) {
     write_solution_line(*lines.stream, lines.count, placements, lines.tables.piece_count);
 }
 
-struct Worker {
-  const PuzzleTables* tables;
-  std::ostream* stream;
-  int32_t first_piece;
-  uint64_t count;
-};
-
-unsigned puzzle_worker(void* argument) {
-  auto& w = *static_cast<Worker*>(argument);
-  const WorkerSlot slot;
-  // A slot given up for a stop request holds nothing: nothing may be searched under it.
-  if (stop_requested()) return 0;
-  if (w.stream == nullptr) {
-    w.count = count_puzzle_solutions(*w.tables, w.first_piece);
-    return 0;
-  }
-  Lines lines{*w.tables, w.stream};
-  list_puzzle_solutions(*w.tables, w.first_piece, write_line, &lines);
-  w.count = lines.count;
-  return 0;
-}
-
 // Runs the routine on each argument, in the given order, a thread each; one that cannot have a
 // thread runs here, so no part is left out. No thread outlives this call: every started one is
 // joined, and the first failure, here or on a thread, is rethrown once all have ended.
@@ -106,7 +87,7 @@ void run_threads(unsigned (*routine)(void*), std::vector<Argument>& arguments,
 // level more is not cut when it would make more than PARTS_MOST, to bound the room they take.
 constexpr std::size_t PARTS_ENOUGH = 4096;
 constexpr std::size_t PARTS_MOST = 100000;
-// At most this many slots search a count, however large N.
+// At most this many slots search a count or a listing, however large N.
 constexpr int32_t MAX_SLOTS = 64;
 
 struct SplitCount {
@@ -155,29 +136,70 @@ uint64_t count_split(const PuzzleTables& tables, int32_t threads) {
                          [](uint64_t sum, const CountSlot& slot) { return sum + slot.count; });
 }
 
-// With lines: one worker per piece that can cover the first cell, largest part first.
-uint64_t count_parallel(const PuzzleTables& tables, int32_t threads, std::ostream* stream) {
-  const std::vector<int32_t> firsts = first_cell_pieces(tables);
-  const auto n = static_cast<int32_t>(firsts.size());
-  create_worker_semaphore(threads == -1 ? n : threads);
-  std::vector<Worker> workers;
-  std::vector<uint64_t> work;
-  for (const int32_t p : firsts) {
-    workers.push_back({&tables, stream, p, 0});
-    work.push_back(stream == nullptr ? puzzle_count_work(tables, p) : 1);
+// A parallel listing is cut into parts of at most about 1/LINE_SPLIT_SHARE of the work each,
+// so that the last parts end close together.
+constexpr uint64_t LINE_SPLIT_SHARE = 200;
+
+struct SplitListing {
+  const PuzzleTables* tables;
+  const PuzzleListParts* parts;
+  PartQueue* queue;
+  HeldLines* held;
+};
+
+// A listing slot, with its own room for keys and lines, made before any slot starts.
+struct ListSlot {
+  SplitListing* run;
+  PuzzleKeyBufferHolder keys;
+  std::unique_ptr<HeldLines::WriterRoom> room;
+};
+
+// A searching slot of a listing: waits for a count of the budget, then lists the next part until
+// none is left, its lines written or held in its worker's order. A slot given up for a stop
+// request holds nothing: nothing may be searched under it.
+unsigned list_slot(void* argument) {
+  auto& slot = *static_cast<ListSlot*>(argument);
+  const WorkerSlot budget;
+  if (stop_requested()) return 0;
+  SplitListing& run = *slot.run;
+  HeldLines::Writer writer{run.held, slot.room.get()};
+  for (int32_t p; !stop_requested() && (p = run.queue->take()) >= 0;) {
+    run.held->begin(writer, p);
+    sorted_list_puzzle_part(*run.tables, *run.parts, static_cast<std::size_t>(p),
+                            HeldLines::add_listed, &writer, *slot.keys);
+    run.held->finish(writer);
+    run_progress().done.fetch_add(run.queue->weight(p), std::memory_order_relaxed);
   }
-  if (stream == nullptr)
-    run_progress().planned.fetch_add(std::accumulate(work.begin(), work.end(), uint64_t{0}),
-                                     std::memory_order_relaxed);
-  std::vector<int32_t> order(firsts.size());
+  return 0;
+}
+
+// With lines: worker i stands for the solutions with piece i on the first cell and numbers its
+// own lines from 1, in the order of the one-thread listing; its parts come from one queue shared
+// by `threads` slots (else, as for the count, one per piece that can cover the first cell), at
+// most N searching at a time under the budget. Parts, queue, held lines and slots are made
+// before the first thread starts.
+uint64_t list_split(const PuzzleTables& tables, int32_t threads, std::ostream& stream) {
+  const PuzzleListParts parts = split_puzzle_listing(tables, LINE_SPLIT_SHARE);
+  PartQueue queue(parts.worker, parts.weight);
+  HeldLines held(parts.worker, tables.piece_count, stream);
+  const auto firsts = static_cast<int32_t>(first_cell_pieces(tables).size());
+  create_worker_semaphore(threads == -1 ? firsts : threads);
+  run_progress().planned.fetch_add(queue.total(), std::memory_order_relaxed);
+  SplitListing run{&tables, &parts, &queue, &held};
+  const int32_t slot_count = threads > 0 ? std::min(threads, MAX_SLOTS) : std::max(firsts, 1);
+  std::vector<ListSlot> slots(static_cast<std::size_t>(slot_count));
+  for (ListSlot& slot : slots) {
+    slot.run = &run;
+    slot.keys = make_puzzle_key_buffer(tables);
+    slot.room = held.make_room();
+  }
+  std::vector<int32_t> order(slots.size());
   std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&work](int32_t a, int32_t b) {
-    return work[static_cast<std::size_t>(a)] > work[static_cast<std::size_t>(b)];
-  });
-  run_threads(puzzle_worker, workers, order);
-  // Every count is read only after its worker has been joined.
-  return std::accumulate(workers.begin(), workers.end(), uint64_t{0},
-                         [](uint64_t sum, const Worker& worker) { return sum + worker.count; });
+  run_threads(list_slot, slots, order);
+  // Every worker's lines are read only after every slot has been joined.
+  uint64_t sum = 0;
+  for (int32_t w = 0; w < tables.piece_count; ++w) sum += held.written(w);
+  return sum;
 }
 
 struct FileListing {
@@ -202,7 +224,7 @@ void hand_on_board(const Placement* placements, const Cells* cells, void* contex
 void list_for_files(const void* context, CellBoardSink emit, void* sink) {
   const auto& tables = *static_cast<const PuzzleTables*>(context);
   FileListing listing{tables, emit, sink};
-  list_puzzle_solutions(tables, -1, hand_on_board, &listing);
+  sorted_list_puzzle_solutions(tables, -1, hand_on_board, &listing);
 }
 
 // The count without lines, on the general engine's tables.
@@ -232,9 +254,10 @@ uint64_t count_puzzle(const Puzzle& puzzle, int32_t threads, std::ostream* lines
     return static_cast<uint64_t>(count);
   }
   if (lines == nullptr) return count_classes(*tables, threads);
-  if (threads != 0) return count_parallel(*tables, threads, lines);
+  if (threads != 0) return list_split(*tables, threads, *lines);
   Lines listed{*tables, lines};
-  list_puzzle_solutions(*tables, -1, write_line, &listed);
+  run_progress().planned.fetch_add(sorted_puzzle_work(*tables, -1), std::memory_order_relaxed);
+  sorted_list_puzzle_solutions(*tables, -1, write_line, &listed);
   return listed.count;
 }
 
@@ -245,6 +268,7 @@ void write_puzzle_files(const Puzzle& puzzle, SolutionFiles& files) {
     write_solution_files(table.get(), files);
     return;
   }
+  run_progress().planned.fetch_add(sorted_puzzle_work(*tables, -1), std::memory_order_relaxed);
   write_cell_solution_files(tables->cells, tables->piece_count, list_for_files, tables.get(),
                             files);
 }

@@ -9,8 +9,9 @@
 // Counts the solutions of a valid puzzle: on the calling thread when threads is 0, otherwise as
 // -threads counts, at most `threads` searching at a time under the user's thread budget (-1
 // meaning as many as there are pieces that can cover the first cell): without a stream in many
-// small parts taken from one queue; with a stream by one worker per piece that can cover the
-// first cell, each writing one solution line per solution to it as its count goes. The built-in
+// small parts taken from one queue; with a stream as one worker per piece that can cover the
+// first cell, each numbering its own solution lines from 1 in solution order, their parts taken
+// from one queue and the lines held until the parts before them are written. The built-in
 // puzzle is counted by the searches that count it today, with every output as before.
 uint64_t count_puzzle(const Puzzle& puzzle, int32_t threads, std::ostream* lines);
 

@@ -100,20 +100,18 @@ void write_solution_line(std::ostream& stream, uint64_t number, const Placement*
   write_and_flush(stream, line, static_cast<std::size_t>(end - line));
 }
 
-void print_solution_lines(const SolutionPlacements* solutions, std::size_t count,
-                          const CountContext& context, char* text) {
-  if (context.stream == nullptr) {
-    *context.counter += static_cast<int32_t>(count);
-    return;
-  }
+void write_solution_lines(std::ostream& stream, uint64_t& number, const Placement* solutions,
+                          int32_t pieces, std::size_t count, char* text) {
   if (count == 0) return;
+  pieces = std::min(pieces, MAX_LINE_PIECES);
   const std::lock_guard<std::mutex> guard(output_lock);
   std::size_t date_length = 0;
   const char* date = date_now(date_length);
-  char* const room_end = text + count * SOLUTION_LINE_ROOM;
+  char* const room_end = text + count * solution_line_room(pieces);
   char* end = text;
   for (std::size_t k = 0; k < count; ++k)
-    end = format_solution_line(end, room_end, static_cast<uint64_t>(++*context.counter),
-                               solutions[k].data(), PIECE_COUNT, date, date_length);
-  write_and_flush(*context.stream, text, static_cast<std::size_t>(end - text));
+    end = format_solution_line(end, room_end, ++number,
+                               solutions + k * static_cast<std::size_t>(pieces), pieces, date,
+                               date_length);
+  write_and_flush(stream, text, static_cast<std::size_t>(end - text));
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <ostream>
@@ -43,14 +42,10 @@ constexpr std::size_t solution_line_room(int32_t pieces) {
 void write_solution_line(std::ostream& stream, uint64_t number, const Placement* placements,
                          int32_t pieces);
 
-// The twelve placements of one solution, kept for a line written later.
-using SolutionPlacements = std::array<Placement, PIECE_COUNT>;
-// The most characters a line of the built-in puzzle takes.
-constexpr std::size_t SOLUTION_LINE_ROOM = solution_line_room(PIECE_COUNT);
-
-// The lines print_solution_line would write for `count` solutions one after another, numbered on
-// from the context's counter, written with one write and one flush under the same lock, all dated
-// when the lock is taken. `text` is room for count * SOLUTION_LINE_ROOM characters; nothing is
-// allocated.
-void print_solution_lines(const SolutionPlacements* solutions, std::size_t count,
-                          const CountContext& context, char* text);
+// The lines write_solution_line would write for `count` solutions of `pieces` placements each
+// (at most MAX_LINE_PIECES), one after another in `solutions`, numbered on from `number` (which
+// ends at the last line's number), written with one write and one flush under the same lock, all
+// dated when the lock is taken. `text` is room for count * solution_line_room(pieces)
+// characters; nothing is allocated. A stream that fails asks every search to stop.
+void write_solution_lines(std::ostream& stream, uint64_t& number, const Placement* solutions,
+                          int32_t pieces, std::size_t count, char* text);

@@ -13,9 +13,9 @@ constexpr auto WAIT_STEP = std::chrono::milliseconds(100);
 
 }  // namespace
 
-HeldLines::HeldLines(const std::vector<int32_t>& part_worker, CountContext* contexts,
+HeldLines::HeldLines(const std::vector<int32_t>& part_worker, int32_t pieces, std::ostream& stream,
                      std::size_t capacity)
-    : contexts_(contexts) {
+    : pieces_(std::clamp(pieces, 1, MAX_LINE_PIECES)), stream_(stream) {
   int32_t workers = 0;
   parts_.reserve(part_worker.size());
   for (const int32_t w : part_worker) {
@@ -24,6 +24,7 @@ HeldLines::HeldLines(const std::vector<int32_t>& part_worker, CountContext* cont
     workers = std::max(workers, w + 1);
   }
   worker_end_.assign(static_cast<std::size_t>(workers), 0);
+  numbers_.assign(static_cast<std::size_t>(workers), 0);
   head_ = std::make_unique<std::atomic<int32_t>[]>(static_cast<std::size_t>(workers));
   for (int32_t w = 0; w < workers; ++w) head_[static_cast<std::size_t>(w)] = -1;
   for (std::size_t p = parts_.size(); p-- > 0;) {
@@ -31,12 +32,23 @@ HeldLines::HeldLines(const std::vector<int32_t>& part_worker, CountContext* cont
     head_[w] = static_cast<int32_t>(p);
     if (worker_end_[w] == 0) worker_end_[w] = static_cast<int32_t>(p + 1);
   }
+  const std::size_t solution_bytes = static_cast<std::size_t>(pieces_) * sizeof(Placement);
+  if (capacity == 0) capacity = HELD_BYTES / solution_bytes;
   const std::size_t blocks = std::max<std::size_t>(1, capacity / HELD_BLOCK);
-  pool_ = std::make_unique_for_overwrite<SolutionPlacements[]>(blocks * HELD_BLOCK);
+  pool_ = std::make_unique_for_overwrite<Placement[]>(blocks * HELD_BLOCK *
+                                                      static_cast<std::size_t>(pieces_));
   next_.assign(blocks, -1);
   free_.resize(blocks);
   for (std::size_t b = 0; b < blocks; ++b) free_[b] = static_cast<int32_t>(blocks - 1 - b);
   free_count_ = blocks;
+}
+
+std::unique_ptr<HeldLines::WriterRoom> HeldLines::make_room() const {
+  auto room = std::make_unique<WriterRoom>();
+  room->solutions =
+      std::make_unique_for_overwrite<Placement[]>(HELD_BLOCK * static_cast<std::size_t>(pieces_));
+  room->text = std::make_unique_for_overwrite<char[]>(HELD_BLOCK * solution_line_room(pieces_));
+  return room;
 }
 
 bool HeldLines::is_head(int32_t part) const {
@@ -50,31 +62,39 @@ void HeldLines::begin(Writer& writer, int32_t part) {
   writer.direct = is_head(part);
 }
 
-void HeldLines::add(const Board&, const Placement* placements, void* context) {
-  auto& writer = *static_cast<Writer*>(context);
-  HeldLines& lines = *writer.lines;
-  if (!writer.direct && lines.is_head(writer.part)) lines.become_direct(writer);
+void HeldLines::add(const Board&, const Placement* placements, void* writer) {
+  auto& w = *static_cast<Writer*>(writer);
+  w.lines->keep(w, placements);
+}
+
+void HeldLines::add_listed(const Placement* placements, const Cells*, void* writer) {
+  auto& w = *static_cast<Writer*>(writer);
+  w.lines->keep(w, placements);
+}
+
+void HeldLines::keep(Writer& writer, const Placement* placements) {
+  if (!writer.direct && is_head(writer.part)) become_direct(writer);
   if (!writer.direct && (writer.last_block < 0 || writer.in_last == HELD_BLOCK) &&
-      !lines.next_block(writer)) {
+      !next_block(writer)) {
     if (stop_requested()) return;  // the output is dead: nothing more is written
-    lines.become_direct(writer);
+    become_direct(writer);
   }
-  SolutionPlacements* kept = nullptr;
+  Placement* kept = nullptr;
   if (writer.direct) {
-    if (writer.staged == HELD_BLOCK) lines.write_staged(writer);
-    kept = &writer.room->solutions[writer.staged++];
+    if (writer.staged == HELD_BLOCK) write_staged(writer);
+    kept = &writer.room->solutions[writer.staged++ * static_cast<std::size_t>(pieces_)];
   } else {
-    kept =
-        &lines.pool_[static_cast<std::size_t>(writer.last_block) * HELD_BLOCK + writer.in_last++];
+    kept = pool_solution(writer.last_block, writer.in_last++);
   }
-  std::copy(placements, placements + PIECE_COUNT, kept->begin());
+  std::copy(placements, placements + pieces_, kept);
 }
 
 void HeldLines::write_staged(Writer& writer) {
   const int32_t worker = parts_[static_cast<std::size_t>(writer.part)].worker;
   if (!stop_requested())
-    print_solution_lines(writer.room->solutions, writer.staged, contexts_[worker],
-                         writer.room->text);
+    write_solution_lines(stream_, numbers_[static_cast<std::size_t>(worker)],
+                         writer.room->solutions.get(), pieces_, writer.staged,
+                         writer.room->text.get());
   writer.staged = 0;
 }
 
@@ -109,8 +129,8 @@ void HeldLines::write_chain(int32_t worker, int32_t first_block, std::size_t in_
   for (int32_t b = first_block; b >= 0 && !stop_requested();
        b = next_[static_cast<std::size_t>(b)]) {
     const std::size_t n = next_[static_cast<std::size_t>(b)] < 0 ? in_last : HELD_BLOCK;
-    print_solution_lines(&pool_[static_cast<std::size_t>(b) * HELD_BLOCK], n, contexts_[worker],
-                         room.text);
+    write_solution_lines(stream_, numbers_[static_cast<std::size_t>(worker)], pool_solution(b, 0),
+                         pieces_, n, room.text.get());
   }
   if (first_block >= 0) give_back(first_block);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <vector>
 
 #include "run/count.h"
@@ -20,28 +21,30 @@
 // (print_solution_lines), rather than a system call per line (1.4 s of system time a run).
 //
 // Memory: everything is made by the constructor, before any slot starts; a slot allocates
-// nothing. Kept solutions take their twelve placements, 96 bytes, in blocks of a pool of
-// `capacity` solutions (HELD_SOLUTIONS by default: 6 MiB); each slot has room of its own for one
-// block and its text (WriterRoom, 56 KiB). A slot that finds the pool full waits until a
-// block is given back or its part becomes the head, and then writes directly. Every wait ends,
-// provided that each worker's parts are begun in that worker's order: then each worker's head is
-// being searched by a slot that never waits, or not begun yet, and finishing a head frees the
-// blocks after it.
-constexpr std::size_t HELD_SOLUTIONS = std::size_t{1} << 16;
+// nothing. Kept solutions take their placements (96 bytes for the built-in puzzle's twelve) in
+// blocks of a pool of `capacity` solutions (by default as many as HELD_BYTES hold: 6 MiB, 65536
+// of the built-in puzzle's); each slot has room of its own for one block and its text
+// (WriterRoom, 56 KiB for the built-in puzzle, made by make_room). A slot that finds the pool full
+// waits until a block is given back or its part becomes the head, and then writes directly. Every
+// wait ends, provided that each worker's parts are begun in that worker's order: then each worker's
+// head is being searched by a slot that never waits, or not begun yet, and finishing a head frees
+// the blocks after it.
+constexpr std::size_t HELD_BYTES = std::size_t{6} << 20;
 constexpr std::size_t HELD_BLOCK = 256;
 
 class HeldLines {
  public:
   // part_worker[p]: the worker of part p; each worker's parts follow one another in its order.
-  // contexts[w]: worker w's counter and stream, used only by the slot that writes for w.
-  HeldLines(const std::vector<int32_t>& part_worker, CountContext* contexts,
-            std::size_t capacity = HELD_SOLUTIONS);
+  // The lines of solutions of `pieces` placements (at most MAX_LINE_PIECES) go to `stream`.
+  HeldLines(const std::vector<int32_t>& part_worker, int32_t pieces, std::ostream& stream,
+            std::size_t capacity = 0);
 
-  // A slot's own room for a block of lines going out, made before it starts.
+  // A slot's own room for a block of lines going out, made before it starts by make_room.
   struct WriterRoom {
-    SolutionPlacements solutions[HELD_BLOCK];
-    char text[HELD_BLOCK * SOLUTION_LINE_ROOM];
+    std::unique_ptr<Placement[]> solutions;  // HELD_BLOCK solutions
+    std::unique_ptr<char[]> text;            // their lines
   };
+  std::unique_ptr<WriterRoom> make_room() const;
 
   // What one slot writes or keeps for the part it searches; the context of `add`.
   struct Writer {
@@ -57,8 +60,16 @@ class HeldLines {
   void begin(Writer& writer, int32_t part);
   // The SolutionCallback of a slot: the Writer is its context.
   static void add(const Board& board, const Placement* placements, void* writer);
+  // The same for a listing of any puzzle (a PuzzleSolutionCallback).
+  static void add_listed(const Placement* placements, const Cells* cells, void* writer);
   // Once the part's search is done: its lines are written now or kept for later.
   void finish(Writer& writer);
+
+  // The lines written for worker w (0 for a worker without parts); read once every slot has ended.
+  uint64_t written(int32_t worker) const {
+    const auto w = static_cast<std::size_t>(worker);
+    return w < numbers_.size() ? numbers_[w] : 0;
+  }
 
  private:
   struct Part {
@@ -69,6 +80,11 @@ class HeldLines {
   };
 
   bool is_head(int32_t part) const;
+  void keep(Writer& writer, const Placement* placements);
+  Placement* pool_solution(int32_t block, std::size_t k) const {
+    return &pool_[(static_cast<std::size_t>(block) * HELD_BLOCK + k) *
+                  static_cast<std::size_t>(pieces_)];
+  }
   // Writes a chain of kept solutions through its worker's context and gives its blocks back.
   void write_chain(int32_t worker, int32_t first_block, std::size_t in_last, WriterRoom& room);
   // Writes the writer's direct lines that wait in its room.
@@ -83,8 +99,10 @@ class HeldLines {
   std::vector<Part> parts_;
   std::vector<int32_t> worker_end_;               // one past each worker's last part
   std::unique_ptr<std::atomic<int32_t>[]> head_;  // each worker's earliest unwritten part
-  CountContext* contexts_;
-  std::unique_ptr<SolutionPlacements[]> pool_;
+  int32_t pieces_;
+  std::ostream& stream_;
+  std::vector<uint64_t> numbers_;  // by worker: its lines written so far
+  std::unique_ptr<Placement[]> pool_;
   std::vector<int32_t> next_;  // the block after each block in its chain, or -1
   std::vector<int32_t> free_;  // free blocks, a stack
   std::size_t free_count_;

@@ -4,12 +4,12 @@
 #include <atomic>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <numeric>
 #include <vector>
 
 #include "run/count.h"
 #include "run/held_lines.h"
+#include "run/part_queue.h"
 #include "run/search_parts.h"
 #include "solver/packing_search.h"
 #include "solver/prepare.h"
@@ -36,16 +36,11 @@ struct Run {
   const SortedSearchTables* sorted = nullptr;  // set: line parts with lines; else by counting
   CountParts count_parts;
   std::vector<LinePart> line_parts;
+  std::unique_ptr<PartQueue> line_queue;
   HeldLines* held = nullptr;
 
   // The count parts are taken in order; they are too small to need an order of their own.
   std::atomic<std::size_t> next_count_part{0};
-
-  // The line parts: each worker's next part and the weight it has left, under the mutex.
-  std::mutex queue_mutex;
-  std::vector<std::size_t> worker_next;
-  std::vector<std::size_t> worker_end;
-  std::vector<uint64_t> worker_left;
 };
 
 // One searching thread: its own key buffer, room for lines and count.
@@ -56,20 +51,6 @@ struct Slot {
   int32_t count = 0;
   ThreadHandle handle;
 };
-
-// The next line part: the next of the worker with the most work left; -1 when none is left.
-int32_t take_line_part(Run& run) {
-  const std::lock_guard<std::mutex> guard(run.queue_mutex);
-  std::size_t best = run.worker_next.size();
-  for (std::size_t w = 0; w < run.worker_next.size(); ++w)
-    if (run.worker_next[w] < run.worker_end[w] &&
-        (best == run.worker_next.size() || run.worker_left[w] > run.worker_left[best]))
-      best = w;
-  if (best == run.worker_next.size()) return -1;
-  const std::size_t part = run.worker_next[best]++;
-  run.worker_left[best] -= run.line_parts[part].weight;
-  return static_cast<int32_t>(part);
-}
 
 void search_count_parts(Run& run, Slot& slot) {
   uint64_t count = 0;
@@ -88,7 +69,7 @@ void search_count_parts(Run& run, Slot& slot) {
 void search_line_parts(Run& run, Slot& slot) {
   CountContext context{&slot.count, nullptr};
   HeldLines::Writer writer{run.held, slot.room.get()};
-  for (int32_t p; !stop_requested() && (p = take_line_part(run)) >= 0;) {
+  for (int32_t p; !stop_requested() && (p = run.line_queue->take()) >= 0;) {
     const LinePart& part = run.line_parts[static_cast<std::size_t>(p)];
     if (run.held != nullptr) {
       run.held->begin(writer, p);
@@ -117,18 +98,14 @@ unsigned slot_main(void* argument) {
 
 void plan_line_parts(Run& run) {
   run.line_parts = make_line_parts(run.prepared, LINE_SPLIT_SHARE);
-  run.worker_next.assign(PIECE_COUNT, 0);
-  run.worker_end.assign(PIECE_COUNT, 0);
-  run.worker_left.assign(PIECE_COUNT, 0);
-  for (std::size_t p = run.line_parts.size(); p-- > 0;) {
-    const auto w = static_cast<std::size_t>(run.line_parts[p].worker);
-    run.worker_next[w] = p;
-    if (run.worker_end[w] == 0) run.worker_end[w] = p + 1;
-    run.worker_left[w] += run.line_parts[p].weight;
+  std::vector<int32_t> part_worker(run.line_parts.size());
+  std::vector<uint64_t> weight(run.line_parts.size());
+  for (std::size_t p = 0; p < run.line_parts.size(); ++p) {
+    part_worker[p] = run.line_parts[p].worker;
+    weight[p] = run.line_parts[p].weight;
   }
-  run_progress().planned.fetch_add(
-      std::accumulate(run.worker_left.begin(), run.worker_left.end(), uint64_t{0}),
-      std::memory_order_relaxed);
+  run.line_queue = std::make_unique<PartQueue>(part_worker, weight);
+  run_progress().planned.fetch_add(run.line_queue->total(), std::memory_order_relaxed);
 }
 
 // Starts a thread per slot; one that cannot be started has its share searched on this thread.
@@ -171,16 +148,13 @@ int32_t count_solutions_parallel(const OrientationTable table, int32_t n, std::o
     plan_line_parts(run);
   }
 
-  // Worker w's lines are numbered by counters[w], written only by the slot that writes for w.
-  int32_t counters[PIECE_COUNT] = {};
-  CountContext contexts[PIECE_COUNT];
-  for (int32_t w = 0; w < PIECE_COUNT; ++w) contexts[w] = {&counters[w], stream};
+  // Each worker numbers its own lines, in the held lines.
   std::unique_ptr<HeldLines> held;
   if (stream != nullptr) {
     std::vector<int32_t> part_worker(run.line_parts.size());
     std::transform(run.line_parts.begin(), run.line_parts.end(), part_worker.begin(),
                    [](const LinePart& part) { return part.worker; });
-    held = std::make_unique<HeldLines>(part_worker, contexts);
+    held = std::make_unique<HeldLines>(part_worker, PIECE_COUNT, *stream);
     run.held = held.get();
   }
 
@@ -189,12 +163,14 @@ int32_t count_solutions_parallel(const OrientationTable table, int32_t n, std::o
   for (Slot& slot : slots) {
     slot.run = &run;
     if (run.sorted != nullptr) slot.keys = make_sorted_key_buffer();
-    if (run.held != nullptr) slot.room = std::make_unique_for_overwrite<HeldLines::WriterRoom>();
+    if (run.held != nullptr) slot.room = run.held->make_room();
   }
   run_slots(slots);
 
   // Every count is read only after its thread has been joined.
-  int32_t sum = std::accumulate(counters, counters + PIECE_COUNT, 0);
+  int32_t sum = 0;
+  for (int32_t w = 0; held != nullptr && w < PIECE_COUNT; ++w)
+    sum += static_cast<int32_t>(held->written(w));
   sum = std::accumulate(slots.begin(), slots.end(), sum,
                         [](int32_t total, const Slot& slot) { return total + slot.count; });
   return sum;

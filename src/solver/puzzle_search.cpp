@@ -87,6 +87,11 @@ struct Counter {
   int32_t split_depth = -1;
   std::size_t parts_met = 0;
   PuzzleCountParts* parts = nullptr;
+  // Where each counted filling goes as well, when listing (null: only count).
+  PuzzleFillingSink sink = nullptr;
+  void* sink_context = nullptr;
+  // count_next looks at the stop request above this depth: the first levels below where it starts.
+  int32_t stop_depth = STOP_CHECK_DEPTH;
 };
 
 void record_part(Counter& s, int32_t depth) {
@@ -106,7 +111,9 @@ void give_back(Counter& s, int32_t kind) {
 }
 
 void count_found(Counter& s) {
-  if (!s.t.needs_test || least_of_class(s.t, s.filled)) ++s.count;
+  if (s.t.needs_test && !least_of_class(s.t, s.filled)) return;
+  ++s.count;
+  if (s.sink != nullptr) s.sink(s.filled, s.sink_context);
 }
 
 // Whether a piece of the kind is left: a bit of a register, where remaining[] is a load.
@@ -300,17 +307,16 @@ void count_next(Counter& s, Cells occupied, int32_t depth) {
     record_part(s, depth);
     return;
   }
-  if (depth < STOP_CHECK_DEPTH && stop_requested()) return;
+  if (depth < s.stop_depth && stop_requested()) return;
   count_branches(s, occupied, depth);
 }
 
-// The root of a count: the first piece's placements on the first cell (for first_piece >= 0),
-// then P's, each root branch reported to `visit(occupied, depth)` with the path in `filled`.
+// The lead of a count below `start` (start_depth pieces placed): P, if it is still free, in
+// every searched placement, then the constrained kinds still free one after another, each root
+// branch reported to `visit(occupied, depth)` with the path in `filled`.
 template <typename Visit>
-void for_each_root(Counter& s, int32_t first_piece, Visit visit) {
+void for_each_lead(Counter& s, Cells start, int32_t start_depth, Visit visit) {
   const PuzzleTables& t = s.t;
-  // Every node of the count below passed the region cuts (see can_fill_after), the bare shape too.
-  if (!regions_can_fill(t, t.wall)) return;
   // Every searched placement of a singleton kind that is still free, then `next`.
   const auto place_kind = [&s, &t](int32_t k, Cells occupied, int32_t depth, const auto& next) {
     if (k < 0 || s.remaining[k] == 0) {
@@ -330,19 +336,26 @@ void for_each_root(Counter& s, int32_t first_piece, Visit visit) {
   };
   const int32_t chosen_kind = t.chosen < 0 ? -1 : t.kind_of[static_cast<std::size_t>(t.chosen)];
   // P, then the constrained kinds one after another, each level calling the next.
-  const auto then_chosen = [&](Cells occupied, int32_t depth) {
-    const auto level = [&](const auto& self, std::size_t j, Cells at, int32_t d) -> void {
-      if (j > t.constrained.size()) {
-        visit(at, d);
-        return;
-      }
-      const int32_t k = j == 0 ? chosen_kind : t.constrained[j - 1];
-      place_kind(k, at, d, [&](Cells after, int32_t deeper) { self(self, j + 1, after, deeper); });
-    };
-    level(level, 0, occupied, depth);
+  const auto level = [&](const auto& self, std::size_t j, Cells at, int32_t d) -> void {
+    if (j > t.constrained.size()) {
+      visit(at, d);
+      return;
+    }
+    const int32_t k = j == 0 ? chosen_kind : t.constrained[j - 1];
+    place_kind(k, at, d, [&](Cells after, int32_t deeper) { self(self, j + 1, after, deeper); });
   };
+  level(level, 0, start, start_depth);
+}
+
+// The root of a count: the first piece's placements on the first cell (for first_piece >= 0),
+// then the lead, each root branch reported to `visit(occupied, depth)` with the path in `filled`.
+template <typename Visit>
+void for_each_root(Counter& s, int32_t first_piece, Visit visit) {
+  const PuzzleTables& t = s.t;
+  // Every node of the count below passed the region cuts (see can_fill_after), the bare shape too.
+  if (!regions_can_fill(t, t.wall)) return;
   if (first_piece < 0) {
-    then_chosen(t.wall, 0);
+    for_each_lead(s, t.wall, 0, visit);
     return;
   }
   if (first_piece >= t.piece_count || t.lower_of_kind[static_cast<std::size_t>(first_piece)] != 0)
@@ -354,7 +367,7 @@ void for_each_root(Counter& s, int32_t first_piece, Visit visit) {
     if (t.piece_count > 1 && !regions_can_fill(t, t.wall | f->cells)) continue;
     take(s, k);
     s.filled[0] = {k, f->cells};
-    then_chosen(t.wall | f->cells, 1);
+    for_each_lead(s, t.wall | f->cells, 1, visit);
     give_back(s, k);
   }
 }
@@ -438,22 +451,49 @@ PuzzleCountParts split_puzzle_count(const PuzzleTables& tables, std::size_t enou
   return parts;
 }
 
+namespace {
+
+// Puts the pieces of a path on the board as placed: returns the occupancy.
+Cells place_path(Counter& s, const FilledPiece* path, int32_t depth) {
+  Cells occupied = s.t.wall;
+  for (int32_t d = 0; d < depth; ++d) {
+    take(s, path[d].kind);
+    s.filled[d] = path[d];
+    occupied |= path[d].cells;
+  }
+  return occupied;
+}
+
+void search_below(Counter& s, Cells occupied, int32_t depth) {
+  if (occupied == PuzzleTables::FULL_BOARD)
+    count_found(s);
+  else
+    count_from(s, occupied, depth);
+}
+
+}  // namespace
+
 uint64_t count_puzzle_part(const PuzzleTables& tables, const PuzzleCountParts& parts,
                            std::size_t part) {
   Counter s = make_counter(tables);
   const std::size_t begin = part == 0 ? 0 : parts.ends[part - 1];
   const auto depth = static_cast<int32_t>(parts.ends[part] - begin);
-  Cells occupied = tables.wall;
-  for (int32_t d = 0; d < depth; ++d) {
-    const FilledPiece& f = parts.paths[begin + static_cast<std::size_t>(d)];
-    take(s, f.kind);
-    s.filled[d] = f;
-    occupied |= f.cells;
-  }
-  if (occupied == PuzzleTables::FULL_BOARD)
-    count_found(s);
-  else
-    count_from(s, occupied, depth);
+  search_below(s, place_path(s, parts.paths.data() + begin, depth), depth);
+  return s.count;
+}
+
+uint64_t find_puzzle_fillings(const PuzzleTables& tables, const FilledPiece* path, int32_t depth,
+                              PuzzleFillingSink sink, void* context) {
+  Counter s = make_counter(tables);
+  s.sink = sink;
+  s.sink_context = context;
+  // The lead first, as the count places it: below a short path that is what keeps the search
+  // as narrow as the count's. The stop request is looked at in the first levels below the lead,
+  // wherever they lie, as a count looks at it below its roots.
+  for_each_lead(s, place_path(s, path, depth), depth, [&s](Cells occupied, int32_t d) {
+    s.stop_depth = d + STOP_CHECK_DEPTH;
+    if (!stop_requested()) search_below(s, occupied, d);
+  });
   return s.count;
 }
 

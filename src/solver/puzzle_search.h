@@ -62,6 +62,17 @@ PuzzleCountParts split_puzzle_count(const PuzzleTables& tables, std::size_t enou
 uint64_t count_puzzle_part(const PuzzleTables& tables, const PuzzleCountParts& parts,
                            std::size_t part);
 
+// A filling found by the counting search, on the searching thread: filled[0, piece_count) in the
+// order that search placed them. Valid during the call only.
+using PuzzleFillingSink = void (*)(const FilledPiece* filled, void* context);
+
+// The fillings that the counting search counts below a path of `depth` searched placements
+// without overlap (P, where free, and the constrained kinds placed first below it, as at the
+// count's roots): one call each, in no order, of the classes' listed members only. Returns their
+// number; allocates nothing. Ends early, with fewer calls, once stop_requested().
+uint64_t find_puzzle_fillings(const PuzzleTables& tables, const FilledPiece* path, int32_t depth,
+                              PuzzleFillingSink sink, void* context);
+
 // The pieces that the ordered search may put on the first cell, ascending: the workers of a
 // parallel count.
 std::vector<int32_t> first_cell_pieces(const PuzzleTables& tables);

@@ -88,6 +88,43 @@ TEST(PuzzleRun, WritesOneLinePerListedSolutionInOrder) {
             std::multiset<std::string>(lines.placements.begin(), lines.placements.end()));
 }
 
+// In parallel, worker i's lines are those of the one-thread listing with piece i on the first
+// cell, in its order, numbered from 1, however many slots take the parts.
+TEST(PuzzleRun, ListsEachWorkersSolutionsInOrderInParallel) {
+  const struct {
+    const char* file;
+    int32_t x, y, z;
+    bool mirror;
+  } puzzles[] = {{"soma.txt", 3, 3, 3, false},
+                 {"soma.txt", 3, 3, 3, true},
+                 {"tetracubes.txt", 2, 4, 4, false},
+                 {"pentominoes.txt", 6, 10, 1, false}};
+  for (const auto& c : puzzles) {
+    const Puzzle puzzle = make_puzzle(puzzle_file(c.file), box_of(c.x, c.y, c.z), c.mirror);
+    const int32_t pieces = list_length(puzzle.pieces.get());
+    std::ostringstream one;
+    const uint64_t count = count_puzzle(puzzle, 0, &one);
+    std::map<std::string, std::vector<std::string>> expected;  // by the first piece
+    for (const std::string& line : read_lines(one.str(), pieces).placements)
+      expected[line.substr(0, line.find_first_of("abcdefghijklmnopqrstuvwx"))].push_back(line);
+    for (const int32_t threads : {1, 3, -1}) {
+      SCOPED_TRACE(testing::Message() << c.file << " " << c.x << "x" << c.y << "x" << c.z
+                                      << (c.mirror ? " mirror" : "") << ", threads " << threads);
+      std::ostringstream parallel;
+      EXPECT_EQ(count_puzzle(puzzle, threads, &parallel), count);
+      const Lines lines = read_lines(parallel.str(), pieces);
+      std::map<std::string, std::vector<std::string>> workers;
+      for (std::size_t k = 0; k < lines.placements.size(); ++k) {
+        const std::string& line = lines.placements[k];
+        auto& worker = workers[line.substr(0, line.find_first_of("abcdefghijklmnopqrstuvwx"))];
+        worker.push_back(line);
+        EXPECT_EQ(lines.numbers[k], worker.size()) << line;
+      }
+      EXPECT_EQ(workers, expected);
+    }
+  }
+}
+
 struct Scenes {
   const PuzzleTables* tables;
   std::vector<std::string> texts;

@@ -149,6 +149,7 @@ run_short() {
     case $args in
     "-displayinput -vrml") cmp -s "$dir/.out" "$data/input_display.wrl" ;;
     -vrml) false ;;  # a whole run of files takes minutes
+    -pieces*-verbose*) [ "$(tail -n 1 "$dir/.out")" = 2339 ] && [ "$(wc -l < "$dir/.out")" = 2340 ] ;;
     *-verbose*) [ "$(tail -n 1 "$dir/.out")" = 409963 ] && [ "$(wc -l < "$dir/.out")" = 409964 ] ;;
     *) [ "$(cat "$dir/.out")" = 409963 ] ;;
     esac || echo "$what: status 0 with incomplete output: $(head -c 100 "$dir/.out" | tr '\n' '|')"
@@ -183,6 +184,11 @@ rows_in_parallel() {
 # The modes whose allocations are swept: every mode that searches, lists or draws.
 allocation_modes=("" "-verbose" "-threads 12" "-threads 3 -verbose" "-threads 12 -verbose"
                   "-vrml" "-displayinput -vrml")
+# The listings of another puzzle (2339 solutions, found in a fraction of a second), whose tables,
+# key buffers and held lines are made before the search.
+pentominoes="-pieces $(cd "$data/../../puzzles" && pwd)/pentominoes.txt -box 6x10x1"
+puzzle_modes=("$pentominoes -verbose" "$pentominoes -threads 12 -verbose")
+cube13="-pieces $(cd "$data/../../puzzles" && pwd)/cube13.txt -box 4x4x4"
 
 # allocation_rows EVERY ONLY_EVERY FIRST: for each mode, the allocations made before its search or its first
 # thread and about a second after (counted by the fault library), then one row for every EVERY-th
@@ -219,7 +225,7 @@ allocation_rows() {
 memory_rows() {
   local limit args
   for limit in "$@"; do
-    for args in "${allocation_modes[@]}"; do
+    for args in "${allocation_modes[@]}" "${puzzle_modes[@]}"; do
       echo "'kelm $args in $limit kB' 2 '$args' -- bash -c 'ulimit -v $limit && exec ${as_budget_user[*]} \"$kelm\" $args'"
     done
   done
@@ -235,11 +241,15 @@ dead_output)
   dies_at_once "kelm -count 1< file, read-only" "touch '$work/read-only'; '$kelm' -count 1< '$work/read-only'"
   dies_at_once "kelm -verbose | head -n 1, SIGPIPE ignored" \
     "trap '' PIPE; '$kelm' -verbose | head -n 1 > /dev/null; exit \${PIPESTATUS[0]}"
+  dies_at_once "kelm $cube13 -verbose > /dev/full" "'$kelm' $cube13 -verbose > /dev/full"
   ;;
 dead_output_threads)
   dies_at_once "kelm -threads 12 -verbose > /dev/full" \
     "${as_budget_user[*]} '$kelm' -threads 12 -verbose > /dev/full"
   dies_at_once "kelm -threads 12 -verbose >&-" "${as_budget_user[*]} '$kelm' -threads 12 -verbose >&-"
+  # Another puzzle, whose whole listing takes longer than the time allowed: every slot stops.
+  dies_at_once "kelm $cube13 -threads 12 -verbose > /dev/full" \
+    "${as_budget_user[*]} '$kelm' $cube13 -threads 12 -verbose > /dev/full"
   ;;
 nonblocking)
   nonblocking_pipe -displayinput -vrml > "$work/out"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <numeric>
 #include <sstream>
@@ -14,8 +15,8 @@
 namespace {
 
 // A solution that names its worker and its number within the worker: piece w, orientation k.
-std::vector<Placement> solution(int32_t worker, int32_t k) {
-  std::vector<Placement> placements(PIECE_COUNT, Placement{worker, k});
+std::vector<Placement> solution(int32_t worker, int32_t k, int32_t pieces) {
+  std::vector<Placement> placements(static_cast<std::size_t>(pieces), Placement{worker, k});
   return placements;
 }
 
@@ -42,7 +43,7 @@ Plan plan(int32_t workers, const std::vector<int32_t>& sizes) {
 }
 
 // Each worker's lines without their dates: "#n w w w ..." must run from 1 in order.
-void expect_in_order(const std::string& text, int32_t workers, int32_t per_worker) {
+void expect_in_order(const std::string& text, int32_t workers, int32_t per_worker, int32_t pieces) {
   std::vector<int32_t> seen(static_cast<std::size_t>(workers), 0);
   std::istringstream in(text);
   int32_t lines = 0;
@@ -55,6 +56,7 @@ void expect_in_order(const std::string& text, int32_t workers, int32_t per_worke
     ASSERT_EQ(number, ++count) << line;
     // The orientation letter is the solution's number within its worker, modulo 24.
     ASSERT_EQ(letter, 'a' + (number - 1) % 24) << line;
+    ASSERT_EQ(std::count(line.begin(), line.end(), '.'), pieces - 1) << line;
   }
   EXPECT_EQ(lines, workers * per_worker);
 }
@@ -65,21 +67,28 @@ TEST(HeldLines, EveryWorkersLinesComeInItsOrderWhateverThePoolHolds) {
   const std::vector<int32_t> sizes = {300, 5, 0, 700, 1, 256, 257, 40};
   const int32_t workers = 3;
   const int32_t per_worker = std::accumulate(sizes.begin(), sizes.end(), 0);
-  for (const std::size_t capacity : {HELD_BLOCK, 4 * HELD_BLOCK, HELD_SOLUTIONS}) {
-    SCOPED_TRACE(capacity);
+  // The built-in puzzle's twelve pieces and another puzzle's three.
+  const struct {
+    int32_t pieces;
+    std::size_t capacity;
+  } cases[] = {{PIECE_COUNT, HELD_BLOCK},
+               {PIECE_COUNT, 4 * HELD_BLOCK},
+               {PIECE_COUNT, 0},
+               {3, 2 * HELD_BLOCK}};
+  for (const auto& c : cases) {
+    const int32_t pieces = c.pieces;
+    const std::size_t capacity = c.capacity;
+    SCOPED_TRACE(testing::Message() << pieces << " pieces, capacity " << capacity);
     const Plan p = plan(workers, sizes);
     std::ostringstream out;
-    int32_t counters[PIECE_COUNT] = {};
-    CountContext contexts[PIECE_COUNT];
-    for (int32_t w = 0; w < PIECE_COUNT; ++w) contexts[w] = {&counters[w], &out};
-    HeldLines held(p.part_worker, contexts, capacity);
+    HeldLines held(p.part_worker, pieces, out, capacity);
     // Thread t begins worker w's parts t, t + threads, ... in that worker's order.
     const int32_t threads = 4;
     std::vector<std::thread> pool;
     pool.reserve(threads);
     for (int32_t t = 0; t < threads; ++t)
       pool.emplace_back([&, t] {
-        const auto room = std::make_unique<HeldLines::WriterRoom>();
+        const auto room = held.make_room();
         for (int32_t w = 0; w < workers; ++w)
           for (std::size_t q = static_cast<std::size_t>(t); q < sizes.size(); q += threads) {
             const auto part = static_cast<int32_t>(static_cast<std::size_t>(w) * sizes.size() + q);
@@ -87,14 +96,17 @@ TEST(HeldLines, EveryWorkersLinesComeInItsOrderWhateverThePoolHolds) {
             held.begin(writer, part);
             const Board board{};
             for (int32_t k = 0; k < p.size[static_cast<std::size_t>(part)]; ++k) {
-              const auto s = solution(w, (p.first[static_cast<std::size_t>(part)] + k) % 24);
+              const auto s =
+                  solution(w, (p.first[static_cast<std::size_t>(part)] + k) % 24, pieces);
               HeldLines::add(board, s.data(), &writer);
             }
             held.finish(writer);
           }
       });
     for (auto& thread : pool) thread.join();
-    expect_in_order(out.str(), workers, per_worker);
+    expect_in_order(out.str(), workers, per_worker, pieces);
+    for (int32_t w = 0; w < workers; ++w)
+      EXPECT_EQ(held.written(w), static_cast<uint64_t>(per_worker));
   }
 }
 

@@ -18,39 +18,6 @@
 
 namespace {
 
-const char* const DOMINO = "{1.1.1, 2.1.1}";
-const char* const MONOMINO = "{1.1.1}";
-const char* const L_TROMINO = "{1.1.1, 2.1.1, 1.2.1}";
-const char* const I_TROMINO = "{1.1.1, 2.1.1, 3.1.1}";
-const char* const PLUS = "{2.1.1, 1.2.1, 2.2.1, 3.2.1, 2.3.1}";
-const char* const SCREW = "{1.1.1, 2.1.1, 2.2.1, 2.2.2}";
-
-std::string list_of(const std::vector<std::string>& pieces) {
-  std::string text = "{";
-  for (std::size_t i = 0; i < pieces.size(); ++i) text += (i > 0 ? ", " : "") + pieces[i];
-  return text + "}";
-}
-
-std::vector<Cube> without(std::vector<Cube> cells, const std::vector<Cube>& holes) {
-  std::erase_if(cells, [&](const Cube& c) {
-    return std::any_of(holes.begin(), holes.end(),
-                       [&](const Cube& h) { return compare_cubes(c, h) == 0; });
-  });
-  return cells;
-}
-
-// A centre cube with three arms of four along +x, +y and +z: 13 cells in a 5 x 5 x 5 bounding
-// box, which no 64-bit box word holds.
-std::vector<Cube> tripod() {
-  std::vector<Cube> cells{Cube(0, 0, 0)};
-  for (int32_t k = 1; k <= 4; ++k) {
-    cells.emplace_back(k, 0, 0);
-    cells.emplace_back(0, k, 0);
-    cells.emplace_back(0, 0, k);
-  }
-  return shape_of(cells);
-}
-
 struct Listed {
   const PuzzleTables* tables;
   std::vector<std::vector<Placement>> keys;
@@ -75,51 +42,6 @@ bool key_less(const std::vector<Placement>& a, const std::vector<Placement>& b) 
       a.begin(), a.end(), b.begin(), b.end(), [](const Placement& x, const Placement& y) {
         return std::pair(x.piece, x.orientation) < std::pair(y.piece, y.orientation);
       });
-}
-
-struct Case {
-  const char* name;
-  std::string pieces;
-  std::vector<Cube> cells;
-  bool mirror;
-};
-
-std::vector<Case> plain_cases() {
-  return {
-      {"soma", puzzle_file("soma.txt"), box_of(3, 3, 3), false},
-      {"soma with mirror images", puzzle_file("soma.txt"), box_of(3, 3, 3), true},
-      {"tetracubes 2x2x8", puzzle_file("tetracubes.txt"), box_of(2, 2, 8), false},
-      {"tetracubes 2x2x8 with mirror images", puzzle_file("tetracubes.txt"), box_of(2, 2, 8), true},
-      {"four identical dominoes, no piece alone", list_of({DOMINO, DOMINO, DOMINO, DOMINO}),
-       box_of(2, 2, 2), false},
-      {"three dominoes in a flat box", list_of({DOMINO, DOMINO, DOMINO}), box_of(3, 2, 1), true},
-      {"a plus that every turn of the square keeps",
-       list_of({MONOMINO, PLUS, MONOMINO, MONOMINO, MONOMINO}), box_of(3, 3, 1), false},
-      {"an L tromino that a half-turn keeps",
-       list_of({MONOMINO, L_TROMINO, MONOMINO, MONOMINO, MONOMINO, MONOMINO}), box_of(2, 2, 2),
-       true},
-      {"a ring around a hole", list_of({L_TROMINO, DOMINO, L_TROMINO}),
-       without(box_of(3, 3, 1), {Cube(1, 1, 0)}), false},
-      {"a box with two holes",
-       list_of({L_TROMINO, I_TROMINO, DOMINO, L_TROMINO, DOMINO, MONOMINO, DOMINO}),
-       without(box_of(3, 3, 2), {Cube(1, 1, 0), Cube(1, 1, 1)}), true},
-      {"a block and a square apart, no piece of one cube",
-       list_of({L_TROMINO, DOMINO, L_TROMINO, DOMINO}),
-       shape_of(without(box_of(6, 2, 1), {Cube(3, 0, 0), Cube(3, 1, 0)})), false},
-      {"dominoes in three parts of a shape", list_of({DOMINO, DOMINO, DOMINO, DOMINO, DOMINO}),
-       shape_of(
-           without(box_of(7, 2, 1), {Cube(2, 0, 0), Cube(2, 1, 0), Cube(4, 0, 0), Cube(4, 1, 0)})),
-       false},
-      {"two separate squares", list_of({DOMINO, L_TROMINO, DOMINO, MONOMINO}),
-       shape_of(without(box_of(5, 2, 1), {Cube(2, 0, 0), Cube(2, 1, 0)})), false},
-      {"a tripod wider than a box word",
-       list_of({DOMINO, DOMINO, "{1.1.1, 2.1.1, 3.1.1, 4.1.1, 5.1.1}", DOMINO, DOMINO}), tripod(),
-       false},
-      {"a piece of two cubes apart", list_of({"{1.1.1, 3.1.1}", MONOMINO, L_TROMINO}),
-       box_of(3, 2, 1), false},
-      {"a lone screw, whose mirror image is not in the set", list_of({SCREW}),
-       shape_of({Cube(0, 0, 0), Cube(1, 0, 0), Cube(1, 1, 0), Cube(1, 1, 1)}), true},
-  };
 }
 
 // The engine's count, list and per-first-piece parts against the plain count of the puzzle.
@@ -175,7 +97,7 @@ void expect_plain_classes(const Puzzle& puzzle) {
 }
 
 TEST(PuzzleSearch, ListsOneSolutionOfEveryClassOfThePlainCount) {
-  for (const Case& c : plain_cases()) {
+  for (const PuzzleCase& c : fixed_puzzles()) {
     SCOPED_TRACE(c.name);
     expect_plain_classes(make_puzzle(c.pieces, c.cells, c.mirror));
   }

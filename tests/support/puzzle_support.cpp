@@ -170,7 +170,78 @@ void fill(const Setup& s, std::vector<int32_t>& piece_of_cell, std::vector<bool>
   }
 }
 
+const char* const DOMINO = "{1.1.1, 2.1.1}";
+const char* const MONOMINO = "{1.1.1}";
+const char* const L_TROMINO = "{1.1.1, 2.1.1, 1.2.1}";
+const char* const I_TROMINO = "{1.1.1, 2.1.1, 3.1.1}";
+const char* const PLUS = "{2.1.1, 1.2.1, 2.2.1, 3.2.1, 2.3.1}";
+const char* const SCREW = "{1.1.1, 2.1.1, 2.2.1, 2.2.2}";
+
+std::string list_of(const std::vector<std::string>& pieces) {
+  std::string text = "{";
+  for (std::size_t i = 0; i < pieces.size(); ++i) text += (i > 0 ? ", " : "") + pieces[i];
+  return text + "}";
+}
+
+std::vector<Cube> without(std::vector<Cube> cells, const std::vector<Cube>& holes) {
+  std::erase_if(cells, [&](const Cube& c) {
+    return std::any_of(holes.begin(), holes.end(),
+                       [&](const Cube& h) { return compare_cubes(c, h) == 0; });
+  });
+  return cells;
+}
+
+// A centre cube with three arms of four along +x, +y and +z: 13 cells in a 5 x 5 x 5 bounding
+// box, which no 64-bit box word holds.
+std::vector<Cube> tripod() {
+  std::vector<Cube> cells{Cube(0, 0, 0)};
+  for (int32_t k = 1; k <= 4; ++k) {
+    cells.emplace_back(k, 0, 0);
+    cells.emplace_back(0, k, 0);
+    cells.emplace_back(0, 0, k);
+  }
+  return shape_of(cells);
+}
+
 }  // namespace
+
+std::vector<PuzzleCase> fixed_puzzles() {
+  return {
+      {"soma", puzzle_file("soma.txt"), box_of(3, 3, 3), false},
+      {"soma with mirror images", puzzle_file("soma.txt"), box_of(3, 3, 3), true},
+      {"tetracubes 2x2x8", puzzle_file("tetracubes.txt"), box_of(2, 2, 8), false},
+      {"tetracubes 2x2x8 with mirror images", puzzle_file("tetracubes.txt"), box_of(2, 2, 8), true},
+      {"four identical dominoes, no piece alone", list_of({DOMINO, DOMINO, DOMINO, DOMINO}),
+       box_of(2, 2, 2), false},
+      {"three dominoes in a flat box", list_of({DOMINO, DOMINO, DOMINO}), box_of(3, 2, 1), true},
+      {"a plus that every turn of the square keeps",
+       list_of({MONOMINO, PLUS, MONOMINO, MONOMINO, MONOMINO}), box_of(3, 3, 1), false},
+      {"an L tromino that a half-turn keeps",
+       list_of({MONOMINO, L_TROMINO, MONOMINO, MONOMINO, MONOMINO, MONOMINO}), box_of(2, 2, 2),
+       true},
+      {"a ring around a hole", list_of({L_TROMINO, DOMINO, L_TROMINO}),
+       without(box_of(3, 3, 1), {Cube(1, 1, 0)}), false},
+      {"a box with two holes",
+       list_of({L_TROMINO, I_TROMINO, DOMINO, L_TROMINO, DOMINO, MONOMINO, DOMINO}),
+       without(box_of(3, 3, 2), {Cube(1, 1, 0), Cube(1, 1, 1)}), true},
+      {"a block and a square apart, no piece of one cube",
+       list_of({L_TROMINO, DOMINO, L_TROMINO, DOMINO}),
+       shape_of(without(box_of(6, 2, 1), {Cube(3, 0, 0), Cube(3, 1, 0)})), false},
+      {"dominoes in three parts of a shape", list_of({DOMINO, DOMINO, DOMINO, DOMINO, DOMINO}),
+       shape_of(
+           without(box_of(7, 2, 1), {Cube(2, 0, 0), Cube(2, 1, 0), Cube(4, 0, 0), Cube(4, 1, 0)})),
+       false},
+      {"two separate squares", list_of({DOMINO, L_TROMINO, DOMINO, MONOMINO}),
+       shape_of(without(box_of(5, 2, 1), {Cube(2, 0, 0), Cube(2, 1, 0)})), false},
+      {"a tripod wider than a box word",
+       list_of({DOMINO, DOMINO, "{1.1.1, 2.1.1, 3.1.1, 4.1.1, 5.1.1}", DOMINO, DOMINO}), tripod(),
+       false},
+      {"a piece of two cubes apart", list_of({"{1.1.1, 3.1.1}", MONOMINO, L_TROMINO}),
+       box_of(3, 2, 1), false},
+      {"a lone screw, whose mirror image is not in the set", list_of({SCREW}),
+       shape_of({Cube(0, 0, 0), Cube(1, 0, 0), Cube(1, 1, 0), Cube(1, 1, 1)}), true},
+  };
+}
 
 std::vector<Cube> box_of(int32_t x, int32_t y, int32_t z) {
   std::vector<Cube> cells;

@@ -23,6 +23,19 @@ Puzzle make_puzzle(const std::string& piece_text, const std::vector<Cube>& cells
 // The text of a piece file of puzzles/.
 std::string puzzle_file(const std::string& name);
 
+// A named puzzle of the tables the engine is checked on.
+struct PuzzleCase {
+  const char* name;
+  std::string pieces;
+  std::vector<Cube> cells;
+  bool mirror;
+};
+
+// Small puzzles that each exercise a case of the engine: identical pieces, no piece alone of its
+// kind, solutions that are their own turn, holes, -mirror, a shape in two parts, a shape wider
+// than a box word, a piece of cubes apart, a lone piece whose mirror image is not in the set.
+std::vector<PuzzleCase> fixed_puzzles();
+
 // A filling without labels of identical pieces: each piece as (its kind, its cell indices).
 using Filling = std::vector<std::pair<int32_t, std::vector<int32_t>>>;
 

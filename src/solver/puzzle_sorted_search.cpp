@@ -1,0 +1,334 @@
+#include "solver/puzzle_sorted_search.h"
+
+#include <algorithm>
+#include <bit>
+#include <cassert>
+#include <climits>
+#include <numeric>
+
+#include "solver/progress.h"
+#include "solver/stop.h"
+
+// Representation. A path of the ordered search is held in place, as its placements and their cell
+// bits depth by depth, the occupancy (wall included) and the pieces still free; a child is made
+// and undone in the same Path, so that the recursion over prefixes keeps a few words a level and
+// fits a worker's small stack.
+//
+// A key packs a solution's (piece, orientation) pairs, depth 0 first and most significant, at
+// pair_bits a pair (piece << ORIENTATION_BITS | orientation), pairs_per_word to a 64-bit word:
+// comparing the words in order compares the pairs lexicographically, which is the ordered
+// search's order. A buffer holds `capacity` keys of `words` words, and their order, which the sort
+// permutes instead of the keys.
+
+namespace {
+
+constexpr int32_t ORIENTATION_BITS = 5;  // a piece has at most 24 orientations
+// The first part is split this deep, so that its first solution is reported at once.
+constexpr int32_t FIRST_SPLIT_DEPTH = 3;
+// A part's weight is its number of paths this many levels below it: cheap to count, and close
+// enough to the share of the work for ordering parts and for progress.
+constexpr int32_t WEIGHT_LEVELS = 2;
+// Parts for listing in parallel are cut no deeper than this many placements.
+constexpr int32_t MOST_PART_DEPTH = 4;
+
+Cells piece_bit(int32_t piece) {
+  return Cells{1} << piece;
+}
+
+struct KeyShape {
+  int32_t pair_bits;
+  int32_t pairs_per_word;
+  int32_t words;
+};
+
+KeyShape key_shape(const PuzzleTables& t) {
+  const auto piece_bits =
+      static_cast<int32_t>(std::bit_width(static_cast<uint32_t>(t.piece_count - 1)));
+  const int32_t pair_bits = piece_bits + ORIENTATION_BITS;
+  const int32_t per_word = 64 / pair_bits;
+  return {pair_bits, per_word, (t.piece_count + per_word - 1) / per_word};
+}
+
+struct Path {
+  Placement placements[MAX_PUZZLE_PIECES];
+  Cells cells[MAX_PUZZLE_PIECES];
+  Cells occupied = 0;
+  Cells free_pieces = 0;
+  int32_t depth = 0;
+};
+
+Path empty_path(const PuzzleTables& t) {
+  Path path;
+  path.occupied = t.wall;
+  path.free_pieces = t.piece_count == 64 ? ~Cells{0} : piece_bit(t.piece_count) - 1;
+  return path;
+}
+
+// The pieces the ordered search may put on the first cell for a listing of `first_piece` (-1:
+// all).
+Cells first_pieces(const PuzzleTables& t, int32_t first_piece) {
+  if (first_piece < 0) return ~Cells{0};
+  return first_piece < t.piece_count ? piece_bit(first_piece) : 0;
+}
+
+// Calls step(path) for every child of `path` in the ordered search's order: its first empty cell
+// covered by each free piece of `allowed` (a piece only after the lower-numbered pieces of its
+// kind), ascending, in each fitting orientation in generation order, with the region cuts of the
+// ordered search. step returns false to end the walk early, and then so does this. The child is
+// made in `path` itself; every step, and the walk, returns with `path` as it was.
+template <typename Step>
+bool for_each_child(const PuzzleTables& t, Path& path, Cells allowed, Step step) {
+  const int32_t d = path.depth;
+  const int32_t cell = std::countr_one(path.occupied);
+  for (Cells pieces = path.free_pieces & allowed; pieces != 0; pieces &= pieces - 1) {
+    const int32_t p = std::countr_zero(pieces);
+    if ((path.free_pieces & t.lower_of_kind[static_cast<std::size_t>(p)]) != 0) continue;
+    for (const PuzzleFit* f = t.fits_begin(cell, p); f != t.fits_end(cell, p); ++f) {
+      if ((f->cells & path.occupied) != 0) continue;
+      const Cells next = path.occupied | f->cells;
+      if (d + 1 < t.piece_count && !regions_can_fill(t, next)) continue;
+      path.placements[d] = {p, f->orientation};
+      path.cells[d] = f->cells;
+      path.occupied = next;
+      path.free_pieces &= ~piece_bit(p);
+      path.depth = d + 1;
+      const bool go_on = step(path);
+      path.occupied &= ~f->cells;
+      path.free_pieces |= piece_bit(p);
+      path.depth = d;
+      if (!go_on) return false;
+    }
+  }
+  return true;
+}
+
+uint64_t count_paths(const PuzzleTables& t, Path& path, int32_t levels) {
+  if (levels == 0 || path.depth == t.piece_count) return 1;
+  uint64_t paths = 0;
+  for_each_child(t, path, ~Cells{0}, [&](Path& child) {
+    paths += count_paths(t, child, levels - 1);
+    return true;
+  });
+  return paths;
+}
+
+// Appends the placement of `piece` in `orientation` on the first empty cell; false when it is no
+// such placement (never for a path of the ordered search).
+bool extend(const PuzzleTables& t, Path& path, Placement placement) {
+  const int32_t cell = std::countr_one(path.occupied);
+  const int32_t p = placement.piece;
+  if (p < 0 || p >= t.piece_count || cell == 64) return false;
+  const PuzzleFit* f = t.fits_begin(cell, p);
+  while (f != t.fits_end(cell, p) && f->orientation != placement.orientation) ++f;
+  if (f == t.fits_end(cell, p) || (f->cells & path.occupied) != 0) return false;
+  path.placements[path.depth] = placement;
+  path.cells[path.depth] = f->cells;
+  path.occupied |= f->cells;
+  path.free_pieces &= ~piece_bit(p);
+  ++path.depth;
+  return true;
+}
+
+}  // namespace
+
+struct PuzzleKeyBuffer {
+  KeyShape shape;
+  std::size_t capacity;
+  // Trivial, so that no page is written before keys go into it.
+  std::unique_ptr<uint64_t[]> keys;
+  std::unique_ptr<uint32_t[]> order;
+};
+
+void PuzzleKeyBufferFree::operator()(PuzzleKeyBuffer* buffer) const {
+  delete buffer;
+}
+
+PuzzleKeyBufferHolder make_puzzle_key_buffer(const PuzzleTables& tables, std::size_t capacity) {
+  const KeyShape shape = key_shape(tables);
+  const std::size_t key_bytes = static_cast<std::size_t>(shape.words) * sizeof(uint64_t);
+  if (capacity == 0) capacity = PUZZLE_KEY_BYTES / (key_bytes + sizeof(uint32_t));
+  capacity = std::clamp<std::size_t>(capacity, 1, UINT32_MAX);
+  auto* buffer = new PuzzleKeyBuffer{shape, capacity, nullptr, nullptr};
+  PuzzleKeyBufferHolder holder(buffer);
+  buffer->keys =
+      std::make_unique_for_overwrite<uint64_t[]>(capacity * static_cast<std::size_t>(shape.words));
+  buffer->order = std::make_unique_for_overwrite<uint32_t[]>(capacity);
+  return holder;
+}
+
+namespace {
+
+// The context of find_puzzle_fillings while a part's keys are gathered.
+struct Gatherer {
+  const PuzzleTables& t;
+  PuzzleKeyBuffer& buffer;
+  std::size_t listed = 0;  // may pass the capacity: the part is then split
+};
+
+void add_key(const FilledPiece* filled, void* context) {
+  auto& g = *static_cast<Gatherer*>(context);
+  if (g.listed++ >= g.buffer.capacity) return;
+  Placement pairs[MAX_PUZZLE_PIECES];
+  bool on_representative = true;
+  [[maybe_unused]] const bool placed =
+      filling_key(g.t, filled, g.t.piece_count, pairs, on_representative);
+  assert(placed && on_representative);
+  const KeyShape& shape = g.buffer.shape;
+  uint64_t* key = g.buffer.keys.get() + (g.listed - 1) * static_cast<std::size_t>(shape.words);
+  std::fill(key, key + shape.words, uint64_t{0});
+  for (int32_t d = 0; d < g.t.piece_count; ++d) {
+    const auto pair = static_cast<uint64_t>(pairs[d].piece) << ORIENTATION_BITS |
+                      static_cast<uint64_t>(pairs[d].orientation);
+    key[d / shape.pairs_per_word] |=
+        pair << (shape.pair_bits * (shape.pairs_per_word - 1 - d % shape.pairs_per_word));
+  }
+}
+
+struct Emitter {
+  const PuzzleTables& t;
+  PuzzleSolutionCallback callback;
+  void* context;
+  PuzzleKeyBuffer& buffer;
+  Path path;      // the part being listed
+  Path solution;  // a solution rebuilt from its key
+  FilledPiece filled[MAX_PUZZLE_PIECES];
+};
+
+// Rebuilds a solution from its key as the ordered search places it, into e.solution.
+void rebuild(Emitter& e, const uint64_t* key) {
+  const KeyShape& shape = e.buffer.shape;
+  const uint64_t mask = (uint64_t{1} << shape.pair_bits) - 1;
+  e.solution = empty_path(e.t);
+  for (int32_t d = 0; d < e.t.piece_count; ++d) {
+    const uint64_t pair =
+        key[d / shape.pairs_per_word] >>
+            (shape.pair_bits * (shape.pairs_per_word - 1 - d % shape.pairs_per_word)) &
+        mask;
+    const Placement placement{static_cast<int32_t>(pair >> ORIENTATION_BITS),
+                              static_cast<int32_t>(pair & ((1u << ORIENTATION_BITS) - 1))};
+    [[maybe_unused]] const bool placed = extend(e.t, e.solution, placement);
+    assert(placed);
+  }
+}
+
+// Reports the solutions below e.path in order, sorting them in parts no shallower than
+// `split_depth`; false once a stop has been requested. e.path is as it was on return.
+bool emit_subtree(Emitter& e, int32_t split_depth) {
+  Path& path = e.path;
+  if (path.depth < split_depth && path.depth < e.t.piece_count)
+    return for_each_child(e.t, path, ~Cells{0},
+                          [&e, split_depth](Path&) { return emit_subtree(e, split_depth); });
+
+  for (int32_t d = 0; d < path.depth; ++d)
+    e.filled[d] = {e.t.kind_of[static_cast<std::size_t>(path.placements[d].piece)], path.cells[d]};
+  Gatherer gatherer{e.t, e.buffer};
+  find_puzzle_fillings(e.t, e.filled, path.depth, add_key, &gatherer);
+  if (stop_requested()) return false;
+  if (gatherer.listed > e.buffer.capacity) return emit_subtree(e, path.depth + 1);
+
+  const auto words = static_cast<std::size_t>(e.buffer.shape.words);
+  const uint64_t* const keys = e.buffer.keys.get();
+  uint32_t* const order = e.buffer.order.get();
+  std::iota(order, order + gatherer.listed, uint32_t{0});
+  std::sort(order, order + gatherer.listed, [keys, words](uint32_t a, uint32_t b) {
+    const uint64_t* ka = keys + a * words;
+    const uint64_t* kb = keys + b * words;
+    return std::lexicographical_compare(ka, ka + words, kb, kb + words);
+  });
+  for (std::size_t k = 0; k < gatherer.listed; ++k) {
+    rebuild(e, keys + order[k] * words);
+    if (stop_requested()) return false;
+    e.callback(e.solution.placements, e.solution.cells, e.context);
+  }
+  return true;
+}
+
+}  // namespace
+
+void sorted_list_puzzle_solutions(const PuzzleTables& tables, int32_t first_piece,
+                                  PuzzleSolutionCallback callback, void* context,
+                                  std::size_t capacity) {
+  const PuzzleKeyBufferHolder buffer = make_puzzle_key_buffer(tables, capacity);
+  Emitter e{tables, callback, context, *buffer, empty_path(tables), {}, {}};
+  bool first = true;
+  for_each_child(tables, e.path, first_pieces(tables, first_piece), [&](Path& root) {
+    const uint64_t weight = count_paths(tables, root, WEIGHT_LEVELS);
+    if (!emit_subtree(e, first ? FIRST_SPLIT_DEPTH : 1)) return false;
+    first = false;
+    run_progress().done.fetch_add(weight, std::memory_order_relaxed);
+    return !stop_requested();
+  });
+}
+
+uint64_t sorted_puzzle_work(const PuzzleTables& tables, int32_t first_piece) {
+  Path path = empty_path(tables);
+  uint64_t work = 0;
+  for_each_child(tables, path, first_pieces(tables, first_piece), [&](Path& root) {
+    work += count_paths(tables, root, WEIGHT_LEVELS);
+    return true;
+  });
+  return work;
+}
+
+namespace {
+
+void record_part(PuzzleListParts& parts, const Path& path, uint64_t weight) {
+  parts.prefixes.insert(parts.prefixes.end(), path.placements, path.placements + path.depth);
+  parts.ends.push_back(parts.prefixes.size());
+  parts.worker.push_back(path.placements[0].piece);
+  parts.weight.push_back(std::max<uint64_t>(weight, 1));
+}
+
+// Records the parts below `path`, whose weight is `weight`: itself, or when it weighs more than
+// `most`, its children, each with its share of the weight by its own paths.
+void split_part(const PuzzleTables& t, Path& path, uint64_t weight, uint64_t most,
+                PuzzleListParts& parts) {
+  if (weight <= most || path.depth >= MOST_PART_DEPTH || path.depth == t.piece_count) {
+    record_part(parts, path, weight);
+    return;
+  }
+  std::vector<uint64_t> paths;
+  for_each_child(t, path, ~Cells{0}, [&](Path& child) {
+    paths.push_back(count_paths(t, child, WEIGHT_LEVELS));
+    return true;
+  });
+  const uint64_t all = std::accumulate(paths.begin(), paths.end(), uint64_t{0});
+  std::size_t k = 0;
+  for_each_child(t, path, ~Cells{0}, [&](Path& child) {
+    // The share in floating point: weight times paths can pass 64 bits.
+    const double share =
+        all == 0 ? 0.0 : static_cast<double>(paths[k++]) / static_cast<double>(all);
+    split_part(t, child, static_cast<uint64_t>(share * static_cast<double>(weight)), most, parts);
+    return true;
+  });
+}
+
+}  // namespace
+
+PuzzleListParts split_puzzle_listing(const PuzzleTables& tables, uint64_t split_share) {
+  Path path = empty_path(tables);
+  std::vector<uint64_t> weights;
+  for_each_child(tables, path, ~Cells{0}, [&](Path& root) {
+    weights.push_back(count_paths(tables, root, WEIGHT_LEVELS));
+    return true;
+  });
+  const uint64_t whole = std::accumulate(weights.begin(), weights.end(), uint64_t{0});
+  const uint64_t most = split_share == 0 ? UINT64_MAX : whole / split_share;
+  PuzzleListParts parts;
+  std::size_t k = 0;
+  for_each_child(tables, path, ~Cells{0}, [&](Path& root) {
+    split_part(tables, root, weights[k++], most, parts);
+    return true;
+  });
+  return parts;
+}
+
+void sorted_list_puzzle_part(const PuzzleTables& tables, const PuzzleListParts& parts,
+                             std::size_t part, PuzzleSolutionCallback callback, void* context,
+                             PuzzleKeyBuffer& buffer) {
+  Emitter e{tables, callback, context, buffer, empty_path(tables), {}, {}};
+  const std::size_t begin = part == 0 ? 0 : parts.ends[part - 1];
+  for (std::size_t k = begin; k < parts.ends[part]; ++k)
+    if (!extend(tables, e.path, parts.prefixes[k])) return;
+  emit_subtree(e, e.path.depth);
+}
