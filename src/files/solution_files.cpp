@@ -255,9 +255,10 @@ std::string_view render_board(const PackedBoard& packed, const void* context, Sc
   return room.text;
 }
 
-void write_found_solution_file(PieceList pieces, void* context) {
+void write_board_directly(const Board& board, const Placement*, void* files) {
   writing_progress().found.fetch_add(1, std::memory_order_relaxed);
-  write_solution_file(pieces, context);
+  const PieceListHolder pieces(board_to_pieces(board));
+  write_solution_file(pieces.get(), files);
 }
 
 // Tells the writers that the search is over and waits for them, however the search ends.
@@ -390,13 +391,19 @@ void write_solution_board(const Board& board, const SceneTexts& texts, std::stri
 }
 
 void write_solution_files(const OrientationTable table, SolutionFiles& files) {
+  write_board_files(
+      [](const void* context, SolutionCallback emit, void* sink) {
+        enumerate_boards(*static_cast<const OrientationTable*>(context), emit, sink);
+      },
+      &table, files);
+}
+
+void write_board_files(BoardListing listing, const void* context, SolutionFiles& files) {
   const auto texts = std::make_unique<const SceneTexts>(PIECE_COUNT);
   write_through_queue<PackedBoard>(
       files, render_board, texts.get(), texts->longest(),
-      [table](SolutionQueue<PackedBoard>& queue) {
-        enumerate_boards(table, queue_solution, &queue);
-      },
-      [table, &files] { enumerate_solutions(table, write_found_solution_file, &files); });
+      [&](SolutionQueue<PackedBoard>& queue) { listing(context, queue_solution, &queue); },
+      [&] { listing(context, write_board_directly, &files); });
 }
 
 PieceList cell_board_to_pieces(const CellBoard& board, const std::vector<Cube>& cells,

@@ -71,6 +71,14 @@ void write_solution_board(const Board& board, const SceneTexts& texts, std::stri
 // search writes each file itself. Throws std::bad_alloc when memory runs out on any thread.
 void write_solution_files(const OrientationTable table, SolutionFiles& files);
 
+// Runs a search on the calling thread that hands full boards of the built-in box, in order, to
+// emit(board, placements, sink).
+using BoardListing = void (*)(const void* context, SolutionCallback emit, void* sink);
+
+// As write_solution_files, for the boards that `listing` hands on: the same writer threads,
+// queue, order and failure rules; without a thread, each file is written from the listing.
+void write_board_files(BoardListing listing, const void* context, SolutionFiles& files);
+
 // A solution of any puzzle of at most 64 cells, as the writer takes it: board[k] is the index of
 // the piece that covers the k-th cell of the puzzle (255 for none).
 using CellBoard = std::array<uint8_t, 64>;
