@@ -175,7 +175,8 @@ struct FileWriters {
   FileWriters(SolutionFiles& files_, RenderOne<Packed> render_, const void* context_)
       : files(files_), render(render_), context(context_) {}
 
-  SolutionFiles& files;  // changed only in a file's turn, read by the search's thread after the joins
+  // Changed only in a file's turn; read by the search's thread after the joins.
+  SolutionFiles& files;
   RenderOne<Packed> render;
   const void* context;
   SolutionQueue<Packed> queue;

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "run/enumerate.h"
-#include "solver/ordered_search.h"
 #include "scratch_directory.h"
+#include "solver/ordered_search.h"
 #include "solver/stop.h"
 #include "solver_support.h"
 #include "vrml/vrml_writer.h"
@@ -156,9 +156,9 @@ TEST_F(SolutionFilesTest, AWholeRunReportsNamesInTheWayInOrder) {
   EXPECT_EQ(files.written, repeated.times - 3);
   EXPECT_FALSE(files.stopped);
   const std::string in_the_way = ": " + std::to_string(EISDIR);
-  EXPECT_EQ(reported, (std::vector<std::string>{"kelm.2.wrl" + in_the_way,
-                                                "kelm.3.wrl" + in_the_way,
-                                                "kelm.7.wrl" + in_the_way}));
+  EXPECT_EQ(reported,
+            (std::vector<std::string>{"kelm.2.wrl" + in_the_way, "kelm.3.wrl" + in_the_way,
+                                      "kelm.7.wrl" + in_the_way}));
   const PieceListHolder pieces(board_to_pieces(repeated.board));
   std::ostringstream scene;
   write_vrml_scene(scene, pieces.get());
