@@ -136,6 +136,7 @@ bool write_whole(int descriptor, std::string_view text) {
 TemporaryFile::TemporaryFile(int32_t writer) : writer_(writer) {}
 
 FileWrite TemporaryFile::write(const char* name, std::string_view text) {
+  assert(!held_);
   if (protected_file(name)) return {FileStep::rename, EACCES};
   std::snprintf(name_, sizeof name_, "%s", name);
   WriterSlot& slot = slots[writer_];
