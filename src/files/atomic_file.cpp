@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -11,6 +10,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 
 #include "run/ending_signals.h"
 
@@ -139,9 +139,9 @@ FileWrite TemporaryFile::write(const char* name, std::string_view text) {
   assert(!held_);
   if (protected_file(name)) return {FileStep::rename, EACCES};
   std::snprintf(name_, sizeof name_, "%s", name);
-  WriterSlot& slot = slots[writer_];
   int descriptor;
   {
+    WriterSlot& slot = slots[writer_];
     SlotChange change(slot);
     descriptor = create_exclusive(slot.path, name);
     if (descriptor < 0) return {FileStep::create, errno};

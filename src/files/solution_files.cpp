@@ -219,9 +219,12 @@ void write_in_turn(FileWriters<Packed>& writers, int32_t writer, int32_t n, std:
   writers.turns.pass();
 }
 
+// What a writer's thread is started with. (Read through the thread's argument.)
 template <typename Packed>
 struct WriterStart {
+  // cppcheck-suppress unusedStructMember
   FileWriters<Packed>* writers;
+  // cppcheck-suppress unusedStructMember
   int32_t writer;
 };
 
@@ -231,8 +234,8 @@ template <typename Packed>
 unsigned write_queued_solutions(void* argument) {
   const auto& start = *static_cast<const WriterStart<Packed>*>(argument);
   FileWriters<Packed>& writers = *start.writers;
-  SceneRoom& room = writers.rooms[static_cast<std::size_t>(start.writer)];
   try {
+    SceneRoom& room = writers.rooms[static_cast<std::size_t>(start.writer)];
     Packed packed;
     int32_t n = 0;
     while (writers.queue.pop(packed, n))

@@ -75,7 +75,7 @@ TEST_F(AtomicFile, HoldsEachWritersFileUntilItIsPutInPlace) {
     ASSERT_TRUE(dropped.write("dropped", "three\n").ok());
     const std::vector<std::string> held = entries();
     ASSERT_EQ(held.size(), 3u);
-    for (const std::string& name : held) EXPECT_EQ(name.rfind(".", 0), 0u) << name;
+    for (const std::string& name : held) EXPECT_EQ(name.front(), '.') << name;
 
     EXPECT_TRUE(second.put_in_place().ok());
     EXPECT_EQ(read("second"), "two\n");
