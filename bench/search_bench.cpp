@@ -281,6 +281,7 @@ void write_through_writers(benchmark::State& state) {
 BENCHMARK(write_through_writers)
     ->Name("WriteSolutionFiles/writers")
     ->Iterations(1)
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
