@@ -59,12 +59,14 @@ Board unpack(const PackedBoard& packed) {
   return board;
 }
 
-// How many threads write the files of a run. A file costs the file system about 100 us, most of
-// it in the kernel: creating the temporary file and renaming it take the directory's lock, one
-// writer at a time, while writing and closing the 37 kB of a scene (half of the time) go on side
-// by side. Three writers keep up with the search where one lags 30 % behind it; a fourth gains
-// nothing more. On a machine of fewer cores they share them with the search, which still gains
-// as long as two cores are free (the files' kernel work is spread over both).
+// How many threads write the files of a run. A file costs the file system about 100 us in a
+// directory of 400000 entries, most of it in the kernel, which takes the directory's lock to
+// create and to rename. Measured whole, on a quiet machine, a run with three writers keeps the
+// search's pace (as fast as the list of -verbose into a file) where one writer takes 1.2 times as
+// long; two and four did no better than three on a loaded machine. Writing alone, with nothing to
+// wait for, three writers are no faster than one: the gain shows in whole runs only. On a
+// machine of two cores the three writers and the search share both; nothing depends on the
+// count but the speed.
 constexpr int32_t WRITER_THREADS = 3;
 static_assert(WRITER_THREADS <= FILE_WRITERS);
 
