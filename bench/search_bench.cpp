@@ -173,7 +173,7 @@ BENCHMARK(packing_count)
 // directory, so that the throughput of the scene writer and the file system shows without the
 // search. WriteSolutionFiles/pieces writes each scene afresh from the pieces, /scenes puts it
 // together from the run's texts as a -vrml run does, and /plain is the file system's own cost:
-// a loop that creates, writes, closes and renames the same bytes, and nothing else.
+// a loop that creates, writes, closes and renames the same bytes, and nothing else, on one thread.
 class ScratchDirectory {
  public:
   ScratchDirectory()
@@ -255,6 +255,34 @@ void write_plain(benchmark::State& state) {
   state.counters["failed"] = static_cast<double>(failed);
 }
 BENCHMARK(write_plain)->Name("WriteSolutionFiles/plain")->Iterations(20000);
+
+// The writer threads of a -vrml run, fed the first solution again and again as fast as they take
+// it: the files a second that the search must not outrun for the run to keep its own pace.
+struct RepeatedBoard {
+  Board board;
+  int64_t times;
+};
+
+void list_repeated(const void* context, SolutionCallback emit, void* sink) {
+  const auto& repeated = *static_cast<const RepeatedBoard*>(context);
+  for (int64_t k = 0; k < repeated.times; ++k) emit(repeated.board, nullptr, sink);
+}
+
+void write_through_writers(benchmark::State& state) {
+  const RepeatedBoard repeated{first_board(), 20000};
+  const ScratchDirectory scratch;
+  SolutionFiles files([](const char*, int) {});
+  for (auto _ : state) write_board_files(list_repeated, &repeated, files);
+  state.SetItemsProcessed(repeated.times * state.iterations());
+  state.SetBytesProcessed(static_cast<int64_t>(first_scene().size()) * repeated.times *
+                          state.iterations());
+  state.counters["failed"] = files.failed;
+}
+BENCHMARK(write_through_writers)
+    ->Name("WriteSolutionFiles/writers")
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

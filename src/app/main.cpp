@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
   // rather than ending the run with a core and a truncated file.
   std::signal(SIGXFSZ, SIG_IGN);
   // A run ended from outside leaves no temporary file and no progress line behind.
-  on_ending_signal(remove_temporary_file_at_signal);
+  on_ending_signal(remove_temporary_files_at_signal);
   on_ending_signal(erase_progress_line_at_signal);
   catch_ending_signals();
 

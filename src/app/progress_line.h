@@ -28,7 +28,7 @@ struct ProgressFigures {
 //   "37.2% searched, 1:02 elapsed, about 1:45 left"
 // and with the files shown, ", 1520 files, 56.3 MB written" after it. The share and the estimate
 // are left out while no work is planned; the estimate also before any is done. With the files
-// shown, the run ends when the writer, which lags behind the search, has caught up, so the
+// shown, the run ends when the writers, which lag behind the search, have caught up, so the
 // estimate is of the share of the run that is done: the share searched times the share of the
 // solutions found whose file is done.
 std::string format_progress(const ProgressFigures& figures, bool show_files);

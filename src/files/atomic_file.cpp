@@ -6,10 +6,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cassert>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
+#include <ctime>
 
 #include "run/ending_signals.h"
 
@@ -18,11 +19,59 @@ namespace {
 constexpr std::size_t PATH_ROOM = 256;
 constexpr int CREATE_TRIES = 32;
 
-// The temporary file being written, for the signal handler. The path is written only while
-// `pending` is false, and both change only while the writing thread blocks the ending signals.
-char pending_path[PATH_ROOM];
-std::atomic<bool> pending{false};
+// What the signal handler knows of one writer's temporary file. The path is written only while
+// the state is `changing`, by the writer alone; the handler reads it only while `held`.
+enum SlotState : int {
+  FREE,      // no temporary file
+  CHANGING,  // being created or renamed: the handler waits
+  HELD,      // the file at `path` exists and is this writer's
+};
+struct WriterSlot {
+  std::atomic<int> state{FREE};
+  char path[PATH_ROOM];
+};
+WriterSlot slots[FILE_WRITERS];
+// Set once, by the handler: no writer starts a change after it.
+std::atomic<bool> ending{false};
+static_assert(std::atomic<int>::is_always_lock_free, "read in a signal handler");
 static_assert(std::atomic<bool>::is_always_lock_free, "read in a signal handler");
+
+// How long the handler waits for a writer in the middle of a change: far beyond one create or
+// rename, so that it never gives up on a working writer, yet a writer stuck for good (a file
+// system that hangs) cannot keep the process from ending.
+constexpr int64_t HANDLER_PATIENCE_NS = int64_t{2'000'000'000};
+
+// One change of a writer's slot: the ending signals are blocked in this thread meanwhile, so the
+// handler never runs in the middle of it here, and the handler on another thread waits for it.
+// The slot is marked before `ending` is read and the handler sets `ending` before it reads the
+// slots (both sequentially consistent), so either the handler waits for this change or this
+// change sees the run ending and never starts: it then waits for the process to end.
+class SlotChange {
+ public:
+  explicit SlotChange(WriterSlot& slot) : slot_(slot), after_(slot.state.load()) {
+    slot_.state.store(CHANGING);
+    if (ending.load()) {
+      slot_.state.store(after_);
+      for (;;) pause();  // the handler, on another thread, is ending the process
+    }
+  }
+  ~SlotChange() { slot_.state.store(after_); }
+  SlotChange(const SlotChange&) = delete;
+  SlotChange& operator=(const SlotChange&) = delete;
+
+  void leaves(SlotState state) { after_ = state; }
+
+ private:
+  const EndingSignalsBlocked blocked_;  // first: blocked before the slot is marked
+  WriterSlot& slot_;
+  int after_;
+};
+
+int64_t now_ns() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
 
 // Bits nobody else can predict: a name seen in a shared directory must tell nothing of the
 // names that will follow it. False, with errno set, when the kernel gives none.
@@ -84,27 +133,56 @@ bool write_whole(int descriptor, std::string_view text) {
 
 }  // namespace
 
-FileWrite write_file_atomically(const char* name, std::string_view text) {
+TemporaryFile::TemporaryFile(int32_t writer) : writer_(writer) {}
+
+FileWrite TemporaryFile::write(const char* name, std::string_view text) {
+  assert(!held_);
   if (protected_file(name)) return {FileStep::rename, EACCES};
-  char path[PATH_ROOM];
+  std::snprintf(name_, sizeof name_, "%s", name);
   int descriptor;
   {
-    const EndingSignalsBlocked blocked;
-    descriptor = create_exclusive(path, name);
+    WriterSlot& slot = slots[writer_];
+    SlotChange change(slot);
+    descriptor = create_exclusive(slot.path, name);
     if (descriptor < 0) return {FileStep::create, errno};
-    std::memcpy(pending_path, path, sizeof path);
-    pending.store(true);
+    change.leaves(HELD);
   }
+  held_ = true;
   FileWrite result;
   if (!write_whole(descriptor, text)) result = {FileStep::write, errno};
   // Linux releases the descriptor even when close is interrupted, so EINTR is no failure.
   if (close(descriptor) != 0 && errno != EINTR && result.ok()) result = {FileStep::write, errno};
-
-  const EndingSignalsBlocked blocked;
-  if (result.ok() && rename(path, name) != 0) result = {FileStep::rename, errno};
-  if (!result.ok()) unlink(path);
-  pending.store(false);
+  if (!result.ok()) remove();
   return result;
+}
+
+FileWrite TemporaryFile::put_in_place() {
+  assert(held_);
+  WriterSlot& slot = slots[writer_];
+  SlotChange change(slot);
+  FileWrite result;
+  if (rename(slot.path, name_) != 0) {
+    result = {FileStep::rename, errno};
+    unlink(slot.path);
+  }
+  change.leaves(FREE);
+  held_ = false;
+  return result;
+}
+
+void TemporaryFile::remove() {
+  if (!held_) return;
+  WriterSlot& slot = slots[writer_];
+  SlotChange change(slot);
+  unlink(slot.path);
+  change.leaves(FREE);
+  held_ = false;
+}
+
+FileWrite write_file_atomically(const char* name, std::string_view text, int32_t writer) {
+  TemporaryFile file(writer);
+  const FileWrite written = file.write(name, text);
+  return written.ok() ? file.put_in_place() : written;
 }
 
 bool failure_repeats(const FileWrite& failure) {
@@ -132,6 +210,14 @@ bool failure_repeats(const FileWrite& failure) {
   }
 }
 
-void remove_temporary_file_at_signal() {
-  if (pending.load()) unlink(pending_path);
+void remove_temporary_files_at_signal() {
+  ending.store(true);
+  const int64_t give_up = now_ns() + HANDLER_PATIENCE_NS;
+  for (WriterSlot& slot : slots) {
+    // One load decides: a writer that sees the run ending marks its slot for a moment, then
+    // puts back what it held.
+    int state = slot.state.load();
+    while (state == CHANGING && now_ns() < give_up) state = slot.state.load();
+    if (state == HELD) unlink(slot.path);
+  }
 }

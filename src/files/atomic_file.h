@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 // Writing a file so that its name never shows a partial text and never leads anywhere else.
@@ -12,9 +14,13 @@
 // written). The file gets the mode an output stream would give it, 0666 less the umask. The
 // temporary names come from the kernel's random source, so that no other user can foresee them.
 //
-// A failed write removes its temporary file; so does remove_temporary_file_at_signal, for the
-// handler of the ending signals (run/ending_signals.h). After SIGKILL at most one temporary file
-// is left.
+// Up to FILE_WRITERS threads may write files at once, each under a writer number of its own and
+// with at most one temporary file in hand. A failed write removes its temporary file; so does
+// remove_temporary_files_at_signal, for every writer, for the handler of the ending signals
+// (run/ending_signals.h). After SIGKILL at most one temporary file per writer is left.
+
+// The writer numbers are 0 ... FILE_WRITERS - 1.
+constexpr int32_t FILE_WRITERS = 4;
 
 // The step at which a write failed.
 enum class FileStep {
@@ -31,8 +37,36 @@ struct FileWrite {
   bool ok() const { return failed_step == FileStep::none; }
 };
 
-// `name` is a file name in the current directory, at most 200 characters.
-FileWrite write_file_atomically(const char* name, std::string_view text);
+// A file on its way to its name: written whole under a temporary name by `write`, then renamed
+// over its name by `put_in_place`, or removed; so a writer can write its text while the file
+// before it is still being written, and put the files in place in an order of its choosing.
+// No two live TemporaryFiles share a writer number.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(int32_t writer);
+  ~TemporaryFile() { remove(); }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  // Writes the text under a new temporary name for `name`, a file name in the current directory
+  // of at most 200 characters. Once it has succeeded the file is held until put_in_place or
+  // remove; a failure holds nothing. At most one file is held at a time.
+  FileWrite write(const char* name, std::string_view text);
+  // Renames the held file over its name; when that fails, removes it.
+  FileWrite put_in_place();
+  // Removes the held file, if any.
+  void remove();
+
+ private:
+  static constexpr std::size_t NAME_ROOM = 201;
+
+  int32_t writer_;
+  bool held_ = false;
+  char name_[NAME_ROOM] = {};
+};
+
+// Writes and puts in place at once, as writer `writer`.
+FileWrite write_file_atomically(const char* name, std::string_view text, int32_t writer = 0);
 
 // True when a failure will come back for every later file in the same directory: the directory
 // cannot take a new file (gone, not writable, read-only, full, over quota, too large a file, an
@@ -40,8 +74,9 @@ FileWrite write_file_atomically(const char* name, std::string_view text);
 // way, a name this user cannot replace, temporary names all taken).
 bool failure_repeats(const FileWrite& failure);
 
-// Removes the temporary file being written, if any: an action for the handler of the ending
-// signals, async-signal-safe. The thread that writes files blocks the ending signals while it
-// creates or renames its temporary file, so a handler on that thread never sees a file half
-// registered; no other thread may take them meanwhile.
-void remove_temporary_file_at_signal();
+// Removes the temporary file of every writer: an action for the handler of the ending signals,
+// async-signal-safe, on any thread that is not writing a file. A writer blocks the ending
+// signals while it creates or renames its temporary file, and the handler waits for any writer
+// in such a step to finish it; from then on no writer creates or renames a file, so the files in
+// place stay as the handler leaves them until the process ends.
+void remove_temporary_files_at_signal();

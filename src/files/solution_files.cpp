@@ -1,9 +1,11 @@
 #include "files/solution_files.h"
 
 #include <array>
+#include <cassert>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -12,7 +14,6 @@
 #include <vector>
 
 #include "files/atomic_file.h"
-#include "run/ending_signals.h"
 #include "run/enumerate.h"
 #include "run/thread_budget.h"
 #include "solver/progress.h"
@@ -58,13 +59,24 @@ Board unpack(const PackedBoard& packed) {
   return board;
 }
 
-// Solutions on their way from the search to the writer, in the order found: a ring of packed
+// How many threads write the files of a run. A file costs the file system about 100 us in a
+// directory of 400000 entries, most of it in the kernel, which takes the directory's lock to
+// create and to rename. Measured whole, on a quiet machine, a run with three writers keeps the
+// search's pace (as fast as the list of -verbose into a file) where one writer takes 1.2 times as
+// long; two and four did no better than three on a loaded machine. Writing alone, with nothing to
+// wait for, three writers are no faster than one: the gain shows in whole runs only. On a
+// machine of two cores the three writers and the search share both; nothing depends on the
+// count but the speed.
+constexpr int32_t WRITER_THREADS = 3;
+static_assert(WRITER_THREADS <= FILE_WRITERS);
+
+// Solutions on their way from the search to the writers, in the order found: a ring of packed
 // boards, boards_[(first_ + k) % CAPACITY] for k < count_. The search waits while it is full, the
-// writer while it is empty.
+// writers while it is empty. Each board taken gets the next file number.
 template <typename Packed>
 class SolutionQueue {
  public:
-  // Hands on a board; drops it once the writer has ended.
+  // Hands on a board; drops it once the writers have ended.
   void push(const Packed& packed) {
     std::unique_lock<std::mutex> hold(lock_);
     not_full_.wait(hold, [this] { return count_ < CAPACITY || closed_; });
@@ -73,14 +85,16 @@ class SolutionQueue {
     ++count_;
     not_empty_.notify_one();
   }
-  // The next board; false once the search has finished and every board has been taken.
-  bool pop(Packed& packed) {
+  // The next board and its file's number, from 1; false once the search has finished and every
+  // board has been taken, or once the writers have ended.
+  bool pop(Packed& packed, int32_t& number) {
     std::unique_lock<std::mutex> hold(lock_);
-    not_empty_.wait(hold, [this] { return count_ > 0 || finished_; });
-    if (count_ == 0) return false;
+    not_empty_.wait(hold, [this] { return count_ > 0 || finished_ || closed_; });
+    if (count_ == 0 || closed_) return false;
     packed = boards_[first_];
     first_ = (first_ + 1) % CAPACITY;
     --count_;
+    number = ++taken_;
     not_full_.notify_one();
     return true;
   }
@@ -88,19 +102,20 @@ class SolutionQueue {
   void finish() {
     const std::lock_guard<std::mutex> hold(lock_);
     finished_ = true;
-    not_empty_.notify_one();
+    not_empty_.notify_all();
   }
-  // The writer has ended: nothing more will be taken.
+  // The writers end: nothing more will be taken.
   void close() {
     const std::lock_guard<std::mutex> hold(lock_);
     closed_ = true;
-    not_full_.notify_one();
+    not_full_.notify_all();
+    not_empty_.notify_all();
   }
 
  private:
   // The search hands on its solutions in bursts, a listed part of the search at a time (up to
   // about 28000 solutions, then seconds of listing the next part): room for two whole bursts
-  // (2 MB) lets the writer work through one while the search lists the next.
+  // (2 MB) lets the writers work through one while the search lists the next.
   static constexpr std::size_t CAPACITY = std::size_t{1} << 16;
 
   std::mutex lock_;
@@ -109,43 +124,130 @@ class SolutionQueue {
   Packed boards_[CAPACITY];
   std::size_t first_ = 0;
   std::size_t count_ = 0;
+  int32_t taken_ = 0;
   bool finished_ = false;
   bool closed_ = false;
 };
 
-// Writes the file of one packed board, with what `context` holds for that kind of board.
-template <typename Packed>
-using WriteOne = void (*)(const Packed& packed, void* context, SolutionFiles& files);
+// The order in which the writers finish their files: file n is put in place (or its failure
+// counted and reported) only after file n - 1, so the files in place are always those of the
+// first numbers and the messages come in number order. Every number taken from the queue has its
+// turn, until the writing is abandoned (memory ran out on a writer): after that no turn comes.
+class FileTurns {
+ public:
+  // Waits for the turn of file n; false once the writing is abandoned.
+  bool wait(int32_t n) {
+    std::unique_lock<std::mutex> hold(lock_);
+    changed_.wait(hold, [this, n] { return next_ == n || abandoned_; });
+    return !abandoned_;
+  }
+  // Ends the turn of the file whose turn it is.
+  void pass() {
+    const std::lock_guard<std::mutex> hold(lock_);
+    ++next_;
+    changed_.notify_all();
+  }
+  void abandon() {
+    const std::lock_guard<std::mutex> hold(lock_);
+    abandoned_ = true;
+    changed_.notify_all();
+  }
 
-template <typename Packed>
-struct FileWriter {
-  FileWriter(SolutionFiles& files_, WriteOne<Packed> write, void* context_)
-      : files(files_), write_one(write), context(context_) {}
-
-  SolutionFiles& files;
-  WriteOne<Packed> write_one;
-  void* context;
-  SolutionQueue<Packed> queue;
-  bool out_of_memory = false;  // read by the search's thread after the join
+ private:
+  std::mutex lock_;
+  std::condition_variable changed_;
+  int32_t next_ = 1;
+  bool abandoned_ = false;
 };
 
-void write_numbered_file(SolutionFiles& files, std::string_view text);
+// A writer's room for its scenes, made before it starts: a text for the scenes put together from
+// the run's texts, a stream for those written from pieces.
+struct SceneRoom {
+  std::string text;
+  std::ostringstream stream;
+};
 
-// The writer's thread: the scene of each board, then its file, in the order of the queue, so the
-// files in place are always those of the first numbers.
+// The scene of one packed board, in the writer's room, with what `context` holds for that kind
+// of board.
 template <typename Packed>
-unsigned write_queued_solutions(void* argument) {
-  auto& writer = *static_cast<FileWriter<Packed>*>(argument);
-  take_ending_signals();  // the one thread that may, while the search's thread blocks them
-  try {
-    Packed packed;
-    while (!writer.files.stopped && writer.queue.pop(packed))
-      writer.write_one(packed, writer.context, writer.files);
-  } catch (const std::bad_alloc&) {
-    writer.out_of_memory = true;
+using RenderOne = std::string_view (*)(const Packed& packed, const void* context, SceneRoom& room);
+
+template <typename Packed>
+struct FileWriters {
+  FileWriters(SolutionFiles& files_, RenderOne<Packed> render_, const void* context_)
+      : files(files_), render(render_), context(context_) {}
+
+  // Changed only in a file's turn; read by the search's thread after the joins.
+  SolutionFiles& files;
+  RenderOne<Packed> render;
+  const void* context;
+  SolutionQueue<Packed> queue;
+  FileTurns turns;
+  // The least number whose failure will stop the run, once a writer has met one: no later file
+  // is tried.
+  std::atomic<int32_t> stops_at{std::numeric_limits<int32_t>::max()};
+  std::atomic<bool> out_of_memory{false};
+  std::array<SceneRoom, WRITER_THREADS> rooms;
+
+  void stop_from(int32_t n) {
+    int32_t known = stops_at.load();
+    while (n < known && !stops_at.compare_exchange_weak(known, n)) {
+    }
+    queue.close();
     request_stop();
   }
-  writer.queue.close();
+};
+
+void finish_file(SolutionFiles& files, const char* name, TemporaryFile& file, FileWrite result,
+                 std::size_t bytes);
+
+// One writer's file n: written while the files before it may still be on their way, then put
+// in place in its turn.
+template <typename Packed>
+void write_in_turn(FileWriters<Packed>& writers, int32_t writer, int32_t n, std::string_view text) {
+  char name[64];
+  std::snprintf(name, sizeof name, "%s.%d.wrl", "kelm", n);
+  TemporaryFile file(writer);
+  FileWrite result;
+  const bool tried = n < writers.stops_at.load();
+  if (tried) {
+    result = file.write(name, text);
+    if (failure_repeats(result)) writers.stop_from(n);
+  }
+  if (!writers.turns.wait(n)) return;  // the file, if written, goes with `file`
+  // A file not tried comes after one whose failure stops the run, which has had its turn.
+  assert(tried || writers.files.stopped);
+  if (tried) finish_file(writers.files, name, file, result, text.size());
+  writers.turns.pass();
+}
+
+// What a writer's thread is started with. (Read through the thread's argument.)
+template <typename Packed>
+struct WriterStart {
+  // cppcheck-suppress unusedStructMember
+  FileWriters<Packed>* writers;
+  // cppcheck-suppress unusedStructMember
+  int32_t writer;
+};
+
+// A writer's thread: takes boards in order and writes their files, until the queue has none or
+// the run has stopped. The ending signals stay blocked here, as start_thread set them.
+template <typename Packed>
+unsigned write_queued_solutions(void* argument) {
+  const auto& start = *static_cast<const WriterStart<Packed>*>(argument);
+  FileWriters<Packed>& writers = *start.writers;
+  try {
+    SceneRoom& room = writers.rooms[static_cast<std::size_t>(start.writer)];
+    Packed packed;
+    int32_t n = 0;
+    while (writers.queue.pop(packed, n))
+      write_in_turn(writers, start.writer, n, writers.render(packed, writers.context, room));
+  } catch (const std::bad_alloc&) {
+    writers.out_of_memory = true;
+    writers.turns.abandon();
+    request_stop();
+  }
+  writers.queue.close();
   return 0;
 }
 
@@ -154,61 +256,61 @@ void queue_solution(const Board& board, const Placement*, void* context) {
   static_cast<SolutionQueue<PackedBoard>*>(context)->push(pack(board));
 }
 
-// What the writer puts the scenes of the built-in puzzle together from, made before it starts.
-struct BoardScenes {
-  BoardScenes() : texts(PIECE_COUNT) { scene.reserve(texts.longest()); }
-
-  const SceneTexts texts;
-  std::string scene;  // room for the longest scene, kept from file to file
-};
-
-void write_board_file(const PackedBoard& packed, void* context, SolutionFiles& files) {
-  auto& scenes = *static_cast<BoardScenes*>(context);
-  write_solution_board(unpack(packed), scenes.texts, scenes.scene, files);
+std::string_view render_board(const PackedBoard& packed, const void* context, SceneRoom& room) {
+  static_cast<const SceneTexts*>(context)->render(unpack(packed), room.text);
+  return room.text;
 }
 
-void write_found_solution_file(PieceList pieces, void* context) {
+void write_board_directly(const Board& board, const Placement*, void* files) {
   writing_progress().found.fetch_add(1, std::memory_order_relaxed);
-  write_solution_file(pieces, context);
+  const PieceListHolder pieces(board_to_pieces(board));
+  write_solution_file(pieces.get(), files);
 }
 
-// Tells the writer that the search is over and waits for it, however the search ends.
-template <typename Packed>
-class WriterJoin {
+// Tells the writers that the search is over and waits for them, however the search ends.
+template <typename Packed, std::size_t N>
+class WritersJoin {
  public:
-  WriterJoin(FileWriter<Packed>& writer, ThreadHandle& thread) : writer_(writer), thread_(thread) {}
-  ~WriterJoin() {
-    writer_.queue.finish();
-    join_thread(thread_);
+  WritersJoin(FileWriters<Packed>& writers, std::array<ThreadHandle, N>& threads)
+      : writers_(writers), threads_(threads) {}
+  ~WritersJoin() {
+    writers_.queue.finish();
+    for (ThreadHandle& thread : threads_) join_thread(thread);
   }
-  WriterJoin(const WriterJoin&) = delete;
-  WriterJoin& operator=(const WriterJoin&) = delete;
+  WritersJoin(const WritersJoin&) = delete;
+  WritersJoin& operator=(const WritersJoin&) = delete;
 
  private:
-  FileWriter<Packed>& writer_;
-  ThreadHandle& thread_;
+  FileWriters<Packed>& writers_;
+  std::array<ThreadHandle, N>& threads_;
 };
 
-// The writer thread under the search: `search(queue)` runs on the calling thread and pushes every
-// solution; without a thread for the writer, `alone()` writes each file from the search.
+// The writer threads under the search: `search(queue)` runs on the calling thread and pushes
+// every solution; without a thread for a writer, `alone()` writes each file from the search. The
+// writers' rooms are made here, `scene_room` characters each, so that a writer allocates nothing
+// for a scene that fits.
 template <typename Packed, typename Search, typename Alone>
-void write_through_queue(SolutionFiles& files, WriteOne<Packed> write_one, void* context,
-                         Search search, Alone alone) {
-  const auto writer = std::make_unique<FileWriter<Packed>>(files, write_one, context);
-  ThreadHandle thread = start_thread(write_queued_solutions<Packed>, writer.get());
-  if (!thread.started) {  // without a thread of its own, the search waits for each file
+void write_through_queue(SolutionFiles& files, RenderOne<Packed> render, const void* context,
+                         std::size_t scene_room, Search search, Alone alone) {
+  const auto writers = std::make_unique<FileWriters<Packed>>(files, render, context);
+  for (SceneRoom& room : writers->rooms) room.text.reserve(scene_room);
+  std::array<WriterStart<Packed>, WRITER_THREADS> starts;
+  std::array<ThreadHandle, WRITER_THREADS> threads;
+  for (int32_t k = 0; k < WRITER_THREADS; ++k) {
+    const auto at = static_cast<std::size_t>(k);
+    starts[at] = {writers.get(), k};
+    threads[at] = start_thread(write_queued_solutions<Packed>, &starts[at]);
+    if (!threads[at].started) break;  // the run goes on with the writers it has
+  }
+  if (!threads[0].started) {  // without a thread of its own, the search waits for each file
     alone();
     return;
   }
   {
-    // Only the writer takes the ending signals, and it blocks them while it registers its
-    // temporary file, so the handler never sees a file half registered. No board, and so no
-    // file, exists before this thread blocks them.
-    const EndingSignalsBlocked blocked;
-    const WriterJoin<Packed> join(*writer, thread);
-    search(writer->queue);
+    const WritersJoin join(*writers, threads);
+    search(writers->queue);
   }
-  if (writer->out_of_memory) throw std::bad_alloc();
+  if (writers->out_of_memory) throw std::bad_alloc();
 }
 
 struct CellBoardPieces {
@@ -216,10 +318,10 @@ struct CellBoardPieces {
   int32_t piece_count;
 };
 
-void write_cell_board_file(const CellBoard& board, void* context, SolutionFiles& files) {
+std::string_view render_cell_board(const CellBoard& board, const void* context, SceneRoom& room) {
   const auto& puzzle = *static_cast<const CellBoardPieces*>(context);
   const PieceListHolder pieces(cell_board_to_pieces(board, puzzle.cells, puzzle.piece_count));
-  write_solution_file(pieces.get(), &files);
+  return render_scene(room.stream, pieces.get());
 }
 
 void queue_cell_board(const CellBoard& board, void* sink) {
@@ -235,22 +337,24 @@ struct DirectWrite {
 void write_cell_board(const CellBoard& board, void* sink) {
   const auto& direct = *static_cast<DirectWrite*>(sink);
   writing_progress().found.fetch_add(1, std::memory_order_relaxed);
-  write_cell_board_file(board, &direct.puzzle, direct.files);
+  const PieceListHolder pieces(
+      cell_board_to_pieces(board, direct.puzzle.cells, direct.puzzle.piece_count));
+  write_solution_file(pieces.get(), &direct.files);
 }
 
-// Writes the text as the next numbered file, or nothing once the run has stopped.
-void write_numbered_file(SolutionFiles& files, std::string_view text) {
+// What became of file `name`, the next number, once the files before it are done: it is put in
+// place if its text was written, or counted, and reported, as failed. Nothing once the run has
+// stopped; `file` then removes what it holds.
+void finish_file(SolutionFiles& files, const char* name, TemporaryFile& file, FileWrite result,
+                 std::size_t bytes) {
   if (files.stopped) return;
-  const int32_t n = ++files.number;
-  char name[64];
-  std::snprintf(name, sizeof name, "%s.%d.wrl", "kelm", n);
-
-  const FileWrite result = write_file_atomically(name, text);
+  ++files.number;
+  if (result.ok()) result = file.put_in_place();
   writing_progress().handled.fetch_add(1, std::memory_order_relaxed);
   if (result.ok()) {
     ++files.written;
     run_progress().files.fetch_add(1, std::memory_order_relaxed);
-    run_progress().bytes.fetch_add(text.size(), std::memory_order_relaxed);
+    run_progress().bytes.fetch_add(bytes, std::memory_order_relaxed);
     return;
   }
   ++files.failed;
@@ -260,6 +364,16 @@ void write_numbered_file(SolutionFiles& files, std::string_view text) {
     files.stopped = true;
     request_stop();
   }
+}
+
+// Writes the text as the next numbered file, or nothing once the run has stopped: the search's
+// own thread, as writer 0, while no writer thread runs.
+void write_numbered_file(SolutionFiles& files, std::string_view text) {
+  if (files.stopped) return;
+  char name[64];
+  std::snprintf(name, sizeof name, "%s.%d.wrl", "kelm", files.number + 1);
+  TemporaryFile file(0);
+  finish_file(files, name, file, file.write(name, text), text.size());
 }
 
 }  // namespace
@@ -283,13 +397,19 @@ void write_solution_board(const Board& board, const SceneTexts& texts, std::stri
 }
 
 void write_solution_files(const OrientationTable table, SolutionFiles& files) {
-  const auto scenes = std::make_unique<BoardScenes>();
-  write_through_queue<PackedBoard>(
-      files, write_board_file, scenes.get(),
-      [table](SolutionQueue<PackedBoard>& queue) {
-        enumerate_boards(table, queue_solution, &queue);
+  write_board_files(
+      [](const void* context, SolutionCallback emit, void* sink) {
+        enumerate_boards(*static_cast<const OrientationTable*>(context), emit, sink);
       },
-      [table, &files] { enumerate_solutions(table, write_found_solution_file, &files); });
+      &table, files);
+}
+
+void write_board_files(BoardListing listing, const void* context, SolutionFiles& files) {
+  const auto texts = std::make_unique<const SceneTexts>(PIECE_COUNT);
+  write_through_queue<PackedBoard>(
+      files, render_board, texts.get(), texts->longest(),
+      [&](SolutionQueue<PackedBoard>& queue) { listing(context, queue_solution, &queue); },
+      [&] { listing(context, write_board_directly, &files); });
 }
 
 PieceList cell_board_to_pieces(const CellBoard& board, const std::vector<Cube>& cells,
@@ -314,7 +434,7 @@ void write_cell_solution_files(const std::vector<Cube>& cells, int32_t piece_cou
                                CellListing listing, const void* context, SolutionFiles& files) {
   CellBoardPieces puzzle{cells, piece_count};
   write_through_queue<CellBoard>(
-      files, write_cell_board_file, &puzzle,
+      files, render_cell_board, &puzzle, 0,
       [&](SolutionQueue<CellBoard>& queue) { listing(context, queue_cell_board, &queue); },
       [&] {
         DirectWrite direct{puzzle, files};

@@ -31,7 +31,7 @@ constexpr int32_t NAMED_FAILURES = 5;
 
 // How far the writing of the files has come behind the search, for a progress line: the
 // solutions the search of write_solution_files has handed on, and how many of them have had
-// their file written or failed. Both only grow; readers on other threads take relaxed loads.
+// their file put in place or failed. Both only grow; readers on other threads take relaxed loads.
 struct WritingProgress {
   std::atomic<uint64_t> found{0};
   std::atomic<uint64_t> handled{0};
@@ -62,13 +62,22 @@ void write_solution_board(const Board& board, const SceneTexts& texts, std::stri
 
 // Writes every solution of an unprepared table, the files of write_solution_file in the same order.
 // The search runs ahead on the calling thread and hands the boards, in order, through a bounded
-// queue to one writer thread, which makes their pieces and writes their files; so at every moment
-// the files in place are those of the first numbers. A failure that stops the run asks the search
-// to stop; the writer has ended when this returns. Meanwhile only the writer takes the ending
-// signals (run/ending_signals.h). Without a thread for the writer, the search writes each file
-// itself. Throws
-// std::bad_alloc when memory runs out on either thread.
+// queue to a few writer threads (solution_files.cpp says how many), which make their scenes and
+// write their files side by side but put them in place strictly in number order; so at every
+// moment the files in place are those of the first numbers, and each writer holds at most one
+// temporary file. A failure that stops the run asks the search to stop; the writers have ended
+// when this returns. The calling thread keeps taking the ending signals (run/ending_signals.h).
+// With fewer threads to be had, the writers that could be started do the work; with none, the
+// search writes each file itself. Throws std::bad_alloc when memory runs out on any thread.
 void write_solution_files(const OrientationTable table, SolutionFiles& files);
+
+// Runs a search on the calling thread that hands full boards of the built-in box, in order, to
+// emit(board, placements, sink).
+using BoardListing = void (*)(const void* context, SolutionCallback emit, void* sink);
+
+// As write_solution_files, for the boards that `listing` hands on: the same writer threads,
+// queue, order and failure rules; without a thread, each file is written from the listing.
+void write_board_files(BoardListing listing, const void* context, SolutionFiles& files);
 
 // A solution of any puzzle of at most 64 cells, as the writer takes it: board[k] is the index of
 // the piece that covers the k-th cell of the puzzle (255 for none).
@@ -83,6 +92,6 @@ PieceList cell_board_to_pieces(const CellBoard& board, const std::vector<Cube>& 
                                int32_t piece_count);
 
 // As write_solution_files, for the solutions that `listing` hands on, of piece_count pieces
-// filling `cells` (at most 64): the same writer thread, queue, order and failure rules.
+// filling `cells` (at most 64): the same writer threads, queue, order and failure rules.
 void write_cell_solution_files(const std::vector<Cube>& cells, int32_t piece_count,
                                CellListing listing, const void* context, SolutionFiles& files);

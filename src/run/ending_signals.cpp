@@ -74,8 +74,3 @@ EndingSignalsBlocked::~EndingSignalsBlocked() {
   pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
   errno = saved;
 }
-
-void take_ending_signals() {
-  const sigset_t set = ending_signals();
-  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-}

@@ -13,10 +13,10 @@
 // SIGSYS), whose memory a handler could not trust and which sanitizers take, and SIGXFSZ, which
 // kelm ignores so that a file grown too large fails its write instead.
 //
-// Threads: a handler runs on whichever thread takes the signal, so only one thread may take
-// them: the main thread, or the thread that registers temporary files while the main thread
-// blocks them (files/solution_files.cpp). Every other thread is started with them blocked
-// (start_thread, and an EndingSignalsBlocked around any other thread's start).
+// Threads: a handler runs on whichever thread takes the signal, so only the main thread takes
+// them; every other thread is started with them blocked (start_thread, and an
+// EndingSignalsBlocked around any other thread's start) and keeps them so. The main thread
+// blocks them for a moment whenever it changes what the actions undo (files/atomic_file.h).
 
 // Adds an action to the handler; the actions run in the order added, on the thread that took
 // the signal, before the process ends. Each must be async-signal-safe. At most four, added
@@ -46,6 +46,3 @@ class EndingSignalsBlocked {
  private:
   sigset_t previous_{};
 };
-
-// Lets the calling thread take the set from now on: for the one thread that may.
-void take_ending_signals();

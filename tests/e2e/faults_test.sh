@@ -3,7 +3,8 @@
 # whose names lead elsewhere or whose directory fails, signals in the middle of a file, and too
 # little memory.
 # Usage: faults_test.sh KELM DATA_DIR CASE [SHIM], CASE one of: dead_output, dead_output_threads,
-# nonblocking, nonblocking_threads, vrml_names, vrml_signals, vrml_ending_signals, vrml_stops,
+# nonblocking, nonblocking_threads, vrml_names, vrml_signals, vrml_ending_signals, vrml_order,
+# vrml_stops,
 # vrml_full_disk, vrml_taken_names, vrml_protected, memory, memory_limits, memory_limits_all,
 # allocations, allocations_all. SHIM is the preloaded fault library (tests/tools/fault_shim.cpp)
 # that the cases of failed allocations and taken names need. Exit status 77: skipped.
@@ -296,7 +297,8 @@ vrml_names)
   ;;
 vrml_signals)
   # SIGTERM and SIGINT at any moment leave no temporary file and no incomplete file; SIGKILL
-  # leaves at most one temporary file. The files are always a prefix of the numbering.
+  # leaves at most one temporary file for each of the three writers. The files are always a
+  # prefix of the numbering.
   mkdir "$work/run" && cd "$work/run" || exit 1
   for round in $(seq 0 23); do
     signal=$([ $((round % 3)) -eq 0 ] && echo KILL || { [ $((round % 3)) -eq 1 ] && echo TERM || echo INT; })
@@ -313,7 +315,7 @@ vrml_signals)
     [ ! -s "$work/err" ] || fail "round $round: $(head -c 300 "$work/err")"
     temporaries=$(temporary_files)
     if [ "$signal" = KILL ]; then
-      [ "$temporaries" -le 1 ] || fail "round $round: SIGKILL left $temporaries temporary files"
+      [ "$temporaries" -le 3 ] || fail "round $round: SIGKILL left $temporaries temporary files"
     else
       [ "$temporaries" -eq 0 ] || fail "round $round: SIG$signal left $temporaries temporary files"
     fi
@@ -351,6 +353,34 @@ vrml_ending_signals)
       rm -f .kelm.* kelm.*.wrl
     done
   done
+  ;;
+vrml_order)
+  # The writers write side by side but put their files in place in number order. While the
+  # creation of the second file's temporary hangs for a second (the file made, its descriptor not
+  # yet returned), the others write the files after it under their temporary names and none
+  # shows under its own; SIGTERM in that moment waits for the hanging creation and removes that
+  # file with the others.
+  needs_shim
+  mkdir "$work/run" && cd "$work/run" || exit 1
+  LD_PRELOAD=$shim KELM_TEST_SLOW_CREATE=.kelm.2.wrl.:1000 "$kelm" -vrml 2> "$work/err" &
+  pid=$!
+  wait_for kelm.1.wrl || fail "kelm -vrml wrote no kelm.1.wrl"
+  sleep 0.5
+  files=$(find . -maxdepth 1 -name 'kelm.*.wrl' | wc -l)
+  waiting=$(temporary_files)
+  kill -TERM $pid
+  wait $pid
+  status=$?
+  [ "$status" -eq 143 ] || fail "kelm -vrml ended by SIGTERM exited $status, not 143"
+  [ "$files" -eq 1 ] || fail "$files files were in place while kelm.2.wrl was being created"
+  # kelm.2.wrl's own and those of the files after it, one for each of the three writers.
+  [ "$waiting" -ge 2 ] && [ "$waiting" -le 3 ] ||
+    fail "$waiting temporary files while kelm.2.wrl was being created, not two or three"
+  [ "$(temporary_files)" -eq 0 ] || fail "SIGTERM left $(temporary_files) temporary files"
+  [ "$(find . -maxdepth 1 -name 'kelm.*.wrl')" = ./kelm.1.wrl ] ||
+    fail "the files left are not kelm.1.wrl alone: $(ls | head -n 5)"
+  [ -z "$(incomplete_files)" ] || fail "incomplete files: $(incomplete_files | head -n 3)"
+  [ ! -s "$work/err" ] || fail "kelm -vrml said: $(head -c 300 "$work/err")"
   ;;
 vrml_taken_names)
   # Another user who could foresee the temporary names of a file could take them all beforehand:

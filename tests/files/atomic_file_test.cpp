@@ -63,6 +63,35 @@ TEST_F(AtomicFile, ReplacesWhatIsAtTheNameWithoutFollowingIt) {
   }
 }
 
+// Writers hold their files under temporary names, side by side, until each puts its own in place
+// or lets it go; nothing shows under a name before its rename.
+TEST_F(AtomicFile, HoldsEachWritersFileUntilItIsPutInPlace) {
+  {
+    TemporaryFile first(0);
+    TemporaryFile second(FILE_WRITERS - 1);
+    TemporaryFile dropped(1);
+    ASSERT_TRUE(first.write("first", "one\n").ok());
+    ASSERT_TRUE(second.write("second", "two\n").ok());
+    ASSERT_TRUE(dropped.write("dropped", "three\n").ok());
+    const std::vector<std::string> held = entries();
+    ASSERT_EQ(held.size(), 3u);
+    for (const std::string& name : held) EXPECT_EQ(name.front(), '.') << name;
+
+    EXPECT_TRUE(second.put_in_place().ok());
+    EXPECT_EQ(read("second"), "two\n");
+    EXPECT_FALSE(fs::exists("first"));
+    dropped.remove();
+    EXPECT_EQ(entries().size(), 2u);
+    // `first` goes out of scope still held: its temporary file goes with it.
+  }
+  EXPECT_EQ(entries(), std::vector<std::string>{"second"});
+
+  TemporaryFile again(0);  // a writer number is free again once its file is gone
+  ASSERT_TRUE(again.write("first", "four\n").ok());
+  EXPECT_TRUE(again.put_in_place().ok());
+  EXPECT_EQ(read("first"), "four\n");
+}
+
 TEST_F(AtomicFile, GivesTheModeOfAnOutputStream) {
   const mode_t previous_mask = umask(027);
   const FileWrite result = write_file_atomically("name", "text");

@@ -12,6 +12,7 @@
 
 #include "run/enumerate.h"
 #include "scratch_directory.h"
+#include "solver/ordered_search.h"
 #include "solver/stop.h"
 #include "solver_support.h"
 #include "vrml/vrml_writer.h"
@@ -124,6 +125,46 @@ TEST_F(SolutionFilesTest, AWholeRunWritesEverySolutionInOrder) {
   }
   EXPECT_EQ(static_cast<int32_t>(std::distance(fs::directory_iterator("run"), {})),
             expected.number);
+}
+
+// The first solution of the built-in puzzle, handed on `times` times.
+struct RepeatedBoard {
+  Board board;
+  int32_t times;
+};
+
+void list_repeated(const void* context, SolutionCallback emit, void* sink) {
+  const auto& repeated = *static_cast<const RepeatedBoard*>(context);
+  for (int32_t k = 0; k < repeated.times; ++k) emit(repeated.board, nullptr, sink);
+}
+
+// Names in the way of a run whose files the writers write side by side: each fails alone,
+// reported in number order, and nothing is left under a temporary name.
+TEST_F(SolutionFilesTest, AWholeRunReportsNamesInTheWayInOrder) {
+  const auto prepared = prepared_builtin_table();
+  std::vector<Solution> first;
+  search_subtree(prepared.get(), collect_solution, &first, FIRST_SOLUTION, PIECE_COUNT);
+  ASSERT_EQ(first.size(), 1u);
+  const RepeatedBoard repeated{first[0].board, 40};
+  for (const char* name : {"kelm.2.wrl", "kelm.3.wrl", "kelm.7.wrl"}) fs::create_directory(name);
+
+  SolutionFiles files(remember_failure);
+  write_board_files(list_repeated, &repeated, files);
+
+  EXPECT_EQ(files.number, repeated.times);
+  EXPECT_EQ(files.failed, 3);
+  EXPECT_EQ(files.written, repeated.times - 3);
+  EXPECT_FALSE(files.stopped);
+  const std::string in_the_way = ": " + std::to_string(EISDIR);
+  EXPECT_EQ(reported,
+            (std::vector<std::string>{"kelm.2.wrl" + in_the_way, "kelm.3.wrl" + in_the_way,
+                                      "kelm.7.wrl" + in_the_way}));
+  const PieceListHolder pieces(board_to_pieces(repeated.board));
+  std::ostringstream scene;
+  write_vrml_scene(scene, pieces.get());
+  EXPECT_EQ(read("kelm.40.wrl"), scene.str());
+  for (const std::string& name : entries()) EXPECT_NE(name.front(), '.') << name;
+  EXPECT_EQ(static_cast<int32_t>(entries().size()), repeated.times);
 }
 
 }  // namespace

@@ -8,7 +8,10 @@
 //                                     that they can be read after a kill -9 (8 bytes each, native
 //                                     order): the allocations since main started, and how many
 //                                     had been made when the first thread was started (0: none)
-//   KELM_TEST_FIXED_RANDOM_CALLS=N    the first N calls of getrandom give all-zero bytes
+//   KELM_TEST_FIXED_RANDOM_CALLS=N    the first N calls of getrandom on each thread give
+//                                     all-zero bytes
+//   KELM_TEST_SLOW_CREATE=PREFIX:MS   each open with O_CREAT of a path that begins with PREFIX
+//                                     returns MS milliseconds after it has made the file
 //
 // Allocations are malloc, calloc, realloc and the aligned forms, on any thread; operator new
 // comes through them. Those made before main (the C++ runtime's own) are neither counted nor
@@ -23,10 +26,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <new>
 
 // NOLINTBEGIN(bugprone-reserved-identifier,readability-identifier-naming): the C library's names
@@ -46,7 +51,12 @@ uint64_t fail_from = 0;  // 0: never
 uint64_t fail_only = 0;
 // tally[0]: allocations so far; tally[1]: allocations before the first thread.
 std::atomic<uint64_t>* tally = nullptr;
-std::atomic<int64_t> fixed_random_calls{0};
+int64_t fixed_random_calls = 0;
+thread_local int64_t random_calls_here = 0;
+// KELM_TEST_SLOW_CREATE: the prefix (empty: none) and the wait.
+char slow_prefix[256];
+std::size_t slow_prefix_length = 0;
+uint64_t slow_milliseconds = 0;
 
 uint64_t number_from(const char* name) {
   const char* text = std::getenv(name);
@@ -79,15 +89,27 @@ bool fails() {
   return false;
 }
 
+void read_slow_create(const char* text) {
+  if (text == nullptr) return;
+  const char* colon = std::strrchr(text, ':');
+  if (colon == nullptr || static_cast<std::size_t>(colon - text) >= sizeof slow_prefix) return;
+  slow_prefix_length = static_cast<std::size_t>(colon - text);
+  std::memcpy(slow_prefix, text, slow_prefix_length);
+  slow_milliseconds = std::strtoull(colon + 1, nullptr, 10);
+}
+
 using Main = int (*)(int, char**, char**);
 Main real_main = nullptr;
 using ThreadCreate = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
 ThreadCreate real_create = nullptr;
+using Open = int (*)(const char*, int, ...);
+Open real_open = nullptr;
 
 int counted_main(int argc, char** argv, char** environment) {
   fail_from = number_from("KELM_TEST_FAIL_ALLOCATION_FROM");
   fail_only = number_from("KELM_TEST_FAIL_ALLOCATION_ONLY");
   fixed_random_calls = static_cast<int64_t>(number_from("KELM_TEST_FIXED_RANDOM_CALLS"));
+  read_slow_create(std::getenv("KELM_TEST_SLOW_CREATE"));
   map_tally(std::getenv("KELM_TEST_ALLOCATION_TALLY"));
   counting = true;
   return real_main(argc, argv, environment);
@@ -126,7 +148,7 @@ int posix_memalign(void** block, std::size_t alignment, std::size_t size) {
 }
 
 ssize_t getrandom(void* buffer, std::size_t length, unsigned flags) {
-  if (fixed_random_calls.fetch_sub(1) > 0) {
+  if (random_calls_here++ < fixed_random_calls) {
     std::memset(buffer, 0, length);
     return static_cast<ssize_t>(length);
   }
@@ -142,6 +164,27 @@ int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*
   return real_create(thread, attributes, routine, argument);
 }
 
+int open(const char* path, int flags, ...) {
+  mode_t mode = 0;
+  if ((flags & O_CREAT) != 0) {
+    va_list arguments;
+    va_start(arguments, flags);
+    mode = static_cast<mode_t>(va_arg(arguments, unsigned));
+    va_end(arguments);
+  }
+  if (real_open == nullptr) real_open = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "open"));
+  const int descriptor = real_open(path, flags, mode);
+  if ((flags & O_CREAT) != 0 && slow_prefix_length > 0 &&
+      std::strncmp(path, slow_prefix, slow_prefix_length) == 0) {
+    const int error = errno;
+    const timespec wait{static_cast<time_t>(slow_milliseconds / 1000),
+                        static_cast<long>(slow_milliseconds % 1000 * 1000000)};
+    nanosleep(&wait, nullptr);
+    errno = error;
+  }
+  return descriptor;
+}
+
 using StartMain = int (*)(Main, int, char**, void (*)(), void (*)(), void (*)(), void*);
 
 // The C library's entry calls main through here, which is how the shim knows when main starts.
@@ -151,6 +194,7 @@ int __libc_start_main(Main main, int argc, char** argv, void (*init)(), void (*f
   real_main = main;
   // Looked up before main, so that the lookup's own allocations are neither counted nor failed.
   real_create = reinterpret_cast<ThreadCreate>(dlsym(RTLD_NEXT, "pthread_create"));
+  real_open = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "open"));
   const auto real_start = reinterpret_cast<StartMain>(dlsym(RTLD_NEXT, "__libc_start_main"));
   return real_start(counted_main, argc, argv, init, fini, rtld_fini, stack_end);
 }
