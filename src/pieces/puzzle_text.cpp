@@ -119,7 +119,9 @@ class Reader {
   std::string next_thing() const {
     if (at_end()) return "the end of the text";
     const std::size_t length = std::max<std::size_t>(utf8_length(text_, here_.offset), 1);
-    return "'" + std::string(text_.substr(here_.offset, length)) + "'";
+    std::string thing = "'";
+    thing.append(text_.substr(here_.offset, length)).push_back('\'');
+    return thing;
   }
 
  private:
@@ -161,10 +163,17 @@ std::string check_braces(std::string_view text) {
 }
 
 std::string quoted(std::string_view token) {
-  if (token.size() <= QUOTED_BYTES_MAX) return "'" + std::string(token) + "'";
-  std::size_t cut = QUOTED_BYTES_MAX;
-  while (cut > 0 && is_continuation(static_cast<unsigned char>(token[cut]))) --cut;
-  return "'" + std::string(token.substr(0, cut)) + "...'";
+  std::size_t cut = token.size();
+  std::string_view end = "'";
+  if (cut > QUOTED_BYTES_MAX) {
+    cut = QUOTED_BYTES_MAX;
+    while (cut > 0 && is_continuation(static_cast<unsigned char>(token[cut]))) --cut;
+    end = "...'";
+  }
+  // Appended, not added up with operator+: g++ 12 warns falsely (-Wrestrict) on "'" + string.
+  std::string text = "'";
+  text.append(token.substr(0, cut)).append(end);
+  return text;
 }
 
 // Reads the digits at the front of `rest` as a number, and moves `rest` behind them. A value
