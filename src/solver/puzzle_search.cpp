@@ -391,6 +391,25 @@ Counter make_counter(const PuzzleTables& t) {
   return s;
 }
 
+// Puts the pieces of a path on the board as placed: returns the occupancy.
+Cells place_path(Counter& s, const FilledPiece* path, int32_t depth) {
+  Cells occupied = s.t.wall;
+  for (int32_t d = 0; d < depth; ++d) {
+    take(s, path[d].kind);
+    s.filled[d] = path[d];
+    occupied |= path[d].cells;
+  }
+  return occupied;
+}
+
+// Counts below a node that no count_with led to: a full board is one filling.
+void search_below(Counter& s, Cells occupied, int32_t depth) {
+  if (occupied == PuzzleTables::FULL_BOARD)
+    count_found(s);
+  else
+    count_from(s, occupied, depth);
+}
+
 }  // namespace
 
 void list_puzzle_solutions(const PuzzleTables& tables, int32_t first_piece,
@@ -405,10 +424,7 @@ void list_puzzle_solutions(const PuzzleTables& tables, int32_t first_piece,
 uint64_t count_puzzle_solutions(const PuzzleTables& tables, int32_t first_piece) {
   Counter s = make_counter(tables);
   for_each_root(s, first_piece, [&s](Cells occupied, int32_t depth) {
-    if (occupied == PuzzleTables::FULL_BOARD)
-      count_found(s);
-    else
-      count_from(s, occupied, depth);
+    search_below(s, occupied, depth);
     run_progress().done.fetch_add(1, std::memory_order_relaxed);
   });
   return s.count;
@@ -450,28 +466,6 @@ PuzzleCountParts split_puzzle_count(const PuzzleTables& tables, std::size_t enou
   split_count(s, chosen);
   return parts;
 }
-
-namespace {
-
-// Puts the pieces of a path on the board as placed: returns the occupancy.
-Cells place_path(Counter& s, const FilledPiece* path, int32_t depth) {
-  Cells occupied = s.t.wall;
-  for (int32_t d = 0; d < depth; ++d) {
-    take(s, path[d].kind);
-    s.filled[d] = path[d];
-    occupied |= path[d].cells;
-  }
-  return occupied;
-}
-
-void search_below(Counter& s, Cells occupied, int32_t depth) {
-  if (occupied == PuzzleTables::FULL_BOARD)
-    count_found(s);
-  else
-    count_from(s, occupied, depth);
-}
-
-}  // namespace
 
 uint64_t count_puzzle_part(const PuzzleTables& tables, const PuzzleCountParts& parts,
                            std::size_t part) {
