@@ -237,15 +237,17 @@ uint64_t count_classes(const PuzzleTables& tables, int32_t threads) {
 }  // namespace
 
 uint64_t count_puzzle(const Puzzle& puzzle, int32_t threads, std::ostream* lines) {
-  // Nothing listed, the count may search the shape turned into an order of its own; the built-in
-  // pieces in the built-in box keep their own searches, whatever the turn.
-  std::vector<Cube> turned = puzzle.cells;
-  if (lines == nullptr && !(is_builtin_box(puzzle.cells) && is_builtin_set(puzzle.pieces.get())) &&
-      turn_for_count(turned))
+  // Nothing listed, the count may search the shape turned into an order of its own, with tables
+  // of its own; the built-in pieces in the built-in box keep their own searches, whatever the turn.
+  if (lines == nullptr && !(is_builtin_box(puzzle.cells) && is_builtin_set(puzzle.pieces.get()))) {
+    std::vector<Cube> cells = puzzle.cells;
+    turn_for_count(cells);
     return count_classes(
         *make_puzzle_tables(Puzzle{PieceListHolder(copy_piece_list(puzzle.pieces.get())),
-                                   std::move(turned), puzzle.mirror}),
+                                   std::move(cells), puzzle.mirror},
+                            TablesFor::counting),
         threads);
+  }
   const auto tables = make_puzzle_tables(puzzle);
   if (is_builtin(puzzle, *tables)) {
     const OrientationTableHolder table(make_orientation_table(puzzle.pieces.get()));

@@ -14,8 +14,8 @@
 // each piece's orientations in generation order. Its order is the order of solution lines and
 // files.
 //
-// The counting search has no order: it places P on its representatives first, then the kinds
-// far more constrained than the average one in all their placements, then branches on the first
+// The counting search has no order: it places P on its representatives first, then the
+// constrained kinds of listing tables in all their placements, then branches on the first
 // empty cell (its placements pre-filtered by the occupancy of the cells above it), or on a cell
 // with a single empty neighbour where that has fewer fits, over every placement of every free
 // kind that covers it, and counts the last piece's fit instead of descending. Identical pieces
