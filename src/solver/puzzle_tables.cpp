@@ -248,24 +248,27 @@ struct Orbits {
   bool free;
 };
 
+// Whether g carries the cells onto themselves; most placements tell at their first cube.
+bool keeps(const BitSymmetry& g, Cells cells) {
+  for (Cells c = cells; c != 0; c &= c - 1)
+    if ((cells >> g.bit[static_cast<std::size_t>(std::countr_zero(c))] & 1) == 0) return false;
+  return true;
+}
+
 Orbits placement_orbits(const PuzzleTables& t, int32_t piece) {
-  std::size_t kept = 0;
-  std::size_t rotations = 0;
-  bool free = true;
-  for (const BitSymmetry& g : t.group) {
-    if (!g.proper) continue;
-    ++rotations;
-    for (int32_t bit = 0; bit < 64; ++bit) {
-      const std::size_t row = t.fit_row(bit, piece);
-      for (uint32_t f = t.first_all_fit[row]; f < t.first_all_fit[row + 1]; ++f) {
-        const Cells cells = t.all_fits[f].cells;
-        if (moved_cells(g, cells) != cells) continue;
-        ++kept;
-        if (&g != &t.group[0]) free = false;
-      }
+  const auto rotations = static_cast<std::size_t>(
+      std::count_if(t.group.begin(), t.group.end(), [](const BitSymmetry& g) { return g.proper; }));
+  std::size_t placements = 0;
+  std::size_t kept_by_others = 0;  // by the rotations but the identity, which keeps every one
+  for (int32_t bit = 0; bit < 64; ++bit) {
+    const std::size_t row = t.fit_row(bit, piece);
+    for (uint32_t f = t.first_all_fit[row]; f < t.first_all_fit[row + 1]; ++f) {
+      ++placements;
+      for (std::size_t e = 1; e < t.group.size(); ++e)
+        if (t.group[e].proper && keeps(t.group[e], t.all_fits[f].cells)) ++kept_by_others;
     }
   }
-  return {kept / rotations, free};
+  return {(placements + kept_by_others) / rotations, kept_by_others == 0};
 }
 
 // The count's P: the fewest roots, and no class test on their account where that can be had.
