@@ -41,9 +41,6 @@ void list_puzzle_solutions(const PuzzleTables& tables, int32_t first_piece,
 // -1): the number of callbacks list_puzzle_solutions would make.
 uint64_t count_puzzle_solutions(const PuzzleTables& tables, int32_t first_piece);
 
-// The work units count_puzzle_solutions adds to run_progress().done as it goes, for planning.
-uint64_t puzzle_count_work(const PuzzleTables& tables, int32_t first_piece);
-
 // The counting search cut into parts to be counted one by one, in any order and on any thread:
 // the paths below which count_puzzle_solutions(tables, -1) searches on, so the parts' counts add
 // up to its count. Part i's path is paths[ends[i - 1], ends[i]) (from 0 for the first), the
