@@ -30,7 +30,7 @@
 //   orientations (of those, the first whose mirror image is not among them, else the first),
 //   which decides the member of each class that is listed. Tables for counting, whose member
 //   nobody sees, take the piece whose placements fall into the fewest orbits of G+ (of those,
-//   first one that G+ acts on freely, else the first), so that the search has the fewest roots:
+//   the first that G+ acts on freely, else the first), so that the search has the fewest roots:
 //   that is the pentomino X in a rectangle, the tetracube I in 2x4x4. The orbits of G+ on P's
 //   placements each have a representative, the placement of least orientation index, then least
 //   anchor cell; the searches place P only on representatives. Every class has a member there,

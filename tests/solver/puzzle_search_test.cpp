@@ -138,14 +138,20 @@ class PublishedCount : public testing::TestWithParam<Published> {};
 TEST_P(PublishedCount, IsCountedAndListed) {
   const Published& c = GetParam();
   const Puzzle puzzle = make_puzzle(puzzle_file(c.file), box_of(c.x, c.y, c.z), c.mirror);
+  for (const TablesFor use : {TablesFor::listing, TablesFor::counting}) {
+    SCOPED_TRACE(use == TablesFor::listing ? "listing tables" : "counting tables");
+    const auto tables = make_puzzle_tables(puzzle, use);
+    EXPECT_EQ(count_puzzle_solutions(*tables, -1), c.count);
+    // As many parts as the parallel count cuts, and as few as the count on one thread.
+    for (const std::size_t enough : {std::size_t{4096}, std::size_t{16}}) {
+      const PuzzleCountParts parts = split_puzzle_count(*tables, enough, 100000);
+      uint64_t sum = 0;
+      for (std::size_t k = 0; k < parts.ends.size(); ++k)
+        sum += count_puzzle_part(*tables, parts, k);
+      EXPECT_EQ(sum, c.count) << "parts " << parts.ends.size();
+    }
+  }
   const auto tables = make_puzzle_tables(puzzle);
-  EXPECT_EQ(count_puzzle_solutions(*tables, -1), c.count);
-  EXPECT_EQ(count_puzzle_solutions(*make_puzzle_tables(puzzle, TablesFor::counting), -1), c.count)
-      << "counting tables";
-  const PuzzleCountParts parts = split_puzzle_count(*tables, 4096, 100000);
-  uint64_t sum = 0;
-  for (std::size_t k = 0; k < parts.ends.size(); ++k) sum += count_puzzle_part(*tables, parts, k);
-  EXPECT_EQ(sum, c.count) << "parts " << parts.ends.size();
   Listed listed{tables.get(), {}, {}};
   list_puzzle_solutions(*tables, -1, collect, &listed);
   EXPECT_EQ(listed.keys.size(), c.count);
