@@ -1,5 +1,6 @@
 #include "app/messages.h"
 
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +24,13 @@ std::size_t status_length = 0;
 // status_length > 0, for readers that cannot take the mutex.
 std::atomic<bool> status_shown{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
+// Set once by a signal handler: no write draws the status line after it. A write that draws it
+// raises `drawing` first and then looks at the flag, the handler sets the flag and then waits for
+// `drawing` to fall, so (both sequentially consistent) either the write sees the flag or the
+// handler sees the write under way.
+std::atomic<bool> drawing_stopped{false};
+std::atomic<int> drawing{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 void write_all(std::string_view text) {
   while (!text.empty()) {
@@ -52,13 +60,21 @@ class LineBuffer {
     write_all({text_, length_});
     length_ = 0;
   }
+  // Flushes a text that draws the status line, unless drawing has stopped.
+  void flush_drawing() {
+    drawing.fetch_add(1);
+    if (!drawing_stopped.load()) flush();
+    drawing.fetch_sub(1);
+    length_ = 0;
+  }
 
  private:
   char text_[4096]{};
   std::size_t length_ = 0;
 };
 
-// One message line, with the status line erased above it and drawn again below it.
+// One message line, with the status line erased above it and drawn again below it (a write of
+// its own, which a signal ending the run may hold back).
 void write_line(std::string_view what, std::string_view reason) {
   const std::lock_guard<std::mutex> guard(standard_error_mutex);
   LineBuffer out;
@@ -70,11 +86,11 @@ void write_line(std::string_view what, std::string_view reason) {
     out.add(reason);
   }
   out.add("\n");
-  if (status_length > 0) {
-    out.add({status_text, status_length});
-    out.add(CLEAR_REST);
-  }
   out.flush();
+  if (status_length == 0) return;
+  out.add({status_text, status_length});
+  out.add(CLEAR_REST);
+  out.flush_drawing();
 }
 
 }  // namespace
@@ -96,9 +112,11 @@ void show_status_line(std::string_view text) {
   status_length = std::min(text.size(), STATUS_LINE_MAX);
   std::copy_n(text.data(), status_length, status_text);
   status_shown.store(status_length > 0);
-  write_all("\r");
-  write_all({status_text, status_length});
-  write_all(CLEAR_REST);
+  LineBuffer out;
+  out.add("\r");
+  out.add({status_text, status_length});
+  out.add(CLEAR_REST);
+  out.flush_drawing();
 }
 
 void end_status_line(bool erase) {
@@ -110,4 +128,10 @@ void end_status_line(bool erase) {
 
 bool status_line_shown() {
   return status_shown.load();
+}
+
+void stop_status_line_at_signal() {
+  drawing_stopped.store(true);
+  const timespec pause{0, 1'000'000};
+  for (int waited = 0; drawing.load() > 0 && waited < 1000; ++waited) nanosleep(&pause, nullptr);
 }

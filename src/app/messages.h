@@ -28,3 +28,9 @@ void end_status_line(bool erase);
 // read it and erase the line with one write(2) of STATUS_LINE_ERASE before the process ends.
 bool status_line_shown();
 constexpr std::string_view STATUS_LINE_ERASE = "\r\033[K";
+
+// For a signal handler ending the process: no status line is drawn from now on, and a drawing
+// under way on another thread has been written when this returns (it waits a second at most, in
+// case the drawing is the one the signal interrupted). Without it, a thread that keeps running
+// until the process ends could draw the line again after the handler has erased it.
+void stop_status_line_at_signal();

@@ -121,6 +121,7 @@ std::string format_progress(const ProgressFigures& figures, bool show_files) {
 }
 
 void erase_progress_line_at_signal() {
+  stop_status_line_at_signal();
   if (!status_line_shown() || tcgetpgrp(STDERR_FILENO) != getpgrp()) return;
   const ssize_t written = write(STDERR_FILENO, STATUS_LINE_ERASE.data(), STATUS_LINE_ERASE.size());
   static_cast<void>(written);  // nobody to tell, the run is ending
