@@ -15,8 +15,6 @@ constexpr int32_t STOP_CHECK_DEPTH = 4;
 constexpr int32_t DEAD_END_CANDIDATES = 3;
 // The most levels of count_next a parallel count is split below its roots.
 constexpr int32_t MAX_SPLIT_LEVELS = 3;
-// The most fits of a cell that the counting search picks out before it branches over them.
-constexpr int32_t FEW_FITS = 16;
 
 Cells piece_bit(int32_t piece) {
   return Cells{1} << piece;
@@ -116,11 +114,6 @@ void count_found(Counter& s) {
   if (s.sink != nullptr) s.sink(s.filled, s.sink_context);
 }
 
-// Whether a piece of the kind is left: a bit of a register, where remaining[] is a load.
-bool is_free(const Counter& s, int32_t kind) {
-  return (s.free_kinds >> kind & 1) != 0;
-}
-
 // The empty cells with exactly one empty face neighbour (box layout only; none otherwise).
 Cells dead_end_cells(const PuzzleTables& t, Cells empty) {
   if (!t.box_layout) return 0;
@@ -139,12 +132,34 @@ Cells dead_end_cells(const PuzzleTables& t, Cells empty) {
   return empty & ones & ~twos;
 }
 
-// The fitting placements of free kinds in a list. Counted without a branch per placement, whose
-// outcome no predictor guesses: the whole list costs less than the mispredictions of a part.
-int32_t fits_in(const Counter& s, Cells occupied, const FilledPiece* f, const FilledPiece* end) {
+// The placements of a list that fit the occupancy and are of a kind left, as a mask (see
+// MaskedList), and how many they are. The AND of a few rows costs less than a test of each
+// placement, and has no branch on one whose outcome no predictor guesses.
+int32_t fit_mask(const Counter& s, const MaskedList& list, Cells occupied, uint64_t* mask) {
+  const PuzzleTables& t = s.t;
+  const uint32_t words = list.words();
+  const Probe* probe = t.probes.data() + list.first_probe;
+  const Probe* kind_probes = probe + list.cell_probes;
+  const Probe* end = kind_probes + list.kind_probes;
+  const uint64_t* masks = t.fit_masks.data();
+  const Cells used_kinds = ~s.free_kinds;
+  const auto row = [masks, words](const Probe* p, Cells word) {
+    return masks + p->masks + (word >> p->shift & (PROBE_PATTERNS - 1)) * words;
+  };
+  if (words == 1) {
+    uint64_t fits = ~uint64_t{0};
+    for (; probe != kind_probes; ++probe) fits &= *row(probe, occupied);
+    for (; probe != end; ++probe) fits &= *row(probe, used_kinds);
+    mask[0] = fits;
+    return std::popcount(fits);
+  }
+  std::fill(mask, mask + words, ~uint64_t{0});
+  for (; probe != end; ++probe) {
+    const uint64_t* r = row(probe, probe < kind_probes ? occupied : used_kinds);
+    for (uint32_t w = 0; w < words; ++w) mask[w] &= r[w];
+  }
   int32_t fits = 0;
-  for (; f != end; ++f)
-    fits += static_cast<int32_t>(((f->cells & occupied) == 0) & is_free(s, f->kind));
+  for (uint32_t w = 0; w < words; ++w) fits += std::popcount(mask[w]);
   return fits;
 }
 
@@ -226,19 +241,6 @@ void count_with(Counter& s, Cells occupied, int32_t depth, int32_t kind, Cells c
   give_back(s, kind);
 }
 
-// The fits of free kinds in a list, picked out without a branch per placement as fits_in counts
-// them: picked[0, n) holds them where n, the answer, is at most FEW_FITS (picked has room for one
-// more, the slot that placements which do not fit are stored in).
-int32_t pick_fits(const Counter& s, Cells occupied, const FilledPiece* f, const FilledPiece* end,
-                  const FilledPiece** picked) {
-  int32_t n = 0;
-  for (; f != end; ++f) {
-    picked[std::min(n, FEW_FITS)] = f;
-    n += static_cast<int32_t>(((f->cells & occupied) == 0) & is_free(s, f->kind));
-  }
-  return n;
-}
-
 // On entry filled[0, depth) are placed, covering `occupied` but for the wall, and the free kinds
 // and their remaining counts say what is left; both are as they were on return.
 void count_branches(Counter& s, Cells occupied, int32_t depth) {
@@ -263,42 +265,39 @@ void count_branches(Counter& s, Cells occupied, int32_t depth) {
   // The first empty cell, unless a cell with one empty neighbour has fewer fits: such a cell
   // must be covered together with that neighbour, so it often has very few.
   const int32_t first = std::countr_zero(empty);
-  int32_t best = first;
-  int32_t best_neighbour = 0;
+  uint64_t masks[2][MAX_MASK_WORDS];
+  uint64_t* best_mask = masks[0];
+  uint64_t* other_mask = masks[1];
+  const MaskedList* best = nullptr;
   int32_t best_fits = INT32_MAX;
   Cells candidates = dead_end_cells(t, empty) & ~(Cells{1} << first);
   for (int32_t n = 0; n < DEAD_END_CANDIDATES && candidates != 0 && best_fits > 1; ++n) {
     const int32_t cell = std::countr_zero(candidates);
     candidates &= candidates - 1;
     const int32_t neighbour = std::countr_zero(near(t, Cells{1} << cell) & empty);
-    const int32_t fits =
-        fits_in(s, occupied, t.pair_begin(cell, neighbour), t.pair_end(cell, neighbour));
+    const MaskedList& list =
+        t.pair_lists[static_cast<std::size_t>(cell) * 64 + static_cast<std::size_t>(neighbour)];
+    const int32_t fits = fit_mask(s, list, occupied, other_mask);
     if (fits < best_fits) {
-      best = cell;
-      best_neighbour = neighbour;
+      best = &list;
       best_fits = fits;
+      std::swap(best_mask, other_mask);
     }
   }
   if (best_fits == 0) return;
-  const FilledPiece* list = t.window_begin(first, occupied);
-  const FilledPiece* end = t.window_end(first, occupied);
-  const FilledPiece* picked[FEW_FITS + 1];
-  int32_t fits = pick_fits(s, occupied, list, end, picked);
-  if (fits >= best_fits) {
-    list = t.pair_begin(best, best_neighbour);
-    end = t.pair_end(best, best_neighbour);
-    fits = pick_fits(s, occupied, list, end, picked);
+  const MaskedList& first_list = t.anchor_lists[static_cast<std::size_t>(first)];
+  if (fit_mask(s, first_list, occupied, other_mask) < best_fits) {
+    best = &first_list;
+    std::swap(best_mask, other_mask);
   }
-  // Few fits are branched over from `picked`, so that the loop mispredicts once. Every placement
-  // free before the first count_with is free at each, since each gives back what it takes.
-  if (fits <= FEW_FITS) {
-    for (int32_t i = 0; i < fits; ++i)
-      count_with(s, occupied, depth, picked[i]->kind, picked[i]->cells);
-    return;
-  }
-  for (const FilledPiece* f = list; f != end; ++f)
-    if ((f->cells & occupied) == 0 && is_free(s, f->kind))
-      count_with(s, occupied, depth, f->kind, f->cells);
+  // Every placement that fits before the first count_with fits at each, since each gives back
+  // what it takes.
+  const FilledPiece* listed = t.listed.data() + best->first;
+  for (uint32_t w = 0; w < best->words(); ++w)
+    for (uint64_t bits = best_mask[w]; bits != 0; bits &= bits - 1) {
+      const FilledPiece& f = listed[w * 64 + static_cast<uint32_t>(std::countr_zero(bits))];
+      count_with(s, occupied, depth, f.kind, f.cells);
+    }
 }
 
 // Adds the classes below the node to the count.
