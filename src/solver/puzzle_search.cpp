@@ -4,6 +4,7 @@
 #include <bit>
 #include <cassert>
 
+#include "solver/cpu_form.h"
 #include "solver/progress.h"
 #include "solver/stop.h"
 
@@ -90,6 +91,8 @@ struct Counter {
   void* sink_context = nullptr;
   // count_next looks at the stop request above this depth: the first levels below where it starts.
   int32_t stop_depth = STOP_CHECK_DEPTH;
+  // The form the recursion runs in: baseline, or avx2 where the CPU has it.
+  CpuForm form = CpuForm::baseline;
 };
 
 void record_part(Counter& s, int32_t depth) {
@@ -115,7 +118,7 @@ void count_found(Counter& s) {
 }
 
 // The empty cells with exactly one empty face neighbour (box layout only; none otherwise).
-Cells dead_end_cells(const PuzzleTables& t, Cells empty) {
+[[gnu::always_inline]] inline Cells dead_end_cells(const PuzzleTables& t, Cells empty) {
   if (!t.box_layout) return 0;
   const Cells directions[6] = {(empty >> 1) & t.not_last_x,
                                (empty << 1) & t.not_first_x,
@@ -135,7 +138,8 @@ Cells dead_end_cells(const PuzzleTables& t, Cells empty) {
 // The placements of a list that fit the occupancy and are of a kind left, as a mask (see
 // MaskedList), and how many they are. The AND of a few rows costs less than a test of each
 // placement, and has no branch on one whose outcome no predictor guesses.
-int32_t fit_mask(const Counter& s, const MaskedList& list, Cells occupied, uint64_t* mask) {
+[[gnu::always_inline]] inline int32_t fit_mask(const Counter& s, const MaskedList& list,
+                                              Cells occupied, uint64_t* mask) {
   const PuzzleTables& t = s.t;
   const uint32_t words = list.words();
   const Probe* probe = t.probes.data() + list.first_probe;
@@ -163,6 +167,7 @@ int32_t fit_mask(const Counter& s, const MaskedList& list, Cells occupied, uint6
   return fits;
 }
 
+template <CpuForm FORM>
 void count_next(Counter& s, Cells occupied, int32_t depth);
 
 // Whether the empty cells are one region.
@@ -178,7 +183,7 @@ bool is_one_region(const PuzzleTables& t, Cells occupied) {
 
 // The face neighbours of a set of cell bits, as neighbour_cells, with the shifts of the box layout
 // in line.
-inline Cells near(const PuzzleTables& t, Cells set) {
+[[gnu::always_inline]] inline Cells near(const PuzzleTables& t, Cells set) {
   if (!t.box_layout) return neighbour_cells(t, set);
   return (((set >> 1) & t.not_last_x) | ((set << 1) & t.not_first_x) |
           ((set >> t.step_y) & t.not_last_y) | ((set << t.step_y) & t.not_first_y) |
@@ -196,8 +201,9 @@ inline Cells near(const PuzzleTables& t, Cells set) {
 // when what the other parts leave of them is fillable. The neighbours are most often joined
 // within a few steps of the piece, where a flood fill of all the empty cells crosses the board.
 // `left` is the number of empty cells of the child. Sets whether they are one region.
-bool can_fill_after(const Counter& s, Cells occupied, Cells cells, int32_t left, bool one_region,
-                    bool& child_one_region) {
+[[gnu::always_inline]] inline bool can_fill_after(const Counter& s, Cells occupied, Cells cells,
+                                                 int32_t left, bool one_region,
+                                                 bool& child_one_region) {
   const PuzzleTables& t = s.t;
   child_one_region = false;
   if (!s.local_cuts) return regions_can_fill(t, occupied | cells);
@@ -229,7 +235,9 @@ bool can_fill_after(const Counter& s, Cells occupied, Cells cells, int32_t left,
 }
 
 // Places the piece and counts below it, when the child's regions can be filled.
-void count_with(Counter& s, Cells occupied, int32_t depth, int32_t kind, Cells cells) {
+template <CpuForm FORM>
+[[gnu::always_inline]] inline void count_with(Counter& s, Cells occupied, int32_t depth,
+                                              int32_t kind, Cells cells) {
   bool child_one_region = false;
   const int32_t left = s.empty_cells[depth] - s.t.kind_size[static_cast<std::size_t>(kind)];
   if (!can_fill_after(s, occupied, cells, left, s.one_region[depth], child_one_region)) return;
@@ -237,13 +245,14 @@ void count_with(Counter& s, Cells occupied, int32_t depth, int32_t kind, Cells c
   s.filled[depth] = {kind, cells};
   s.one_region[depth + 1] = child_one_region;
   s.empty_cells[depth + 1] = left;
-  count_next(s, occupied | cells, depth + 1);
+  count_next<FORM>(s, occupied | cells, depth + 1);
   give_back(s, kind);
 }
 
 // On entry filled[0, depth) are placed, covering `occupied` but for the wall, and the free kinds
 // and their remaining counts say what is left; both are as they were on return.
-void count_branches(Counter& s, Cells occupied, int32_t depth) {
+template <CpuForm FORM>
+[[gnu::always_inline]] inline void count_branches(Counter& s, Cells occupied, int32_t depth) {
   const PuzzleTables& t = s.t;
   const Cells empty = ~occupied;
   if (depth + 1 == t.piece_count) {
@@ -296,19 +305,35 @@ void count_branches(Counter& s, Cells occupied, int32_t depth) {
   for (uint32_t w = 0; w < best->words(); ++w)
     for (uint64_t bits = best_mask[w]; bits != 0; bits &= bits - 1) {
       const FilledPiece& f = listed[w * 64 + static_cast<uint32_t>(std::countr_zero(bits))];
-      count_with(s, occupied, depth, f.kind, f.cells);
+      count_with<FORM>(s, occupied, depth, f.kind, f.cells);
     }
 }
 
 // Adds the classes below the node to the count.
-void count_next(Counter& s, Cells occupied, int32_t depth) {
+template <CpuForm FORM>
+[[gnu::always_inline]] inline void count_next_body(Counter& s, Cells occupied, int32_t depth) {
   if (depth == s.split_depth) {
     record_part(s, depth);
     return;
   }
   if (depth < s.stop_depth && stop_requested()) return;
-  count_branches(s, occupied, depth);
+  count_branches<FORM>(s, occupied, depth);
 }
+
+// The recursion, a function per form, so that each form's can be compiled for its instructions
+// (the counts of bits above all).
+template <CpuForm FORM>
+void count_next(Counter& s, Cells occupied, int32_t depth) {
+  count_next_body<FORM>(s, occupied, depth);
+}
+
+#if defined(__x86_64__)
+template <>
+[[gnu::target("avx2,bmi,bmi2,popcnt")]] void count_next<CpuForm::avx2>(Counter& s, Cells occupied,
+                                                                      int32_t depth) {
+  count_next_body<CpuForm::avx2>(s, occupied, depth);
+}
+#endif
 
 // The lead of a count below `start` (start_depth pieces placed): P, if it is still free, in
 // every searched placement, then the constrained kinds still free one after another, each root
@@ -375,7 +400,10 @@ void for_each_root(Counter& s, int32_t first_piece, Visit visit) {
 void count_from(Counter& s, Cells occupied, int32_t depth) {
   s.one_region[depth] = is_one_region(s.t, occupied);
   s.empty_cells[depth] = std::popcount(~occupied);
-  count_next(s, occupied, depth);
+  if (s.form == CpuForm::avx2)
+    count_next<CpuForm::avx2>(s, occupied, depth);
+  else
+    count_next<CpuForm::baseline>(s, occupied, depth);
 }
 
 Counter make_counter(const PuzzleTables& t) {
@@ -385,6 +413,8 @@ Counter make_counter(const PuzzleTables& t) {
     s.free_kinds |= piece_bit(k);
   }
   s.local_cuts = t.cut_isolated;
+  // The pext form gathers no bits here: it counts as the avx2 form.
+  s.form = chosen_cpu_form() == CpuForm::baseline ? CpuForm::baseline : CpuForm::avx2;
   s.one_size = std::all_of(t.kind_size.begin(), t.kind_size.end(),
                            [&t](int32_t size) { return size == t.kind_size[0]; });
   return s;
