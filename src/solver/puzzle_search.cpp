@@ -136,30 +136,29 @@ void count_found(Counter& s) {
 }
 
 // The placements of a list that fit the occupancy and are of a kind left, as a mask (see
-// MaskedList), and how many they are. The AND of a few rows costs less than a test of each
-// placement, and has no branch on one whose outcome no predictor guesses.
+// MaskedList), and how many they are; `probes` is the number of the list's table. The AND of a
+// few rows costs less than a test of each placement, and has no branch on one whose outcome no
+// predictor guesses.
 [[gnu::always_inline]] inline int32_t fit_mask(const Counter& s, const MaskedList& list,
-                                              Cells occupied, uint64_t* mask) {
+                                              uint32_t probes, Cells occupied, uint64_t* mask) {
   const PuzzleTables& t = s.t;
   const uint32_t words = list.words();
   const Probe* probe = t.probes.data() + list.first_probe;
-  const Probe* kind_probes = probe + list.cell_probes;
-  const Probe* end = kind_probes + list.kind_probes;
   const uint64_t* masks = t.fit_masks.data();
-  const Cells used_kinds = ~s.free_kinds;
-  const auto row = [masks, words](const Probe* p, Cells word) {
-    return masks + p->masks + (word >> p->shift & (PROBE_PATTERNS - 1)) * words;
+  const Cells read[PROBE_SOURCES] = {occupied, ~s.free_kinds, 0};
+  const auto row = [&](uint32_t k) {
+    const Probe& p = probe[k];
+    return masks + p.masks + (read[p.source] >> p.shift & (PROBE_PATTERNS - 1)) * words;
   };
   if (words == 1) {
     uint64_t fits = ~uint64_t{0};
-    for (; probe != kind_probes; ++probe) fits &= *row(probe, occupied);
-    for (; probe != end; ++probe) fits &= *row(probe, used_kinds);
+    for (uint32_t k = 0; k < probes; ++k) fits &= *row(k);
     mask[0] = fits;
     return std::popcount(fits);
   }
   std::fill(mask, mask + words, ~uint64_t{0});
-  for (; probe != end; ++probe) {
-    const uint64_t* r = row(probe, probe < kind_probes ? occupied : used_kinds);
+  for (uint32_t k = 0; k < probes; ++k) {
+    const uint64_t* r = row(k);
     for (uint32_t w = 0; w < words; ++w) mask[w] &= r[w];
   }
   int32_t fits = 0;
@@ -286,7 +285,7 @@ template <CpuForm FORM>
     const int32_t neighbour = std::countr_zero(near(t, Cells{1} << cell) & empty);
     const MaskedList& list =
         t.pair_lists[static_cast<std::size_t>(cell) * 64 + static_cast<std::size_t>(neighbour)];
-    const int32_t fits = fit_mask(s, list, occupied, other_mask);
+    const int32_t fits = fit_mask(s, list, t.pair_probes, occupied, other_mask);
     if (fits < best_fits) {
       best = &list;
       best_fits = fits;
@@ -295,7 +294,7 @@ template <CpuForm FORM>
   }
   if (best_fits == 0) return;
   const MaskedList& first_list = t.anchor_lists[static_cast<std::size_t>(first)];
-  if (fit_mask(s, first_list, occupied, other_mask) < best_fits) {
+  if (fit_mask(s, first_list, t.anchor_probes, occupied, other_mask) < best_fits) {
     best = &first_list;
     std::swap(best_mask, other_mask);
   }

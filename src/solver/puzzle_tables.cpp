@@ -299,9 +299,11 @@ std::vector<int32_t> probe_shifts(Cells needed) {
 
 // Appends the rows of a probe of the list at `shift`: need[j] is what placement j needs of the
 // probed word. Row v is row v without its lowest bit, less the placements that need that bit.
-void add_probe(PuzzleTables& t, const std::vector<Cells>& need, int32_t shift) {
+void add_probe(PuzzleTables& t, const std::vector<Cells>& need, ProbeSource source,
+               int32_t shift) {
   const std::size_t words = (need.size() + 63) / 64;
-  t.probes.push_back({shift, static_cast<uint32_t>(t.fit_masks.size())});
+  t.probes.push_back({static_cast<uint32_t>(t.fit_masks.size()), source,
+                      static_cast<uint8_t>(shift)});
   const std::size_t row0 = t.fit_masks.size();
   t.fit_masks.resize(row0 + PROBE_PATTERNS * words, 0);
   uint64_t* rows = t.fit_masks.data() + row0;
@@ -318,35 +320,53 @@ void add_probe(PuzzleTables& t, const std::vector<Cells>& need, int32_t shift) {
   }
 }
 
-// Makes a masked list of the placements, whose cells `empty` are always empty where it is read.
-MaskedList add_masked_list(PuzzleTables& t, const std::vector<FilledPiece>& placements,
-                           Cells empty) {
+// A list of placements whose cells `empty` are always empty where it is read, before its masks
+// are made.
+struct ListToMask {
+  std::vector<FilledPiece> placements;
+  Cells empty;
+  std::vector<Cells> cells;  // by placement: its cells, and its kind's bit
+  std::vector<Cells> kinds;
+  std::vector<int32_t> cell_shifts;
+  std::vector<int32_t> kind_shifts;
+
+  ListToMask(std::vector<FilledPiece> list, Cells always_empty)
+      : placements(std::move(list)), empty(always_empty) {
+    for (const FilledPiece& f : placements) {
+      cells.push_back(f.cells);
+      kinds.push_back(bit_mask(f.kind));
+    }
+    cell_shifts = probe_shifts(std::reduce(cells.begin(), cells.end(), Cells{0}, std::bit_or{}) &
+                               ~empty);
+    kind_shifts = probe_shifts(std::reduce(kinds.begin(), kinds.end(), Cells{0}, std::bit_or{}));
+  }
+  uint32_t probes() const { return static_cast<uint32_t>(cell_shifts.size() + kind_shifts.size()); }
+};
+
+// Makes the masked list, with `probes` probes, as many as it needs or more.
+MaskedList add_masked_list(PuzzleTables& t, const ListToMask& l, uint32_t probes) {
   MaskedList list;
   list.first = static_cast<uint32_t>(t.listed.size());
-  list.size = static_cast<uint32_t>(placements.size());
-  assert(list.words() <= MAX_MASK_WORDS);
+  list.size = static_cast<uint32_t>(l.placements.size());
+  assert(list.words() <= MAX_MASK_WORDS && l.probes() <= probes);
   list.first_probe = static_cast<uint32_t>(t.probes.size());
-  t.listed.insert(t.listed.end(), placements.begin(), placements.end());
-  std::vector<Cells> cells;
-  std::vector<Cells> kinds;
-  for (const FilledPiece& f : placements) {
-    cells.push_back(f.cells);
-    kinds.push_back(bit_mask(f.kind));
-  }
-  const Cells needed_cells = std::reduce(cells.begin(), cells.end(), Cells{0}, std::bit_or{});
-  const Cells needed_kinds = std::reduce(kinds.begin(), kinds.end(), Cells{0}, std::bit_or{});
-  for (const int32_t shift : probe_shifts(needed_cells & ~empty)) {
-    add_probe(t, cells, shift);
-    ++list.cell_probes;
-  }
-  for (const int32_t shift : probe_shifts(needed_kinds)) {
-    add_probe(t, kinds, shift);
-    ++list.kind_probes;
-  }
+  t.listed.insert(t.listed.end(), l.placements.begin(), l.placements.end());
+  for (const int32_t shift : l.cell_shifts) add_probe(t, l.cells, PROBE_OCCUPANCY, shift);
+  for (const int32_t shift : l.kind_shifts) add_probe(t, l.kinds, PROBE_KINDS_USED, shift);
+  // The rest read nothing, pattern 0 of the first probe's rows: every placement.
+  for (uint32_t k = l.probes(); k < probes; ++k)
+    t.probes.push_back({list.size == 0 ? 0 : t.probes[list.first_probe].masks, PROBE_NOTHING, 0});
   return list;
 }
 
+uint32_t most_probes(const std::vector<ListToMask>& lists) {
+  uint32_t most = 0;
+  for (const ListToMask& l : lists) most = std::max(most, l.probes());
+  return most;
+}
+
 void fill_masked_lists(PuzzleTables& t) {
+  std::vector<ListToMask> anchors;
   std::vector<FilledPiece> placements;
   for (int32_t bit = 0; bit < 64; ++bit) {
     placements.clear();
@@ -355,11 +375,11 @@ void fill_masked_lists(PuzzleTables& t) {
       for (const PuzzleFit* f = t.fits_begin(bit, piece); f != t.fits_end(bit, piece); ++f)
         placements.push_back({k, f->cells});
     }
-    t.anchor_lists[static_cast<std::size_t>(bit)] = add_masked_list(t, placements, bit_mask(bit));
+    anchors.emplace_back(placements, bit_mask(bit));
   }
-  t.pair_lists.assign(64 * 64, MaskedList{});
-  if (!t.box_layout) return;
-  for (int32_t bit = 0; bit < 64; ++bit) {
+  std::vector<ListToMask> pairs;
+  std::vector<std::size_t> pair_rows;
+  for (int32_t bit = 0; bit < 64 && t.box_layout; ++bit) {
     const Cells near = neighbour_cells(t, bit_mask(bit));
     for (Cells rest = near; rest != 0; rest &= rest - 1) {
       const int32_t n = std::countr_zero(rest);
@@ -368,10 +388,17 @@ void fill_masked_lists(PuzzleTables& t) {
       for (int32_t k = 0; k < t.kind_total; ++k)
         for (const Cells* c = t.cover_begin(bit, k); c != t.cover_end(bit, k); ++c)
           if ((*c & others) == 0) placements.push_back({k, *c});
-      t.pair_lists[static_cast<std::size_t>(bit) * 64 + static_cast<std::size_t>(n)] =
-          add_masked_list(t, placements, bit_mask(bit) | bit_mask(n));
+      pairs.emplace_back(placements, bit_mask(bit) | bit_mask(n));
+      pair_rows.push_back(static_cast<std::size_t>(bit) * 64 + static_cast<std::size_t>(n));
     }
   }
+  t.anchor_probes = most_probes(anchors);
+  t.pair_probes = most_probes(pairs);
+  for (std::size_t bit = 0; bit < 64; ++bit)
+    t.anchor_lists[bit] = add_masked_list(t, anchors[bit], t.anchor_probes);
+  t.pair_lists.assign(64 * 64, MaskedList{});
+  for (std::size_t j = 0; j < pairs.size(); ++j)
+    t.pair_lists[pair_rows[j]] = add_masked_list(t, pairs[j], t.pair_probes);
 }
 
 void fill_searched(PuzzleTables& t) {

@@ -67,25 +67,29 @@ constexpr int32_t PROBE_BITS = 6;
 constexpr uint32_t PROBE_PATTERNS = uint32_t{1} << PROBE_BITS;
 
 // Which placements of a list fit is the AND of the rows its probes pick: a probe reads the
-// PROBE_BITS bits from `shift` up of a word (the occupancy for a cell probe, the kinds used up
-// for a kind probe), and its row for that pattern, words 64-bit words from fit_masks[masks +
-// pattern * words], has the bit of every placement that needs none of the pattern's set bits
-// (placement j: bit j % 64 of word j / 64). Rows hold no bit beyond the list's placements.
+// PROBE_BITS bits from `shift` up of one of the words a search gives it (PROBE_OCCUPANCY, the
+// occupied cells; PROBE_KINDS_USED, the kinds of which no piece is left; PROBE_NOTHING, zero),
+// and its row for that pattern, words 64-bit words from fit_masks[masks + pattern * words], has
+// the bit of every placement that needs none of the pattern's set bits (placement j: bit j % 64
+// of word j / 64). Rows hold no bit beyond the list's placements.
+enum ProbeSource : uint8_t { PROBE_OCCUPANCY, PROBE_KINDS_USED, PROBE_NOTHING, PROBE_SOURCES };
+
 struct Probe {
-  int32_t shift;
   uint32_t masks;
+  ProbeSource source;
+  uint8_t shift;
 };
 
-// A list of placements, listed[first, first + size), and its probes: cell_probes cell probes
-// from probes[first_probe], then kind_probes kind probes. Together they read every cell a
-// placement covers, but those that are always empty where the list is read, and every kind of
-// the list: the AND of their rows is exactly the placements that fit and are of a kind left.
+// A list of placements, listed[first, first + size), and its probes from probes[first_probe]:
+// as many for every list of its table (anchor_probes, pair_probes), so that a search's loop over
+// them runs a fixed number of times, the last ones reading nothing where a list needs fewer.
+// Together they read every cell a placement covers, but those that are always empty where the
+// list is read, and every kind of the list: the AND of their rows is exactly the placements that
+// fit and are of a kind left.
 struct MaskedList {
   uint32_t first = 0;
   uint32_t size = 0;
   uint32_t first_probe = 0;
-  uint16_t cell_probes = 0;
-  uint16_t kind_probes = 0;
 
   uint32_t words() const { return (size + 63) / 64; }
 };
@@ -148,6 +152,8 @@ struct PuzzleTables {
   std::vector<uint64_t> fit_masks;
   std::array<MaskedList, 64> anchor_lists{};
   std::vector<MaskedList> pair_lists;
+  uint32_t anchor_probes = 0;
+  uint32_t pair_probes = 0;
 
   // Symmetry.
   int32_t chosen = -1;  // P, or -1
