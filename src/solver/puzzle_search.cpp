@@ -200,14 +200,15 @@ bool is_one_region(const PuzzleTables& t, Cells occupied) {
 // when what the other parts leave of them is fillable. The neighbours are most often joined
 // within a few steps of the piece, where a flood fill of all the empty cells crosses the board.
 // `left` is the number of empty cells of the child. Sets whether they are one region.
+// `next_to` holds the face neighbours of `cells`, and no cell of them.
 [[gnu::always_inline]] inline bool can_fill_after(const Counter& s, Cells occupied, Cells cells,
-                                                 int32_t left, bool one_region,
+                                                 Cells next_to, int32_t left, bool one_region,
                                                  bool& child_one_region) {
   const PuzzleTables& t = s.t;
   child_one_region = false;
   if (!s.local_cuts) return regions_can_fill(t, occupied | cells);
   const Cells empty = ~(occupied | cells);
-  Cells todo = near(t, cells) & empty;
+  Cells todo = next_to & empty;
   if (todo == 0) return one_region || regions_can_fill(t, occupied | cells);
   bool split = false;
   // What the parts leave of the empty cells, where its size says anything.
@@ -236,10 +237,11 @@ bool is_one_region(const PuzzleTables& t, Cells occupied) {
 // Places the piece and counts below it, when the child's regions can be filled.
 template <CpuForm FORM>
 [[gnu::always_inline]] inline void count_with(Counter& s, Cells occupied, int32_t depth,
-                                              int32_t kind, Cells cells) {
+                                              int32_t kind, Cells cells, Cells next_to) {
   bool child_one_region = false;
   const int32_t left = s.empty_cells[depth] - s.t.kind_size[static_cast<std::size_t>(kind)];
-  if (!can_fill_after(s, occupied, cells, left, s.one_region[depth], child_one_region)) return;
+  if (!can_fill_after(s, occupied, cells, next_to, left, s.one_region[depth], child_one_region))
+    return;
   take(s, kind);
   s.filled[depth] = {kind, cells};
   s.one_region[depth + 1] = child_one_region;
@@ -301,10 +303,11 @@ template <CpuForm FORM>
   // Every placement that fits before the first count_with fits at each, since each gives back
   // what it takes.
   const FilledPiece* listed = t.listed.data() + best->first;
+  const Cells* listed_near = t.listed_near.data() + best->first;
   for (uint32_t w = 0; w < best->words(); ++w)
     for (uint64_t bits = best_mask[w]; bits != 0; bits &= bits - 1) {
-      const FilledPiece& f = listed[w * 64 + static_cast<uint32_t>(std::countr_zero(bits))];
-      count_with<FORM>(s, occupied, depth, f.kind, f.cells);
+      const uint32_t j = w * 64 + static_cast<uint32_t>(std::countr_zero(bits));
+      count_with<FORM>(s, occupied, depth, listed[j].kind, listed[j].cells, listed_near[j]);
     }
 }
 

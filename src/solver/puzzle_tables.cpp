@@ -351,6 +351,8 @@ MaskedList add_masked_list(PuzzleTables& t, const ListToMask& l, uint32_t probes
   assert(list.words() <= MAX_MASK_WORDS && l.probes() <= probes);
   list.first_probe = static_cast<uint32_t>(t.probes.size());
   t.listed.insert(t.listed.end(), l.placements.begin(), l.placements.end());
+  for (const FilledPiece& f : l.placements)
+    t.listed_near.push_back(neighbour_cells(t, f.cells) & ~f.cells);
   for (const int32_t shift : l.cell_shifts) add_probe(t, l.cells, PROBE_OCCUPANCY, shift);
   for (const int32_t shift : l.kind_shifts) add_probe(t, l.kinds, PROBE_KINDS_USED, shift);
   // The rest read nothing, pattern 0 of the first probe's rows: every placement.

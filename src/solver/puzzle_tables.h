@@ -147,7 +147,9 @@ struct PuzzleTables {
   // and for cell bits b and n, those of every kind that cover b and no face neighbour of it but
   // n, in kind order (`pair_lists[b * 64 + n]`; where n is b's only empty neighbour, every
   // placement that fits over b is among them; box layout only, empty lists otherwise).
+  // listed_near[j]: the cells next to listed[j], the face neighbours of its cells.
   std::vector<FilledPiece> listed;
+  std::vector<Cells> listed_near;
   std::vector<Probe> probes;
   std::vector<uint64_t> fit_masks;
   std::array<MaskedList, 64> anchor_lists{};
