@@ -156,13 +156,15 @@ void count_found(Counter& s) {
     mask[0] = fits;
     return std::popcount(fits);
   }
-  std::fill(mask, mask + words, ~uint64_t{0});
-  for (uint32_t k = 0; k < probes; ++k) {
-    const uint64_t* r = row(k);
-    for (uint32_t w = 0; w < words; ++w) mask[w] &= r[w];
-  }
+  const uint64_t* rows[MAX_PROBES];
+  for (uint32_t k = 0; k < probes; ++k) rows[k] = row(k);
   int32_t fits = 0;
-  for (uint32_t w = 0; w < words; ++w) fits += std::popcount(mask[w]);
+  for (uint32_t w = 0; w < words; ++w) {
+    uint64_t word = ~uint64_t{0};
+    for (uint32_t k = 0; k < probes; ++k) word &= rows[k][w];
+    mask[w] = word;
+    fits += std::popcount(word);
+  }
   return fits;
 }
 

@@ -348,7 +348,7 @@ MaskedList add_masked_list(PuzzleTables& t, const ListToMask& l, uint32_t probes
   MaskedList list;
   list.first = static_cast<uint32_t>(t.listed.size());
   list.size = static_cast<uint32_t>(l.placements.size());
-  assert(list.words() <= MAX_MASK_WORDS && l.probes() <= probes);
+  assert(list.words() <= MAX_MASK_WORDS && l.probes() <= probes && probes <= MAX_PROBES);
   list.first_probe = static_cast<uint32_t>(t.probes.size());
   t.listed.insert(t.listed.end(), l.placements.begin(), l.placements.end());
   for (const FilledPiece& f : l.placements)

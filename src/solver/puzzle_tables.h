@@ -94,6 +94,10 @@ struct MaskedList {
   uint32_t words() const { return (size + 63) / 64; }
 };
 
+// The most probes of a list: of the occupancy and of the kinds used up, each probe but the last
+// starts PROBE_BITS or more above the one before it, and the last at 64 - PROBE_BITS or below.
+constexpr uint32_t MAX_PROBES = 2 * ((64 + PROBE_BITS - 1) / PROBE_BITS);
+
 // The most words of a list's masks: a list holds at most 24 orientations of each cube of every
 // kind, and the kinds have 64 cubes at most.
 constexpr uint32_t MAX_MASK_WORDS = 24;
