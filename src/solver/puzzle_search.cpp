@@ -14,6 +14,10 @@ constexpr int32_t STOP_CHECK_DEPTH = 4;
 // The cells with one empty neighbour whose fits the counting search weighs besides the first
 // empty cell.
 constexpr int32_t DEAD_END_CANDIDATES = 3;
+// The most words of a mask that the counting search keeps while it branches over it, 512
+// placements, more than any list of the cubes of puzzles/ holds: a longer list is scanned
+// instead. So a level of the recursion keeps to a few hundred bytes of the stack.
+constexpr uint32_t KEPT_MASK_WORDS = 8;
 // The most levels of count_next a parallel count is split below its roots.
 constexpr int32_t MAX_SPLIT_LEVELS = 3;
 
@@ -93,6 +97,8 @@ struct Counter {
   int32_t stop_depth = STOP_CHECK_DEPTH;
   // The form the recursion runs in: baseline, or avx2 where the CPU has it.
   CpuForm form = CpuForm::baseline;
+  // fit_mask's own: the rows of a list's probes, here rather than on the recursion's stack.
+  const uint64_t* rows[MAX_PROBES] = {};
 };
 
 void record_part(Counter& s, int32_t depth) {
@@ -135,41 +141,50 @@ void count_found(Counter& s) {
   return empty & ones & ~twos;
 }
 
-// The placements of a list that fit the occupancy and are of a kind left, as a mask (see
-// MaskedList), and how many they are; `probes` is the number of the list's table. The AND of a
-// few rows costs less than a test of each placement, and has no branch on one whose outcome no
-// predictor guesses.
-[[gnu::always_inline]] inline int32_t fit_mask(const Counter& s, const MaskedList& list,
-                                              uint32_t probes, Cells occupied, uint64_t* mask) {
-  const PuzzleTables& t = s.t;
-  const uint32_t words = list.words();
-  const Probe* probe = t.probes.data() + list.first_probe;
-  const uint64_t* masks = t.fit_masks.data();
+// The row of a list's probe k for the occupancy and the kinds left.
+[[gnu::always_inline]] inline const uint64_t* probe_row(const Counter& s, const MaskedList& list,
+                                                        uint32_t k, Cells occupied) {
+  const Probe& p = s.t.probes[list.first_probe + k];
   const Cells read[PROBE_SOURCES] = {occupied, ~s.free_kinds, 0};
-  const auto row = [&](uint32_t k) {
-    const Probe& p = probe[k];
-    return masks + p.masks + (read[p.source] >> p.shift & (PROBE_PATTERNS - 1)) * words;
-  };
+  return s.t.fit_masks.data() + p.masks +
+         (read[p.source] >> p.shift & (PROBE_PATTERNS - 1)) * list.words();
+}
+
+// The placements of a list that fit the occupancy and are of a kind left, as a mask (see
+// MaskedList; its first KEPT_MASK_WORDS words), and how many they are. The AND of a few rows
+// costs less than a test of each placement, and has no branch on one whose outcome no predictor
+// guesses.
+[[gnu::always_inline]] inline int32_t fit_mask(Counter& s, const MaskedList& list,
+                                              Cells occupied, uint64_t* mask) {
+  const uint32_t words = list.words();
   if (words == 1) {
     uint64_t fits = ~uint64_t{0};
-    for (uint32_t k = 0; k < probes; ++k) fits &= *row(k);
+    for (uint32_t k = 0; k < list.probes; ++k) fits &= *probe_row(s, list, k, occupied);
     mask[0] = fits;
     return std::popcount(fits);
   }
-  const uint64_t* rows[MAX_PROBES];
-  for (uint32_t k = 0; k < probes; ++k) rows[k] = row(k);
+  // Word by word, each in a register.
+  for (uint32_t k = 0; k < list.probes; ++k) s.rows[k] = probe_row(s, list, k, occupied);
   int32_t fits = 0;
   for (uint32_t w = 0; w < words; ++w) {
     uint64_t word = ~uint64_t{0};
-    for (uint32_t k = 0; k < probes; ++k) word &= rows[k][w];
-    mask[w] = word;
+    for (uint32_t k = 0; k < list.probes; ++k) word &= s.rows[k][w];
+    if (w < KEPT_MASK_WORDS) mask[w] = word;
     fits += std::popcount(word);
   }
   return fits;
 }
 
+// Word w of fit_mask's mask, made again.
+[[gnu::noinline]] uint64_t mask_word(const Counter& s, const MaskedList& list, Cells occupied,
+                                     uint32_t w) {
+  uint64_t word = ~uint64_t{0};
+  for (uint32_t k = 0; k < list.probes; ++k) word &= probe_row(s, list, k, occupied)[w];
+  return word;
+}
+
 template <CpuForm FORM>
-void count_next(Counter& s, Cells occupied, int32_t depth);
+[[gnu::noinline]] void count_next(Counter& s, Cells occupied, int32_t depth);
 
 // Whether the empty cells are one region.
 bool is_one_region(const PuzzleTables& t, Cells occupied) {
@@ -277,7 +292,7 @@ template <CpuForm FORM>
   // The first empty cell, unless a cell with one empty neighbour has fewer fits: such a cell
   // must be covered together with that neighbour, so it often has very few.
   const int32_t first = std::countr_zero(empty);
-  uint64_t masks[2][MAX_MASK_WORDS];
+  uint64_t masks[2][KEPT_MASK_WORDS];
   uint64_t* best_mask = masks[0];
   uint64_t* other_mask = masks[1];
   const MaskedList* best = nullptr;
@@ -289,7 +304,7 @@ template <CpuForm FORM>
     const int32_t neighbour = std::countr_zero(near(t, Cells{1} << cell) & empty);
     const MaskedList& list =
         t.pair_lists[static_cast<std::size_t>(cell) * 64 + static_cast<std::size_t>(neighbour)];
-    const int32_t fits = fit_mask(s, list, t.pair_probes, occupied, other_mask);
+    const int32_t fits = fit_mask(s, list, occupied, other_mask);
     if (fits < best_fits) {
       best = &list;
       best_fits = fits;
@@ -298,7 +313,7 @@ template <CpuForm FORM>
   }
   if (best_fits == 0) return;
   const MaskedList& first_list = t.anchor_lists[static_cast<std::size_t>(first)];
-  if (fit_mask(s, first_list, t.anchor_probes, occupied, other_mask) < best_fits) {
+  if (fit_mask(s, first_list, occupied, other_mask) < best_fits) {
     best = &first_list;
     std::swap(best_mask, other_mask);
   }
@@ -307,7 +322,8 @@ template <CpuForm FORM>
   const FilledPiece* listed = t.listed.data() + best->first;
   const Cells* listed_near = t.listed_near.data() + best->first;
   for (uint32_t w = 0; w < best->words(); ++w)
-    for (uint64_t bits = best_mask[w]; bits != 0; bits &= bits - 1) {
+    for (uint64_t bits = w < KEPT_MASK_WORDS ? best_mask[w] : mask_word(s, *best, occupied, w);
+         bits != 0; bits &= bits - 1) {
       const uint32_t j = w * 64 + static_cast<uint32_t>(std::countr_zero(bits));
       count_with<FORM>(s, occupied, depth, listed[j].kind, listed[j].cells, listed_near[j]);
     }

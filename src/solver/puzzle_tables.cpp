@@ -350,6 +350,7 @@ MaskedList add_masked_list(PuzzleTables& t, const ListToMask& l, uint32_t probes
   list.size = static_cast<uint32_t>(l.placements.size());
   assert(list.words() <= MAX_MASK_WORDS && l.probes() <= probes && probes <= MAX_PROBES);
   list.first_probe = static_cast<uint32_t>(t.probes.size());
+  list.probes = probes;
   t.listed.insert(t.listed.end(), l.placements.begin(), l.placements.end());
   for (const FilledPiece& f : l.placements)
     t.listed_near.push_back(neighbour_cells(t, f.cells) & ~f.cells);
@@ -394,13 +395,13 @@ void fill_masked_lists(PuzzleTables& t) {
       pair_rows.push_back(static_cast<std::size_t>(bit) * 64 + static_cast<std::size_t>(n));
     }
   }
-  t.anchor_probes = most_probes(anchors);
-  t.pair_probes = most_probes(pairs);
+  const uint32_t anchor_probes = most_probes(anchors);
+  const uint32_t pair_probes = most_probes(pairs);
   for (std::size_t bit = 0; bit < 64; ++bit)
-    t.anchor_lists[bit] = add_masked_list(t, anchors[bit], t.anchor_probes);
+    t.anchor_lists[bit] = add_masked_list(t, anchors[bit], anchor_probes);
   t.pair_lists.assign(64 * 64, MaskedList{});
   for (std::size_t j = 0; j < pairs.size(); ++j)
-    t.pair_lists[pair_rows[j]] = add_masked_list(t, pairs[j], t.pair_probes);
+    t.pair_lists[pair_rows[j]] = add_masked_list(t, pairs[j], pair_probes);
 }
 
 void fill_searched(PuzzleTables& t) {

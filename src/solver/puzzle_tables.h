@@ -80,9 +80,10 @@ struct Probe {
   uint8_t shift;
 };
 
-// A list of placements, listed[first, first + size), and its probes from probes[first_probe]:
-// as many for every list of its table (anchor_probes, pair_probes), so that a search's loop over
-// them runs a fixed number of times, the last ones reading nothing where a list needs fewer.
+// A list of placements, listed[first, first + size), and its `probes` probes from
+// probes[first_probe]: as many for every list of its table (the anchor lists, the pair lists), so
+// that a search's loop over them runs a fixed number of times, the last ones reading nothing
+// where a list needs fewer.
 // Together they read every cell a placement covers, but those that are always empty where the
 // list is read, and every kind of the list: the AND of their rows is exactly the placements that
 // fit and are of a kind left.
@@ -90,6 +91,7 @@ struct MaskedList {
   uint32_t first = 0;
   uint32_t size = 0;
   uint32_t first_probe = 0;
+  uint32_t probes = 0;
 
   uint32_t words() const { return (size + 63) / 64; }
 };
@@ -158,8 +160,6 @@ struct PuzzleTables {
   std::vector<uint64_t> fit_masks;
   std::array<MaskedList, 64> anchor_lists{};
   std::vector<MaskedList> pair_lists;
-  uint32_t anchor_probes = 0;
-  uint32_t pair_probes = 0;
 
   // Symmetry.
   int32_t chosen = -1;  // P, or -1

@@ -20,12 +20,12 @@ namespace {
 using Placements = std::vector<std::pair<int32_t, Cells>>;
 
 // The placements of the list that its masks say fit, reading the rows as the tables lay them out.
-Placements masked_fits(const PuzzleTables& t, const MaskedList& list, uint32_t probes,
-                       Cells occupied, Cells used_kinds) {
+Placements masked_fits(const PuzzleTables& t, const MaskedList& list, Cells occupied,
+                       Cells used_kinds) {
   const Cells read[PROBE_SOURCES] = {occupied, used_kinds, 0};
   const uint32_t words = list.words();
   std::vector<uint64_t> fits(words, ~uint64_t{0});
-  for (uint32_t k = 0; k < probes; ++k) {
+  for (uint32_t k = 0; k < list.probes; ++k) {
     const Probe& p = t.probes[list.first_probe + k];
     const std::size_t pattern = read[p.source] >> p.shift & (PROBE_PATTERNS - 1);
     for (uint32_t w = 0; w < words; ++w) fits[w] &= t.fit_masks[p.masks + pattern * words + w];
@@ -73,8 +73,7 @@ void expect_exact_masks(const Puzzle& puzzle, uint32_t seed) {
       if ((t.wall & cell) != 0) continue;
       // The first empty cell: every cell below it covered.
       const Cells at_anchor = (occupied | (cell - 1)) & ~cell;
-      EXPECT_EQ(masked_fits(t, t.anchor_lists[static_cast<std::size_t>(b)], t.anchor_probes,
-                            at_anchor, used_kinds),
+      EXPECT_EQ(masked_fits(t, t.anchor_lists[static_cast<std::size_t>(b)], at_anchor, used_kinds),
                 plain_fits(t, at_anchor, used_kinds,
                            [b](Cells c) { return std::countr_zero(c) == b; }))
           << "anchor " << b << ", round " << round;
@@ -85,7 +84,7 @@ void expect_exact_masks(const Puzzle& puzzle, uint32_t seed) {
         const Cells dead_end = (occupied | near) & ~(cell | n);
         EXPECT_EQ(masked_fits(t, t.pair_lists[static_cast<std::size_t>(b) * 64 +
                                               static_cast<std::size_t>(std::countr_zero(n))],
-                              t.pair_probes, dead_end, used_kinds),
+                              dead_end, used_kinds),
                   plain_fits(t, dead_end, used_kinds, [cell](Cells c) { return (c & cell) != 0; }))
             << "pair " << b << " " << std::countr_zero(n) << ", round " << round;
       }
