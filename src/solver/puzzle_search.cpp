@@ -15,8 +15,9 @@ constexpr int32_t STOP_CHECK_DEPTH = 4;
 // empty cell.
 constexpr int32_t DEAD_END_CANDIDATES = 3;
 // The most words of a mask that the counting search keeps while it branches over it, 512
-// placements, more than any list of the cubes of puzzles/ holds: a longer list is scanned
-// instead. So a level of the recursion keeps to a few hundred bytes of the stack.
+// placements, more than any list of the cubes of puzzles/ holds (the later words of a longer
+// list's mask are made again as the branches reach them). So a level of the recursion keeps to a
+// few hundred bytes of the stack.
 constexpr uint32_t KEPT_MASK_WORDS = 8;
 // The most levels of count_next a parallel count is split below its roots.
 constexpr int32_t MAX_SPLIT_LEVELS = 3;

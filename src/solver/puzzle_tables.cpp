@@ -298,7 +298,8 @@ std::vector<int32_t> probe_shifts(Cells needed) {
 }
 
 // Appends the rows of a probe of the list at `shift`: need[j] is what placement j needs of the
-// probed word. Row v is row v without its lowest bit, less the placements that need that bit.
+// probed word. Row 0 holds every placement, the row of one bit those that do not need it, and
+// any other row v the AND of the rows of v without its lowest bit and of that bit.
 void add_probe(PuzzleTables& t, const std::vector<Cells>& need, ProbeSource source,
                int32_t shift) {
   const std::size_t words = (need.size() + 63) / 64;
@@ -307,15 +308,16 @@ void add_probe(PuzzleTables& t, const std::vector<Cells>& need, ProbeSource sour
   const std::size_t row0 = t.fit_masks.size();
   t.fit_masks.resize(row0 + PROBE_PATTERNS * words, 0);
   uint64_t* rows = t.fit_masks.data() + row0;
-  for (std::size_t j = 0; j < need.size(); ++j) rows[j / 64] |= uint64_t{1} << (j % 64);
-  std::vector<uint64_t> without(PROBE_BITS * words, 0);  // by bit: who does not need it
-  for (int32_t bit = 0; bit < PROBE_BITS; ++bit)
-    for (std::size_t j = 0; j < need.size(); ++j)
+  for (std::size_t j = 0; j < need.size(); ++j) {
+    rows[j / 64] |= uint64_t{1} << (j % 64);
+    for (int32_t bit = 0; bit < PROBE_BITS; ++bit)
       if ((need[j] >> (shift + bit) & 1) == 0)
-        without[static_cast<std::size_t>(bit) * words + j / 64] |= uint64_t{1} << (j % 64);
+        rows[(std::size_t{1} << bit) * words + j / 64] |= uint64_t{1} << (j % 64);
+  }
   for (uint32_t v = 1; v < PROBE_PATTERNS; ++v) {
+    if (std::has_single_bit(v)) continue;
     const uint64_t* rest = rows + (v & (v - 1)) * words;
-    const uint64_t* lowest = without.data() + static_cast<std::size_t>(std::countr_zero(v)) * words;
+    const uint64_t* lowest = rows + (v & (~v + 1)) * words;
     for (std::size_t w = 0; w < words; ++w) rows[v * words + w] = rest[w] & lowest[w];
   }
 }
@@ -397,6 +399,17 @@ void fill_masked_lists(PuzzleTables& t) {
   }
   const uint32_t anchor_probes = most_probes(anchors);
   const uint32_t pair_probes = most_probes(pairs);
+  std::size_t placements_in_all = 0;
+  std::size_t rows_in_all = 0;
+  for (const auto* lists : {&anchors, &pairs})
+    for (const ListToMask& l : *lists) {
+      placements_in_all += l.placements.size();
+      rows_in_all += l.probes() * PROBE_PATTERNS * ((l.placements.size() + 63) / 64);
+    }
+  t.listed.reserve(placements_in_all);
+  t.listed_near.reserve(placements_in_all);
+  t.fit_masks.reserve(rows_in_all);
+  t.probes.reserve(anchors.size() * anchor_probes + pairs.size() * pair_probes);
   for (std::size_t bit = 0; bit < 64; ++bit)
     t.anchor_lists[bit] = add_masked_list(t, anchors[bit], anchor_probes);
   t.pair_lists.assign(64 * 64, MaskedList{});

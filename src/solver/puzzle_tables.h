@@ -81,12 +81,11 @@ struct Probe {
 };
 
 // A list of placements, listed[first, first + size), and its `probes` probes from
-// probes[first_probe]: as many for every list of its table (the anchor lists, the pair lists), so
-// that a search's loop over them runs a fixed number of times, the last ones reading nothing
-// where a list needs fewer.
-// Together they read every cell a placement covers, but those that are always empty where the
-// list is read, and every kind of the list: the AND of their rows is exactly the placements that
-// fit and are of a kind left.
+// probes[first_probe]. Together they read every cell a placement covers, but those that are
+// always empty where the list is read, and every kind of the list: the AND of their rows is
+// exactly the placements that fit and are of a kind left. Every list of a table (the anchor
+// lists, the pair lists) has as many, the last ones reading nothing where it needs fewer, so that
+// a search's loop over them runs a fixed number of times.
 struct MaskedList {
   uint32_t first = 0;
   uint32_t size = 0;
