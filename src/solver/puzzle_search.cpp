@@ -4,6 +4,7 @@
 #include <bit>
 #include <cassert>
 
+#include "solver/cpu_form.h"
 #include "solver/stop.h"
 
 namespace {
@@ -12,10 +13,13 @@ constexpr int32_t STOP_CHECK_DEPTH = 4;
 // The cells with one empty neighbour whose fits the counting search weighs besides the first
 // empty cell.
 constexpr int32_t DEAD_END_CANDIDATES = 3;
+// The most words of a mask that the counting search keeps while it branches over it, 512
+// placements, more than any list of the cubes of puzzles/ holds (the later words of a longer
+// list's mask are made again as the branches reach them). So a level of the recursion keeps to a
+// few hundred bytes of the stack.
+constexpr uint32_t KEPT_MASK_WORDS = 8;
 // The most levels of count_next a parallel count is split below its roots.
 constexpr int32_t MAX_SPLIT_LEVELS = 3;
-// The most fits of a cell that the counting search picks out before it branches over them.
-constexpr int32_t FEW_FITS = 16;
 
 Cells piece_bit(int32_t piece) {
   return Cells{1} << piece;
@@ -91,6 +95,10 @@ struct Counter {
   void* sink_context = nullptr;
   // count_next looks at the stop request above this depth: the first levels below where it starts.
   int32_t stop_depth = STOP_CHECK_DEPTH;
+  // The form the recursion runs in: baseline, or avx2 where the CPU has it.
+  CpuForm form = CpuForm::baseline;
+  // fit_mask's own: the rows of a list's probes, here rather than on the recursion's stack.
+  const uint64_t* rows[MAX_PROBES] = {};
 };
 
 void record_part(Counter& s, int32_t depth) {
@@ -115,13 +123,8 @@ void count_found(Counter& s) {
   if (s.sink != nullptr) s.sink(s.filled, s.sink_context);
 }
 
-// Whether a piece of the kind is left: a bit of a register, where remaining[] is a load.
-bool is_free(const Counter& s, int32_t kind) {
-  return (s.free_kinds >> kind & 1) != 0;
-}
-
 // The empty cells with exactly one empty face neighbour (box layout only; none otherwise).
-Cells dead_end_cells(const PuzzleTables& t, Cells empty) {
+[[gnu::always_inline]] inline Cells dead_end_cells(const PuzzleTables& t, Cells empty) {
   if (!t.box_layout) return 0;
   const Cells directions[6] = {(empty >> 1) & t.not_last_x,
                                (empty << 1) & t.not_first_x,
@@ -138,16 +141,50 @@ Cells dead_end_cells(const PuzzleTables& t, Cells empty) {
   return empty & ones & ~twos;
 }
 
-// The fitting placements of free kinds in a list. Counted without a branch per placement, whose
-// outcome no predictor guesses: the whole list costs less than the mispredictions of a part.
-int32_t fits_in(const Counter& s, Cells occupied, const FilledPiece* f, const FilledPiece* end) {
+// The row of a list's probe k for the occupancy and the kinds left.
+[[gnu::always_inline]] inline const uint64_t* probe_row(const Counter& s, const MaskedList& list,
+                                                        uint32_t k, Cells occupied) {
+  const Probe& p = s.t.probes[list.first_probe + k];
+  const Cells read[PROBE_SOURCES] = {occupied, ~s.free_kinds, 0};
+  return s.t.fit_masks.data() + p.masks +
+         (read[p.source] >> p.shift & (PROBE_PATTERNS - 1)) * list.words();
+}
+
+// The placements of a list that fit the occupancy and are of a kind left, as a mask (see
+// MaskedList; its first KEPT_MASK_WORDS words), and how many they are. The AND of a few rows
+// costs less than a test of each placement, and has no branch on one whose outcome no predictor
+// guesses.
+[[gnu::always_inline]] inline int32_t fit_mask(Counter& s, const MaskedList& list,
+                                              Cells occupied, uint64_t* mask) {
+  const uint32_t words = list.words();
+  if (words == 1) {
+    uint64_t fits = ~uint64_t{0};
+    for (uint32_t k = 0; k < list.probes; ++k) fits &= *probe_row(s, list, k, occupied);
+    mask[0] = fits;
+    return std::popcount(fits);
+  }
+  // Word by word, each in a register.
+  for (uint32_t k = 0; k < list.probes; ++k) s.rows[k] = probe_row(s, list, k, occupied);
   int32_t fits = 0;
-  for (; f != end; ++f)
-    fits += static_cast<int32_t>(((f->cells & occupied) == 0) & is_free(s, f->kind));
+  for (uint32_t w = 0; w < words; ++w) {
+    uint64_t word = ~uint64_t{0};
+    for (uint32_t k = 0; k < list.probes; ++k) word &= s.rows[k][w];
+    if (w < KEPT_MASK_WORDS) mask[w] = word;
+    fits += std::popcount(word);
+  }
   return fits;
 }
 
-void count_next(Counter& s, Cells occupied, int32_t depth);
+// Word w of fit_mask's mask, made again.
+[[gnu::noinline]] uint64_t mask_word(const Counter& s, const MaskedList& list, Cells occupied,
+                                     uint32_t w) {
+  uint64_t word = ~uint64_t{0};
+  for (uint32_t k = 0; k < list.probes; ++k) word &= probe_row(s, list, k, occupied)[w];
+  return word;
+}
+
+template <CpuForm FORM>
+[[gnu::noinline]] void count_next(Counter& s, Cells occupied, int32_t depth);
 
 // Whether the empty cells are one region.
 bool is_one_region(const PuzzleTables& t, Cells occupied) {
@@ -162,7 +199,7 @@ bool is_one_region(const PuzzleTables& t, Cells occupied) {
 
 // The face neighbours of a set of cell bits, as neighbour_cells, with the shifts of the box layout
 // in line.
-inline Cells near(const PuzzleTables& t, Cells set) {
+[[gnu::always_inline]] inline Cells near(const PuzzleTables& t, Cells set) {
   if (!t.box_layout) return neighbour_cells(t, set);
   return (((set >> 1) & t.not_last_x) | ((set << 1) & t.not_first_x) |
           ((set >> t.step_y) & t.not_last_y) | ((set << t.step_y) & t.not_first_y) |
@@ -180,13 +217,15 @@ inline Cells near(const PuzzleTables& t, Cells set) {
 // when what the other parts leave of them is fillable. The neighbours are most often joined
 // within a few steps of the piece, where a flood fill of all the empty cells crosses the board.
 // `left` is the number of empty cells of the child. Sets whether they are one region.
-bool can_fill_after(const Counter& s, Cells occupied, Cells cells, int32_t left, bool one_region,
-                    bool& child_one_region) {
+// `next_to` holds the face neighbours of `cells`, and no cell of them.
+[[gnu::always_inline]] inline bool can_fill_after(const Counter& s, Cells occupied, Cells cells,
+                                                 Cells next_to, int32_t left, bool one_region,
+                                                 bool& child_one_region) {
   const PuzzleTables& t = s.t;
   child_one_region = false;
   if (!s.local_cuts) return regions_can_fill(t, occupied | cells);
   const Cells empty = ~(occupied | cells);
-  Cells todo = near(t, cells) & empty;
+  Cells todo = next_to & empty;
   if (todo == 0) return one_region || regions_can_fill(t, occupied | cells);
   bool split = false;
   // What the parts leave of the empty cells, where its size says anything.
@@ -213,34 +252,25 @@ bool can_fill_after(const Counter& s, Cells occupied, Cells cells, int32_t left,
 }
 
 // Places the piece and counts below it, when the child's regions can be filled.
-void count_with(Counter& s, Cells occupied, int32_t depth, int32_t kind, Cells cells) {
+template <CpuForm FORM>
+[[gnu::always_inline]] inline void count_with(Counter& s, Cells occupied, int32_t depth,
+                                              int32_t kind, Cells cells, Cells next_to) {
   bool child_one_region = false;
   const int32_t left = s.empty_cells[depth] - s.t.kind_size[static_cast<std::size_t>(kind)];
-  if (!can_fill_after(s, occupied, cells, left, s.one_region[depth], child_one_region)) return;
+  if (!can_fill_after(s, occupied, cells, next_to, left, s.one_region[depth], child_one_region))
+    return;
   take(s, kind);
   s.filled[depth] = {kind, cells};
   s.one_region[depth + 1] = child_one_region;
   s.empty_cells[depth + 1] = left;
-  count_next(s, occupied | cells, depth + 1);
+  count_next<FORM>(s, occupied | cells, depth + 1);
   give_back(s, kind);
-}
-
-// The fits of free kinds in a list, picked out without a branch per placement as fits_in counts
-// them: picked[0, n) holds them where n, the answer, is at most FEW_FITS (picked has room for one
-// more, the slot that placements which do not fit are stored in).
-int32_t pick_fits(const Counter& s, Cells occupied, const FilledPiece* f, const FilledPiece* end,
-                  const FilledPiece** picked) {
-  int32_t n = 0;
-  for (; f != end; ++f) {
-    picked[std::min(n, FEW_FITS)] = f;
-    n += static_cast<int32_t>(((f->cells & occupied) == 0) & is_free(s, f->kind));
-  }
-  return n;
 }
 
 // On entry filled[0, depth) are placed, covering `occupied` but for the wall, and the free kinds
 // and their remaining counts say what is left; both are as they were on return.
-void count_branches(Counter& s, Cells occupied, int32_t depth) {
+template <CpuForm FORM>
+[[gnu::always_inline]] inline void count_branches(Counter& s, Cells occupied, int32_t depth) {
   const PuzzleTables& t = s.t;
   const Cells empty = ~occupied;
   if (depth + 1 == t.piece_count) {
@@ -262,53 +292,68 @@ void count_branches(Counter& s, Cells occupied, int32_t depth) {
   // The first empty cell, unless a cell with one empty neighbour has fewer fits: such a cell
   // must be covered together with that neighbour, so it often has very few.
   const int32_t first = std::countr_zero(empty);
-  int32_t best = first;
-  int32_t best_neighbour = 0;
+  uint64_t masks[2][KEPT_MASK_WORDS];
+  uint64_t* best_mask = masks[0];
+  uint64_t* other_mask = masks[1];
+  const MaskedList* best = nullptr;
   int32_t best_fits = INT32_MAX;
   Cells candidates = dead_end_cells(t, empty) & ~(Cells{1} << first);
   for (int32_t n = 0; n < DEAD_END_CANDIDATES && candidates != 0 && best_fits > 1; ++n) {
     const int32_t cell = std::countr_zero(candidates);
     candidates &= candidates - 1;
     const int32_t neighbour = std::countr_zero(near(t, Cells{1} << cell) & empty);
-    const int32_t fits =
-        fits_in(s, occupied, t.pair_begin(cell, neighbour), t.pair_end(cell, neighbour));
+    const MaskedList& list =
+        t.pair_lists[static_cast<std::size_t>(cell) * 64 + static_cast<std::size_t>(neighbour)];
+    const int32_t fits = fit_mask(s, list, occupied, other_mask);
     if (fits < best_fits) {
-      best = cell;
-      best_neighbour = neighbour;
+      best = &list;
       best_fits = fits;
+      std::swap(best_mask, other_mask);
     }
   }
   if (best_fits == 0) return;
-  const FilledPiece* list = t.window_begin(first, occupied);
-  const FilledPiece* end = t.window_end(first, occupied);
-  const FilledPiece* picked[FEW_FITS + 1];
-  int32_t fits = pick_fits(s, occupied, list, end, picked);
-  if (fits >= best_fits) {
-    list = t.pair_begin(best, best_neighbour);
-    end = t.pair_end(best, best_neighbour);
-    fits = pick_fits(s, occupied, list, end, picked);
+  const MaskedList& first_list = t.anchor_lists[static_cast<std::size_t>(first)];
+  if (fit_mask(s, first_list, occupied, other_mask) < best_fits) {
+    best = &first_list;
+    std::swap(best_mask, other_mask);
   }
-  // Few fits are branched over from `picked`, so that the loop mispredicts once. Every placement
-  // free before the first count_with is free at each, since each gives back what it takes.
-  if (fits <= FEW_FITS) {
-    for (int32_t i = 0; i < fits; ++i)
-      count_with(s, occupied, depth, picked[i]->kind, picked[i]->cells);
-    return;
-  }
-  for (const FilledPiece* f = list; f != end; ++f)
-    if ((f->cells & occupied) == 0 && is_free(s, f->kind))
-      count_with(s, occupied, depth, f->kind, f->cells);
+  // Every placement that fits before the first count_with fits at each, since each gives back
+  // what it takes.
+  const FilledPiece* listed = t.listed.data() + best->first;
+  const Cells* listed_near = t.listed_near.data() + best->first;
+  for (uint32_t w = 0; w < best->words(); ++w)
+    for (uint64_t bits = w < KEPT_MASK_WORDS ? best_mask[w] : mask_word(s, *best, occupied, w);
+         bits != 0; bits &= bits - 1) {
+      const uint32_t j = w * 64 + static_cast<uint32_t>(std::countr_zero(bits));
+      count_with<FORM>(s, occupied, depth, listed[j].kind, listed[j].cells, listed_near[j]);
+    }
 }
 
 // Adds the classes below the node to the count.
-void count_next(Counter& s, Cells occupied, int32_t depth) {
+template <CpuForm FORM>
+[[gnu::always_inline]] inline void count_next_body(Counter& s, Cells occupied, int32_t depth) {
   if (depth == s.split_depth) {
     record_part(s, depth);
     return;
   }
   if (depth < s.stop_depth && stop_requested()) return;
-  count_branches(s, occupied, depth);
+  count_branches<FORM>(s, occupied, depth);
 }
+
+// The recursion, a function per form, so that each form's can be compiled for its instructions
+// (the counts of bits above all).
+template <CpuForm FORM>
+void count_next(Counter& s, Cells occupied, int32_t depth) {
+  count_next_body<FORM>(s, occupied, depth);
+}
+
+#if defined(__x86_64__)
+template <>
+[[gnu::target("avx2,bmi,bmi2,popcnt")]] void count_next<CpuForm::avx2>(Counter& s, Cells occupied,
+                                                                      int32_t depth) {
+  count_next_body<CpuForm::avx2>(s, occupied, depth);
+}
+#endif
 
 // The lead of a count below `start` (start_depth pieces placed): P, if it is still free, in
 // every searched placement, then the constrained kinds still free one after another, each root
@@ -375,7 +420,10 @@ void for_each_root(Counter& s, int32_t first_piece, Visit visit) {
 void count_from(Counter& s, Cells occupied, int32_t depth) {
   s.one_region[depth] = is_one_region(s.t, occupied);
   s.empty_cells[depth] = std::popcount(~occupied);
-  count_next(s, occupied, depth);
+  if (s.form == CpuForm::avx2)
+    count_next<CpuForm::avx2>(s, occupied, depth);
+  else
+    count_next<CpuForm::baseline>(s, occupied, depth);
 }
 
 Counter make_counter(const PuzzleTables& t) {
@@ -385,6 +433,8 @@ Counter make_counter(const PuzzleTables& t) {
     s.free_kinds |= piece_bit(k);
   }
   s.local_cuts = t.cut_isolated;
+  // The pext form gathers no bits here: it counts as the avx2 form.
+  s.form = chosen_cpu_form() == CpuForm::baseline ? CpuForm::baseline : CpuForm::avx2;
   s.one_size = std::all_of(t.kind_size.begin(), t.kind_size.end(),
                            [&t](int32_t size) { return size == t.kind_size[0]; });
   return s;

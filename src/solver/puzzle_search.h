@@ -16,9 +16,10 @@
 //
 // The counting search has no order: it places P on its representatives first, then the
 // constrained kinds of listing tables in all their placements, then branches on the first
-// empty cell (its placements pre-filtered by the occupancy of the cells above it), or on a cell
-// with a single empty neighbour where that has fewer fits, over every placement of every free
-// kind that covers it, and counts the last piece's fit instead of descending. Identical pieces
+// empty cell (the placements that fit found as a mask, from the occupancy of the cells they
+// cover: MaskedList in puzzle_tables.h), or on a cell with a single empty neighbour where that
+// has fewer fits, over every placement of every free kind that covers it, and counts the last
+// piece's fit instead of descending. Identical pieces
 // are one kind with a count, so each filling is met once.
 //
 // Both cut a branch whose empty cells can no longer be filled (regions_can_fill; the count looks

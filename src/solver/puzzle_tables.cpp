@@ -331,54 +331,137 @@ bool mark_representatives(PuzzleTables& t) {
 // kind's placements divided by the ratio.
 constexpr int32_t CONSTRAINED_KINDS = 3;
 constexpr std::size_t CONSTRAINED_RATIO = 4;
-// The most entries of the window lists (8 MB), and the widest window: wider ones cost more to
-// build than they save on the small puzzles and gain little on the large ones.
-constexpr std::size_t WINDOW_ENTRIES = std::size_t{1} << 19;
-constexpr int32_t WIDEST_WINDOW = 6;
 
-void fill_windows(PuzzleTables& t) {
-  std::size_t anchored = 0;
-  for (int32_t k = 0; k < t.kind_total; ++k)
-    for (int32_t bit = 0; bit < 64; ++bit) {
-      const int32_t piece = t.kind_first[static_cast<std::size_t>(k)];
-      anchored += static_cast<std::size_t>(t.fits_end(bit, piece) - t.fits_begin(bit, piece));
+// The probes of a list that read `needed` (the bits some placement needs, less those always
+// empty where it is read): each from the lowest bit not yet read, within the word.
+std::vector<int32_t> probe_shifts(Cells needed) {
+  std::vector<int32_t> shifts;
+  while (needed != 0) {
+    const int32_t shift = std::min(std::countr_zero(needed), 64 - PROBE_BITS);
+    shifts.push_back(shift);
+    needed &= ~(Cells{PROBE_PATTERNS - 1} << shift);
+  }
+  return shifts;
+}
+
+// Appends the rows of a probe of the list at `shift`: need[j] is what placement j needs of the
+// probed word. Row 0 holds every placement, the row of one bit those that do not need it, and
+// any other row v the AND of the rows of v without its lowest bit and of that bit.
+void add_probe(PuzzleTables& t, const std::vector<Cells>& need, ProbeSource source,
+               int32_t shift) {
+  const std::size_t words = (need.size() + 63) / 64;
+  t.probes.push_back({static_cast<uint32_t>(t.fit_masks.size()), source,
+                      static_cast<uint8_t>(shift)});
+  const std::size_t row0 = t.fit_masks.size();
+  t.fit_masks.resize(row0 + PROBE_PATTERNS * words, 0);
+  uint64_t* rows = t.fit_masks.data() + row0;
+  for (std::size_t j = 0; j < need.size(); ++j) {
+    rows[j / 64] |= uint64_t{1} << (j % 64);
+    for (int32_t bit = 0; bit < PROBE_BITS; ++bit)
+      if ((need[j] >> (shift + bit) & 1) == 0)
+        rows[(std::size_t{1} << bit) * words + j / 64] |= uint64_t{1} << (j % 64);
+  }
+  for (uint32_t v = 1; v < PROBE_PATTERNS; ++v) {
+    if (std::has_single_bit(v)) continue;
+    const uint64_t* rest = rows + (v & (v - 1)) * words;
+    const uint64_t* lowest = rows + (v & (~v + 1)) * words;
+    for (std::size_t w = 0; w < words; ++w) rows[v * words + w] = rest[w] & lowest[w];
+  }
+}
+
+// A list of placements whose cells `empty` are always empty where it is read, before its masks
+// are made.
+struct ListToMask {
+  std::vector<FilledPiece> placements;
+  Cells empty;
+  std::vector<Cells> cells;  // by placement: its cells, and its kind's bit
+  std::vector<Cells> kinds;
+  std::vector<int32_t> cell_shifts;
+  std::vector<int32_t> kind_shifts;
+
+  ListToMask(std::vector<FilledPiece> list, Cells always_empty)
+      : placements(std::move(list)), empty(always_empty) {
+    for (const FilledPiece& f : placements) {
+      cells.push_back(f.cells);
+      kinds.push_back(bit_mask(f.kind));
     }
-  // Each extra bit at most doubles the entries.
-  t.window = 0;
-  while (t.window < WIDEST_WINDOW && (anchored << (t.window + 1)) <= WINDOW_ENTRIES) ++t.window;
-  const Cells mask = (Cells{1} << t.window) - 1;
-  // A placement is listed under every pattern that leaves its own window bits empty: 2^(window
-  // - the window bits it covers) of them.
-  const auto window_bits = [mask](int32_t bit, Cells cells) { return cells >> bit >> 1 & mask; };
-  std::size_t entries = 0;
-  for (int32_t bit = 0; bit < 64; ++bit)
+    cell_shifts = probe_shifts(std::reduce(cells.begin(), cells.end(), Cells{0}, std::bit_or{}) &
+                               ~empty);
+    kind_shifts = probe_shifts(std::reduce(kinds.begin(), kinds.end(), Cells{0}, std::bit_or{}));
+  }
+  uint32_t probes() const { return static_cast<uint32_t>(cell_shifts.size() + kind_shifts.size()); }
+};
+
+// Makes the masked list, with `probes` probes, as many as it needs or more.
+MaskedList add_masked_list(PuzzleTables& t, const ListToMask& l, uint32_t probes) {
+  MaskedList list;
+  list.first = static_cast<uint32_t>(t.listed.size());
+  list.size = static_cast<uint32_t>(l.placements.size());
+  assert(list.words() <= MAX_MASK_WORDS && l.probes() <= probes && probes <= MAX_PROBES);
+  list.first_probe = static_cast<uint32_t>(t.probes.size());
+  list.probes = probes;
+  t.listed.insert(t.listed.end(), l.placements.begin(), l.placements.end());
+  for (const FilledPiece& f : l.placements)
+    t.listed_near.push_back(neighbour_cells(t, f.cells) & ~f.cells);
+  for (const int32_t shift : l.cell_shifts) add_probe(t, l.cells, PROBE_OCCUPANCY, shift);
+  for (const int32_t shift : l.kind_shifts) add_probe(t, l.kinds, PROBE_KINDS_USED, shift);
+  // The rest read nothing, pattern 0 of the first probe's rows: every placement.
+  for (uint32_t k = l.probes(); k < probes; ++k)
+    t.probes.push_back({list.size == 0 ? 0 : t.probes[list.first_probe].masks, PROBE_NOTHING, 0});
+  return list;
+}
+
+uint32_t most_probes(const std::vector<ListToMask>& lists) {
+  uint32_t most = 0;
+  for (const ListToMask& l : lists) most = std::max(most, l.probes());
+  return most;
+}
+
+void fill_masked_lists(PuzzleTables& t) {
+  std::vector<ListToMask> anchors;
+  std::vector<FilledPiece> placements;
+  for (int32_t bit = 0; bit < 64; ++bit) {
+    placements.clear();
     for (int32_t k = 0; k < t.kind_total; ++k) {
       const int32_t piece = t.kind_first[static_cast<std::size_t>(k)];
       for (const PuzzleFit* f = t.fits_begin(bit, piece); f != t.fits_end(bit, piece); ++f)
-        entries += std::size_t{1} << (t.window - std::popcount(window_bits(bit, f->cells)));
+        placements.push_back({k, f->cells});
     }
-  t.window_fits.reserve(entries);
-  t.first_window_fit.assign((std::size_t{64} << t.window) + 1, 0);
-  std::vector<FilledPiece> at_bit;
-  std::vector<Cells> covered;
-  for (int32_t bit = 0; bit < 64; ++bit) {
-    at_bit.clear();
-    covered.clear();
-    for (int32_t k = 0; k < t.kind_total; ++k) {
-      const int32_t piece = t.kind_first[static_cast<std::size_t>(k)];
-      for (const PuzzleFit* f = t.fits_begin(bit, piece); f != t.fits_end(bit, piece); ++f) {
-        at_bit.push_back({k, f->cells});
-        covered.push_back(window_bits(bit, f->cells));
-      }
-    }
-    for (Cells pattern = 0; pattern <= mask; ++pattern) {
-      t.first_window_fit[(static_cast<std::size_t>(bit) << t.window) + pattern] =
-          static_cast<uint32_t>(t.window_fits.size());
-      for (std::size_t j = 0; j < at_bit.size(); ++j)
-        if ((covered[j] & pattern) == 0) t.window_fits.push_back(at_bit[j]);
+    anchors.emplace_back(placements, bit_mask(bit));
+  }
+  std::vector<ListToMask> pairs;
+  std::vector<std::size_t> pair_rows;
+  for (int32_t bit = 0; bit < 64 && t.box_layout; ++bit) {
+    const Cells near = neighbour_cells(t, bit_mask(bit));
+    for (Cells rest = near; rest != 0; rest &= rest - 1) {
+      const int32_t n = std::countr_zero(rest);
+      const Cells others = near & ~bit_mask(n);
+      placements.clear();
+      for (int32_t k = 0; k < t.kind_total; ++k)
+        for (const Cells* c = t.cover_begin(bit, k); c != t.cover_end(bit, k); ++c)
+          if ((*c & others) == 0) placements.push_back({k, *c});
+      pairs.emplace_back(placements, bit_mask(bit) | bit_mask(n));
+      pair_rows.push_back(static_cast<std::size_t>(bit) * 64 + static_cast<std::size_t>(n));
     }
   }
-  t.first_window_fit.back() = static_cast<uint32_t>(t.window_fits.size());
+  const uint32_t anchor_probes = most_probes(anchors);
+  const uint32_t pair_probes = most_probes(pairs);
+  std::size_t placements_in_all = 0;
+  std::size_t rows_in_all = 0;
+  for (const auto* lists : {&anchors, &pairs})
+    for (const ListToMask& l : *lists) {
+      placements_in_all += l.placements.size();
+      rows_in_all += l.probes() * PROBE_PATTERNS * ((l.placements.size() + 63) / 64);
+    }
+  t.listed.reserve(placements_in_all);
+  t.listed_near.reserve(placements_in_all);
+  t.fit_masks.reserve(rows_in_all);
+  t.probes.reserve(anchors.size() * anchor_probes + pairs.size() * pair_probes);
+  for (std::size_t bit = 0; bit < 64; ++bit)
+    t.anchor_lists[bit] = add_masked_list(t, anchors[bit], anchor_probes);
+  t.pair_lists.assign(64 * 64, MaskedList{});
+  for (std::size_t j = 0; j < pairs.size(); ++j)
+    t.pair_lists[pair_rows[j]] = add_masked_list(t, pairs[j], pair_probes);
 }
 
 void fill_searched(PuzzleTables& t) {
@@ -410,21 +493,7 @@ void fill_searched(PuzzleTables& t) {
   std::vector<uint32_t> next(t.first_cover);
   for_each_cover(
       [&](int32_t bit, int32_t k, Cells cells) { t.cover[next[cover_row(bit, k)]++] = cells; });
-  t.first_pair_fit.assign(64 * 64 + 1, 0);
-  for (int32_t bit = 0; bit < 64; ++bit) {
-    const Cells near = t.box_layout ? neighbour_cells(t, Cells{1} << bit) : 0;
-    for (int32_t n = 0; n < 64; ++n) {
-      t.first_pair_fit[static_cast<std::size_t>(bit) * 64 + static_cast<std::size_t>(n)] =
-          static_cast<uint32_t>(t.pair_fits.size());
-      if ((near >> n & 1) == 0) continue;
-      const Cells others = near & ~(Cells{1} << n);
-      for (int32_t k = 0; k < t.kind_total; ++k)
-        for (const Cells* c = t.cover_begin(bit, k); c != t.cover_end(bit, k); ++c)
-          if ((*c & others) == 0) t.pair_fits.push_back({k, *c});
-    }
-  }
-  t.first_pair_fit.back() = static_cast<uint32_t>(t.pair_fits.size());
-  fill_windows(t);
+  fill_masked_lists(t);
 }
 
 // A kind far more constrained than the average one is placed first in all its placements, as

@@ -67,6 +67,47 @@ struct FilledPiece {
   Cells cells;
 };
 
+// The bits a probe reads, and the patterns they form.
+constexpr int32_t PROBE_BITS = 6;
+constexpr uint32_t PROBE_PATTERNS = uint32_t{1} << PROBE_BITS;
+
+// Which placements of a list fit is the AND of the rows its probes pick: a probe reads the
+// PROBE_BITS bits from `shift` up of one of the words a search gives it (PROBE_OCCUPANCY, the
+// occupied cells; PROBE_KINDS_USED, the kinds of which no piece is left; PROBE_NOTHING, zero),
+// and its row for that pattern, words 64-bit words from fit_masks[masks + pattern * words], has
+// the bit of every placement that needs none of the pattern's set bits (placement j: bit j % 64
+// of word j / 64). Rows hold no bit beyond the list's placements.
+enum ProbeSource : uint8_t { PROBE_OCCUPANCY, PROBE_KINDS_USED, PROBE_NOTHING, PROBE_SOURCES };
+
+struct Probe {
+  uint32_t masks;
+  ProbeSource source;
+  uint8_t shift;
+};
+
+// A list of placements, listed[first, first + size), and its `probes` probes from
+// probes[first_probe]. Together they read every cell a placement covers, but those that are
+// always empty where the list is read, and every kind of the list: the AND of their rows is
+// exactly the placements that fit and are of a kind left. Every list of a table (the anchor
+// lists, the pair lists) has as many, the last ones reading nothing where it needs fewer, so that
+// a search's loop over them runs a fixed number of times.
+struct MaskedList {
+  uint32_t first = 0;
+  uint32_t size = 0;
+  uint32_t first_probe = 0;
+  uint32_t probes = 0;
+
+  uint32_t words() const { return (size + 63) / 64; }
+};
+
+// The most probes of a list: of the occupancy and of the kinds used up, each probe but the last
+// starts PROBE_BITS or more above the one before it, and the last at 64 - PROBE_BITS or below.
+constexpr uint32_t MAX_PROBES = 2 * ((64 + PROBE_BITS - 1) / PROBE_BITS);
+
+// The most words of a list's masks: a list holds at most 24 orientations of each cube of every
+// kind, and the kinds have 64 cubes at most.
+constexpr uint32_t MAX_MASK_WORDS = 24;
+
 struct PuzzleTables {
   int32_t piece_count = 0;
   int32_t cell_count = 0;
@@ -111,19 +152,18 @@ struct PuzzleTables {
   // cover[first_cover[b * (kind_total + 1) + k] ... + k + 1]).
   std::vector<Cells> cover;
   std::vector<uint32_t> first_cover;
-  // The searched placements of every kind that cover cell bit b and no face neighbour of it but
-  // cell bit n, in kind order: pair_fits[first_pair_fit[b * 64 + n] ... + 1]). Where n is b's
-  // only empty neighbour, every placement that fits over b is among them (box layout only;
-  // empty lists otherwise).
-  std::vector<FilledPiece> pair_fits;
-  std::vector<uint32_t> first_pair_fit;
-  // The searched placements of every kind with their first cube on cell bit b that avoid the
-  // occupied cells of window pattern w (the `window` bits above b), in kind order:
-  // window_fits[first_window_fit[(b << window) + w] ...]. The window is as wide as fits a bound
-  // on the tables' size, 0 where even one bit does not.
-  int32_t window = 0;
-  std::vector<FilledPiece> window_fits;
-  std::vector<uint32_t> first_window_fit;
+  // Lists of searched placements, each with masks of which of them fit (see MaskedList): for
+  // cell bit b, those of every kind with their first cube on b, in kind order (`anchor_lists`),
+  // and for cell bits b and n, those of every kind that cover b and no face neighbour of it but
+  // n, in kind order (`pair_lists[b * 64 + n]`; where n is b's only empty neighbour, every
+  // placement that fits over b is among them; box layout only, empty lists otherwise).
+  // listed_near[j]: the cells next to listed[j], the face neighbours of its cells.
+  std::vector<FilledPiece> listed;
+  std::vector<Cells> listed_near;
+  std::vector<Probe> probes;
+  std::vector<uint64_t> fit_masks;
+  std::array<MaskedList, 64> anchor_lists{};
+  std::vector<MaskedList> pair_lists;
 
   // Symmetry.
   int32_t chosen = -1;  // P, or -1
@@ -152,25 +192,6 @@ struct PuzzleTables {
                        static_cast<std::size_t>(kind)];
   }
   const Cells* cover_end(int32_t bit, int32_t kind) const { return cover_begin(bit, kind + 1); }
-  const FilledPiece* pair_begin(int32_t bit, int32_t neighbour) const {
-    return pair_fits.data() +
-           first_pair_fit[static_cast<std::size_t>(bit) * 64 + static_cast<std::size_t>(neighbour)];
-  }
-  const FilledPiece* pair_end(int32_t bit, int32_t neighbour) const {
-    return pair_fits.data() + first_pair_fit[static_cast<std::size_t>(bit * 64 + neighbour) + 1];
-  }
-  // The window pattern of the bits above cell bit b.
-  uint32_t window_pattern(int32_t bit, Cells occupied) const {
-    return static_cast<uint32_t>((occupied >> bit >> 1) & ((Cells{1} << window) - 1));
-  }
-  const FilledPiece* window_begin(int32_t bit, Cells occupied) const {
-    return window_fits.data() + first_window_fit[(static_cast<std::size_t>(bit) << window) +
-                                                 window_pattern(bit, occupied)];
-  }
-  const FilledPiece* window_end(int32_t bit, Cells occupied) const {
-    return window_fits.data() + first_window_fit[(static_cast<std::size_t>(bit) << window) +
-                                                 window_pattern(bit, occupied) + 1];
-  }
   // Full occupancy: every cell and every wall bit.
   static constexpr Cells FULL_BOARD = ~Cells{0};
 };

@@ -97,6 +97,10 @@ if [ "$group" = quick ]; then
   input=two_pieces.txt bad_puzzle "standard input: the pieces have 5 cubes in all, but the box 2x2x1 has 4 cells" -pieces - -box 2x2x1
   # A puzzle without a solution is no error.
   expect 0 0 "" -pieces two_pieces.txt -box 5x1x1
+  # The counting search in its portable form and in the best the processor offers.
+  for form in baseline avx2; do
+    KELM_CPU=$form expect 0 2339 "" -pieces "$puzzles/pentominoes.txt" -box 6x10x1
+  done
 
   # The input shown as read, in the built-in text's form; the display needs no box that fits.
   display=$(cat two_pieces.display)
