@@ -138,7 +138,8 @@ struct DescriptorPath {
 // True when the descriptor's entry in /proc leads to the file itself, as linking needs: it does
 // not where /proc is missing (a chroot, a container without it).
 bool linkable(int descriptor) {
-  struct stat file {}, entry {};
+  struct stat file {};
+  struct stat entry {};
   return fstat(descriptor, &file) == 0 && stat(DescriptorPath(descriptor).text, &entry) == 0 &&
          file.st_dev == entry.st_dev && file.st_ino == entry.st_ino;
 }

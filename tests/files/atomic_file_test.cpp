@@ -1,7 +1,7 @@
 #include "files/atomic_file.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -85,8 +85,8 @@ TEST_F(AtomicFile, HoldsEachWritersFileUntilItIsPutInPlace) {
     const std::vector<std::string> before = entries();
     const auto temporaries = [this] {
       const std::vector<std::string> names = entries();
-      return static_cast<std::size_t>(
-          std::count_if(names.begin(), names.end(), [](const auto& name) { return name[0] == '.'; }));
+      return static_cast<std::size_t>(std::count_if(
+          names.begin(), names.end(), [](const auto& name) { return name[0] == '.'; }));
     };
     {
       TemporaryFile first(0);
