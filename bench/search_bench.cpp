@@ -173,7 +173,8 @@ BENCHMARK(packing_count)
 // directory, so that the throughput of the scene writer and the file system shows without the
 // search. WriteSolutionFiles/pieces writes each scene afresh from the pieces, /scenes puts it
 // together from the run's texts as a -vrml run does, and /plain is the file system's own cost:
-// a loop that creates, writes, closes and renames the same bytes, and nothing else, on one thread.
+// a loop that creates, writes, closes and renames the same bytes, and nothing else, on one thread
+// (/plain_linked: the same bytes linked to their names, below).
 class ScratchDirectory {
  public:
   ScratchDirectory()
@@ -255,6 +256,30 @@ void write_plain(benchmark::State& state) {
   state.counters["failed"] = static_cast<double>(failed);
 }
 BENCHMARK(write_plain)->Name("WriteSolutionFiles/plain")->Iterations(20000);
+
+// The same with one change to the directory a file: a file without a name, written, then linked
+// to its name, as kelm writes a file whose name is free.
+void write_plain_linked(benchmark::State& state) {
+  const std::string scene = first_scene();
+  const ScratchDirectory scratch;
+  int64_t n = 0;
+  int64_t failed = 0;
+  for (auto _ : state) {
+    char name[64];
+    char path[32];
+    std::snprintf(name, sizeof name, "kelm.%lld.wrl", static_cast<long long>(++n));
+    const int descriptor = open(".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", descriptor);
+    const bool ok =
+        descriptor >= 0 &&
+        write(descriptor, scene.data(), scene.size()) == static_cast<ssize_t>(scene.size()) &&
+        linkat(AT_FDCWD, path, AT_FDCWD, name, AT_SYMLINK_FOLLOW) == 0 && close(descriptor) == 0;
+    failed += ok ? 0 : 1;
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(scene.size()) * state.iterations());
+  state.counters["failed"] = static_cast<double>(failed);
+}
+BENCHMARK(write_plain_linked)->Name("WriteSolutionFiles/plain_linked")->Iterations(20000);
 
 // The writer threads of a -vrml run, fed the first solution again and again as fast as they take
 // it: the files a second that the search must not outrun for the run to keep its own pace.

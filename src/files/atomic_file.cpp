@@ -109,11 +109,63 @@ int create_exclusive(char (&path)[PATH_ROOM], const char* name) {
 }
 
 // A regular file at the name that this user may not write is the user's word that it must stay,
-// as the shell's > and cp take it; the rename alone would not look at its mode.
+// as the shell's > and cp take it; the rename alone would not look at its mode. `status` is the
+// name's own (lstat).
+bool protected_file(const char* name, const struct stat& status) {
+  return S_ISREG(status.st_mode) && faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) != 0 &&
+         errno == EACCES;
+}
+
 bool protected_file(const char* name) {
   struct stat status {};
-  return lstat(name, &status) == 0 && S_ISREG(status.st_mode) &&
-         faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) != 0 && errno == EACCES;
+  return lstat(name, &status) == 0 && protected_file(name, status);
+}
+
+// Whether the current directory takes unnamed files that can be linked to a name: found out by
+// the first file that tries, then kept for the run, whose files all go to one directory.
+enum UnnamedFiles : int { UNKNOWN, TAKEN, REFUSED };
+std::atomic<int> unnamed_files{UNKNOWN};
+
+// The path through which an unnamed file is linked: linkat with AT_EMPTY_PATH would need a
+// privilege, the descriptor's entry in /proc needs none.
+struct DescriptorPath {
+  explicit DescriptorPath(int descriptor) {
+    std::snprintf(text, sizeof text, "/proc/self/fd/%d", descriptor);
+  }
+  char text[32];
+};
+
+// True when the descriptor's entry in /proc leads to the file itself, as linking needs: it does
+// not where /proc is missing (a chroot, a container without it).
+bool linkable(int descriptor) {
+  struct stat file {};
+  struct stat entry {};
+  return fstat(descriptor, &file) == 0 && stat(DescriptorPath(descriptor).text, &entry) == 0 &&
+         file.st_dev == entry.st_dev && file.st_ino == entry.st_ino;
+}
+
+// A new file without a name in the current directory, to be linked to its name later; -1 when
+// this directory or this moment gives none: the named way then does the work, or says what is
+// wrong, as it always has (a removed directory, for one, refuses unnamed files with EPERM, but
+// names the fault, ENOENT).
+int open_unnamed() {
+  const int known = unnamed_files.load(std::memory_order_relaxed);
+  if (known == REFUSED) return -1;
+  const int descriptor = open(".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (descriptor < 0) {
+    // What a file system without O_TMPFILE answers, and a kernel that does not know it.
+    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) unnamed_files.store(REFUSED);
+    return -1;
+  }
+  if (known == UNKNOWN) {
+    if (!linkable(descriptor)) {
+      close(descriptor);
+      unnamed_files.store(REFUSED);
+      return -1;
+    }
+    unnamed_files.store(TAKEN);
+  }
+  return descriptor;
 }
 
 bool write_whole(int descriptor, std::string_view text) {
@@ -136,18 +188,37 @@ bool write_whole(int descriptor, std::string_view text) {
 TemporaryFile::TemporaryFile(int32_t writer) : writer_(writer) {}
 
 FileWrite TemporaryFile::write(const char* name, std::string_view text) {
-  assert(!held_);
-  if (protected_file(name)) return {FileStep::rename, EACCES};
+  assert(held_ == Held::nothing);
+  struct stat status {};
+  const bool taken = lstat(name, &status) == 0;
+  if (taken && protected_file(name, status)) return {FileStep::rename, EACCES};
   std::snprintf(name_, sizeof name_, "%s", name);
+  // What is at the name must be replaced in one step, which only a rename does.
+  if (!taken) {
+    descriptor_ = open_unnamed();
+    if (descriptor_ >= 0) return write_unnamed(text);
+  }
+  return write_named(text);
+}
+
+FileWrite TemporaryFile::write_unnamed(std::string_view text) {
+  held_ = Held::unnamed;
+  if (write_whole(descriptor_, text)) return {};
+  const FileWrite failed{FileStep::write, errno};
+  remove();
+  return failed;
+}
+
+FileWrite TemporaryFile::write_named(std::string_view text) {
   int descriptor;
   {
     WriterSlot& slot = slots[writer_];
     SlotChange change(slot);
-    descriptor = create_exclusive(slot.path, name);
+    descriptor = create_exclusive(slot.path, name_);
     if (descriptor < 0) return {FileStep::create, errno};
     change.leaves(HELD);
   }
-  held_ = true;
+  held_ = Held::named;
   FileWrite result;
   if (!write_whole(descriptor, text)) result = {FileStep::write, errno};
   // Linux releases the descriptor even when close is interrupted, so EINTR is no failure.
@@ -157,7 +228,8 @@ FileWrite TemporaryFile::write(const char* name, std::string_view text) {
 }
 
 FileWrite TemporaryFile::put_in_place() {
-  assert(held_);
+  assert(held_ != Held::nothing);
+  if (held_ == Held::unnamed) return link_in_place();
   WriterSlot& slot = slots[writer_];
   SlotChange change(slot);
   FileWrite result;
@@ -166,17 +238,69 @@ FileWrite TemporaryFile::put_in_place() {
     unlink(slot.path);
   }
   change.leaves(FREE);
-  held_ = false;
+  held_ = Held::nothing;
+  return result;
+}
+
+// The held unnamed file gets its name, and its descriptor is closed. Linking never replaces nor
+// follows what is at the name; something that came there after the file was written (EEXIST) is
+// replaced as a named temporary file would replace it: the file is linked under a temporary name,
+// then renamed over it. The change of the directory is one step for the handler of the ending
+// signals: it waits for it, and the temporary name lives only within it.
+FileWrite TemporaryFile::link_in_place() {
+  WriterSlot& slot = slots[writer_];
+  SlotChange change(slot);
+  const DescriptorPath file(descriptor_);
+  FileWrite result;
+  bool linked = linkat(AT_FDCWD, file.text, AT_FDCWD, name_, AT_SYMLINK_FOLLOW) == 0;
+  bool under_temporary_name = false;
+  if (!linked && errno == EEXIST) {
+    if (protected_file(name_)) {
+      result = {FileStep::rename, EACCES};
+    } else {
+      for (int tries = 0; tries < CREATE_TRIES && !linked; ++tries) {
+        if (!temporary_name(slot.path, name_)) break;
+        linked = linkat(AT_FDCWD, file.text, AT_FDCWD, slot.path, AT_SYMLINK_FOLLOW) == 0;
+        if (!linked && errno != EEXIST) break;
+      }
+      under_temporary_name = linked;
+      if (!linked) result = {FileStep::create, errno};
+    }
+  } else if (!linked) {
+    result = {FileStep::rename, errno};
+  }
+  const int closed = close(descriptor_);
+  descriptor_ = -1;
+  held_ = Held::nothing;
+  // As for a named file, the close is the last word on the text; a name that leads to a text
+  // that may be partial goes again at once.
+  if (linked && closed != 0 && errno != EINTR) {
+    result = {FileStep::write, errno};
+    unlink(under_temporary_name ? slot.path : name_);
+  } else if (under_temporary_name && rename(slot.path, name_) != 0) {
+    result = {FileStep::rename, errno};
+    unlink(slot.path);
+  }
   return result;
 }
 
 void TemporaryFile::remove() {
-  if (!held_) return;
-  WriterSlot& slot = slots[writer_];
-  SlotChange change(slot);
-  unlink(slot.path);
-  change.leaves(FREE);
-  held_ = false;
+  switch (held_) {
+    case Held::nothing:
+      return;
+    case Held::unnamed:
+      close(descriptor_);  // the file goes with its last descriptor
+      descriptor_ = -1;
+      break;
+    case Held::named: {
+      WriterSlot& slot = slots[writer_];
+      SlotChange change(slot);
+      unlink(slot.path);
+      change.leaves(FREE);
+      break;
+    }
+  }
+  held_ = Held::nothing;
 }
 
 FileWrite write_file_atomically(const char* name, std::string_view text, int32_t writer) {

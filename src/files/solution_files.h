@@ -14,8 +14,8 @@
 
 // The solution files of the -vrml mode: solution n, numbered from 1 in the order of
 // enumerate_solutions, is written as a VRML scene to "kelm.<n>.wrl" in the current directory.
-// Each file is written whole under a temporary name and then renamed (atomic_file.h), so a name
-// never holds a partial scene and never leads the writing anywhere else.
+// Each file is written whole before it gets its name (atomic_file.h), so a name never holds a
+// partial scene and never leads the writing anywhere else.
 //
 // A failure tied to one name (a directory in the way, a name this user cannot replace) uses up
 // that number, so that a file's number always names the same solution, and the run goes on. A
@@ -65,7 +65,7 @@ void write_solution_board(const Board& board, const SceneTexts& texts, std::stri
 // queue to a few writer threads (solution_files.cpp says how many), which make their scenes and
 // write their files side by side but put them in place strictly in number order; so at every
 // moment the files in place are those of the first numbers, and each writer holds at most one
-// temporary file. A failure that stops the run asks the search to stop; the writers have ended
+// file on its way. A failure that stops the run asks the search to stop; the writers have ended
 // when this returns. The calling thread keeps taking the ending signals (run/ending_signals.h).
 // With fewer threads to be had, the writers that could be started do the work; with none, the
 // search writes each file itself. Throws std::bad_alloc when memory runs out on any thread.

@@ -116,6 +116,17 @@ temporary_files() {
   find . -maxdepth 1 -name '.kelm.*' | wc -l
 }
 
+# unnamed_files_here: whether the current directory's file system takes unnamed files (O_TMPFILE),
+# which kelm writes a solution file as when its name is free.
+unnamed_files_here() {
+  python3 -c 'import os; os.close(os.open(".", os.O_TMPFILE | os.O_WRONLY, 0o600))' 2> /dev/null
+}
+
+# unnamed_files_held PID: how many files without a name the process PID holds open.
+unnamed_files_held() {
+  find "/proc/$1/fd" -lname '*(deleted)' 2> /dev/null | wc -l
+}
+
 # needs_shim: skips unless the fault library is given and this kelm can take it.
 needs_shim() {
   [ -n "$shim" ] && [ -f "$shim" ] || skip "no fault library given"
@@ -297,9 +308,12 @@ vrml_names)
   ;;
 vrml_signals)
   # SIGTERM and SIGINT at any moment leave no temporary file and no incomplete file; SIGKILL
-  # leaves at most one temporary file for each of the three writers. The files are always a
-  # prefix of the numbering.
+  # leaves none either where the files are written without a name until they are whole, and
+  # else at most one temporary file for each of the three writers. The files are always a prefix
+  # of the numbering.
   mkdir "$work/run" && cd "$work/run" || exit 1
+  killed_may_leave=3
+  unnamed_files_here && killed_may_leave=0
   for round in $(seq 0 23); do
     signal=$([ $((round % 3)) -eq 0 ] && echo KILL || { [ $((round % 3)) -eq 1 ] && echo TERM || echo INT; })
     expected=$([ "$signal" = KILL ] && echo 137 || { [ "$signal" = TERM ] && echo 143 || echo 130; })
@@ -315,7 +329,7 @@ vrml_signals)
     [ ! -s "$work/err" ] || fail "round $round: $(head -c 300 "$work/err")"
     temporaries=$(temporary_files)
     if [ "$signal" = KILL ]; then
-      [ "$temporaries" -le 3 ] || fail "round $round: SIGKILL left $temporaries temporary files"
+      [ "$temporaries" -le "$killed_may_leave" ] || fail "round $round: SIGKILL left $temporaries temporary files"
     else
       [ "$temporaries" -eq 0 ] || fail "round $round: SIG$signal left $temporaries temporary files"
     fi
@@ -355,14 +369,15 @@ vrml_ending_signals)
   done
   ;;
 vrml_order)
-  # The writers write side by side but put their files in place in number order. While the
-  # creation of the second file's temporary hangs for a second (the file made, its descriptor not
-  # yet returned), the others write the files after it under their temporary names and none
-  # shows under its own; SIGTERM in that moment waits for the hanging creation and removes that
-  # file with the others.
+  # The writers write side by side but put their files in place in number order. Named temporary
+  # files (as where the file system takes no unnamed files): while the creation of the second
+  # file's temporary hangs for a second (the file made, its descriptor not yet returned), the
+  # others write the files after it under their temporary names and none shows under its own;
+  # SIGTERM in that moment waits for the hanging creation and removes that file with the others.
   needs_shim
   mkdir "$work/run" && cd "$work/run" || exit 1
-  LD_PRELOAD=$shim KELM_TEST_SLOW_CREATE=.kelm.2.wrl.:1000 "$kelm" -vrml 2> "$work/err" &
+  LD_PRELOAD=$shim KELM_TEST_NO_UNNAMED_FILES=1 KELM_TEST_SLOW_CREATE=.kelm.2.wrl.:1000 \
+    "$kelm" -vrml 2> "$work/err" &
   pid=$!
   wait_for kelm.1.wrl || fail "kelm -vrml wrote no kelm.1.wrl"
   sleep 0.5
@@ -381,20 +396,51 @@ vrml_order)
     fail "the files left are not kelm.1.wrl alone: $(ls | head -n 5)"
   [ -z "$(incomplete_files)" ] || fail "incomplete files: $(incomplete_files | head -n 3)"
   [ ! -s "$work/err" ] || fail "kelm -vrml said: $(head -c 300 "$work/err")"
+
+  # Unnamed files: while the link that puts the second file in place hangs for a second (the
+  # link made, the call not yet returned), the others hold the files after it, written, without
+  # a name: nothing shows but the first two files. SIGTERM in that moment waits for the link and
+  # leaves those two files alone.
+  mkdir "$work/unnamed" && cd "$work/unnamed" || exit 1
+  unnamed_files_here || skip "the file system of $work takes no unnamed files"
+  LD_PRELOAD=$shim KELM_TEST_SLOW_CREATE=kelm.2.wrl:1000 "$kelm" -vrml 2> "$work/err" &
+  pid=$!
+  wait_for kelm.2.wrl || fail "kelm -vrml wrote no kelm.2.wrl"
+  sleep 0.5
+  files=$(find . -maxdepth 1 -name 'kelm.*.wrl' | wc -l)
+  shown=$(find . -maxdepth 1 -name '.*' ! -name . | wc -l)
+  held=$(unnamed_files_held $pid)
+  kill -TERM $pid
+  wait $pid
+  status=$?
+  [ "$status" -eq 143 ] || fail "unnamed: kelm -vrml ended by SIGTERM exited $status, not 143"
+  [ "$files" -eq 2 ] || fail "unnamed: $files files were in place while kelm.2.wrl was being linked"
+  [ "$shown" -eq 0 ] || fail "unnamed: $shown temporary names showed while kelm.2.wrl was being linked"
+  # kelm.2.wrl's own (its descriptor still shows the file as it was made, without a name) and
+  # those of the files after it, one for each of the three writers.
+  [ "$held" -ge 2 ] && [ "$held" -le 3 ] ||
+    fail "unnamed: $held files were held while kelm.2.wrl was being linked, not two or three"
+  [ "$(find . -maxdepth 1 ! -name . | sort | tr '\n' ' ')" = "./kelm.1.wrl ./kelm.2.wrl " ] ||
+    fail "unnamed: the files left are not kelm.1.wrl and kelm.2.wrl alone: $(ls -A | head -n 5)"
+  [ -z "$(incomplete_files)" ] || fail "unnamed: incomplete files: $(incomplete_files | head -n 3)"
+  [ ! -s "$work/err" ] || fail "unnamed: kelm -vrml said: $(head -c 300 "$work/err")"
   ;;
 vrml_taken_names)
   # Another user who could foresee the temporary names of a file could take them all beforehand:
   # with the random source repeating itself for the first file's 32 tries, that file fails, is
-  # named, and the run goes on.
+  # named, and the run goes on. (A file whose name is free needs no temporary name where the file
+  # system takes unnamed files: the first name is taken, so that it is replaced through one.)
   needs_shim
   mkdir "$work/run" && cd "$work/run" || exit 1
   echo theirs > .kelm.1.wrl.000000
+  echo before > kelm.1.wrl
   LD_PRELOAD=$shim KELM_TEST_FIXED_RANDOM_CALLS=32 "$kelm" -vrml 2> "$work/err" &
   ended_after_three_files $!
   [ "$(cat "$work/err")" = "kelm: kelm.1.wrl: File exists" ] ||
     fail "kelm -vrml with its names taken said: $(head -c 300 "$work/err")"
-  [ ! -e kelm.1.wrl ] || fail "kelm.1.wrl was written"
-  [ -z "$(incomplete_files)" ] || fail "incomplete files: $(incomplete_files | head -n 3)"
+  [ "$(cat kelm.1.wrl)" = before ] || fail "kelm.1.wrl was written"
+  [ -z "$(incomplete_files | grep -v '^\./kelm\.1\.wrl$')" ] ||
+    fail "incomplete files: $(incomplete_files | head -n 3)"
   [ "$(cat .kelm.1.wrl.000000)" = theirs ] || fail "the taken name was written"
   ;;
 vrml_protected)

@@ -1,10 +1,12 @@
 #include "files/atomic_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
@@ -63,33 +65,111 @@ TEST_F(AtomicFile, ReplacesWhatIsAtTheNameWithoutFollowingIt) {
   }
 }
 
-// Writers hold their files under temporary names, side by side, until each puts its own in place
-// or lets it go; nothing shows under a name before its rename.
+// Whether this directory's file system takes unnamed files (O_TMPFILE), which a file whose name
+// is free is written as.
+bool unnamed_files_here() {
+  const int descriptor = open(".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (descriptor < 0) return false;
+  close(descriptor);
+  return true;
+}
+
+// Writers hold their files side by side, until each puts its own in place or lets it go; nothing
+// shows under a name before then. A file whose name is free is held without a name, where the
+// file system takes unnamed files; one whose name is taken, under a temporary name.
 TEST_F(AtomicFile, HoldsEachWritersFileUntilItIsPutInPlace) {
-  {
-    TemporaryFile first(0);
-    TemporaryFile second(FILE_WRITERS - 1);
-    TemporaryFile dropped(1);
-    ASSERT_TRUE(first.write("first", "one\n").ok());
-    ASSERT_TRUE(second.write("second", "two\n").ok());
-    ASSERT_TRUE(dropped.write("dropped", "three\n").ok());
-    const std::vector<std::string> held = entries();
-    ASSERT_EQ(held.size(), 3u);
-    for (const std::string& name : held) EXPECT_EQ(name.front(), '.') << name;
+  for (const bool names_taken : {false, true}) {
+    SCOPED_TRACE(names_taken ? "names taken" : "names free");
+    if (names_taken)
+      for (const char* name : {"first", "second", "dropped"}) std::ofstream(name) << "old\n";
+    const std::vector<std::string> before = entries();
+    const auto temporaries = [this] {
+      const std::vector<std::string> names = entries();
+      return static_cast<std::size_t>(std::count_if(
+          names.begin(), names.end(), [](const auto& name) { return name[0] == '.'; }));
+    };
+    {
+      TemporaryFile first(0);
+      TemporaryFile second(FILE_WRITERS - 1);
+      TemporaryFile dropped(1);
+      ASSERT_TRUE(first.write("first", "one\n").ok());
+      ASSERT_TRUE(second.write("second", "two\n").ok());
+      ASSERT_TRUE(dropped.write("dropped", "three\n").ok());
+      const std::size_t per_file = names_taken || !unnamed_files_here() ? 1 : 0;
+      EXPECT_EQ(temporaries(), 3 * per_file);
+      EXPECT_EQ(entries().size() - temporaries(), before.size());  // no new name shows
 
-    EXPECT_TRUE(second.put_in_place().ok());
+      EXPECT_TRUE(second.put_in_place().ok());
+      EXPECT_EQ(read("second"), "two\n");
+      EXPECT_EQ(read("first"), names_taken ? "old\n" : "");
+      dropped.remove();
+      EXPECT_EQ(temporaries(), per_file);
+      // `first` goes out of scope still held: its file goes with it.
+    }
     EXPECT_EQ(read("second"), "two\n");
-    EXPECT_FALSE(fs::exists("first"));
-    dropped.remove();
-    EXPECT_EQ(entries().size(), 2u);
-    // `first` goes out of scope still held: its temporary file goes with it.
-  }
-  EXPECT_EQ(entries(), std::vector<std::string>{"second"});
+    EXPECT_EQ(read("dropped"), names_taken ? "old\n" : "");
+    const std::vector<std::string> left =
+        names_taken ? std::vector<std::string>{"dropped", "first", "second"}
+                    : std::vector<std::string>{"second"};
+    EXPECT_EQ(entries(), left);
 
-  TemporaryFile again(0);  // a writer number is free again once its file is gone
-  ASSERT_TRUE(again.write("first", "four\n").ok());
-  EXPECT_TRUE(again.put_in_place().ok());
-  EXPECT_EQ(read("first"), "four\n");
+    TemporaryFile again(0);  // a writer number is free again once its file is gone
+    ASSERT_TRUE(again.write("first", "four\n").ok());
+    EXPECT_TRUE(again.put_in_place().ok());
+    EXPECT_EQ(read("first"), "four\n");
+    for (const std::string& name : entries()) fs::remove(name);
+  }
+}
+
+// A name that something takes while the file is being written is replaced all the same, in one
+// step, as if it had been there before: never followed, a directory or a protected file kept.
+TEST_F(AtomicFile, ReplacesWhatCameToTheNameWhileTheFileWasWritten) {
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+    bool replaced;
+    int error;
+  };
+  const fs::path outside = directory / "outside";
+  const Case cases[] = {
+      {"a file", [] { std::ofstream("name") << "old"; }, true, 0},
+      {"a symbolic link to a file",
+       [&] {
+         std::ofstream(outside) << "mine";
+         fs::create_symlink(outside, "name");
+       },
+       true, 0},
+      {"a dangling symbolic link", [&] { fs::create_symlink(outside, "name"); }, true, 0},
+      {"a directory", [] { fs::create_directory("name"); }, false, EISDIR},
+      {"a file this user may not write",
+       [] {
+         std::ofstream("name") << "kept";
+         fs::permissions("name", fs::perms::owner_read);
+       },
+       false, EACCES},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.error == EACCES && geteuid() == 0) continue;  // root may write every file
+    TemporaryFile file(0);
+    ASSERT_TRUE(file.write("name", "new text\n").ok());
+    c.plant();
+    const FileWrite result = file.put_in_place();
+    if (c.replaced) {
+      EXPECT_TRUE(result.ok()) << static_cast<int>(result.failed_step) << " " << result.error;
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("name")));
+      EXPECT_EQ(read("name"), "new text\n");
+    } else {
+      EXPECT_EQ(result.failed_step, FileStep::rename);
+      EXPECT_EQ(result.error, c.error);
+    }
+    if (fs::exists(outside)) {
+      EXPECT_EQ(read(outside), "mine");
+    }
+    fs::remove_all("name");
+    fs::remove(outside);
+    EXPECT_TRUE(entries().empty());
+  }
 }
 
 TEST_F(AtomicFile, GivesTheModeOfAnOutputStream) {
@@ -113,7 +193,8 @@ TEST_F(AtomicFile, FailsWithoutLeavingATemporaryFile) {
   EXPECT_EQ(entries(), std::vector<std::string>{"name"});
   fs::remove("name");
 
-  // A file size limit (ulimit -f) below the text, its signal ignored.
+  // A file size limit (ulimit -f) below the text, its signal ignored: for a name taken and for
+  // a name free.
   std::ofstream("name") << "before";
   const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
   rlimit previous_limit{};
@@ -122,11 +203,14 @@ TEST_F(AtomicFile, FailsWithoutLeavingATemporaryFile) {
   small.rlim_cur = 1000;
   setrlimit(RLIMIT_FSIZE, &small);
   const FileWrite too_large = write_file_atomically("name", std::string(5000, 'x'));
+  const FileWrite too_large_new = write_file_atomically("new", std::string(5000, 'x'));
   setrlimit(RLIMIT_FSIZE, &previous_limit);
   std::signal(SIGXFSZ, previous_handler);
-  EXPECT_EQ(too_large.failed_step, FileStep::write);
-  EXPECT_EQ(too_large.error, EFBIG);
-  EXPECT_TRUE(failure_repeats(too_large));
+  for (const FileWrite& result : {too_large, too_large_new}) {
+    EXPECT_EQ(result.failed_step, FileStep::write);
+    EXPECT_EQ(result.error, EFBIG);
+    EXPECT_TRUE(failure_repeats(result));
+  }
   EXPECT_EQ(read("name"), "before");
   EXPECT_EQ(entries(), std::vector<std::string>{"name"});
 

@@ -10,8 +10,11 @@
 //                                     had been made when the first thread was started (0: none)
 //   KELM_TEST_FIXED_RANDOM_CALLS=N    the first N calls of getrandom on each thread give
 //                                     all-zero bytes
-//   KELM_TEST_SLOW_CREATE=PREFIX:MS   each open with O_CREAT of a path that begins with PREFIX
-//                                     returns MS milliseconds after it has made the file
+//   KELM_TEST_SLOW_CREATE=PREFIX:MS   each open with O_CREAT of a path that begins with PREFIX,
+//                                     and each linkat to such a path, returns MS milliseconds
+//                                     after it has made the file or the link
+//   KELM_TEST_NO_UNNAMED_FILES=1      open with O_TMPFILE fails with EOPNOTSUPP, as on a file
+//                                     system without unnamed files
 //
 // Allocations are malloc, calloc, realloc and the aligned forms, on any thread; operator new
 // comes through them. Those made before main (the C++ runtime's own) are neither counted nor
@@ -57,6 +60,7 @@ thread_local int64_t random_calls_here = 0;
 char slow_prefix[256];
 std::size_t slow_prefix_length = 0;
 uint64_t slow_milliseconds = 0;
+bool no_unnamed_files = false;
 
 uint64_t number_from(const char* name) {
   const char* text = std::getenv(name);
@@ -104,12 +108,25 @@ using ThreadCreate = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*)
 ThreadCreate real_create = nullptr;
 using Open = int (*)(const char*, int, ...);
 Open real_open = nullptr;
+using Linkat = int (*)(int, const char*, int, const char*, int);
+Linkat real_linkat = nullptr;
+
+// After an open or a link to `path` was made: the wait that KELM_TEST_SLOW_CREATE asks for.
+void slow_down(const char* path) {
+  if (slow_prefix_length == 0 || std::strncmp(path, slow_prefix, slow_prefix_length) != 0) return;
+  const int error = errno;
+  const timespec wait{static_cast<time_t>(slow_milliseconds / 1000),
+                      static_cast<long>(slow_milliseconds % 1000 * 1000000)};
+  nanosleep(&wait, nullptr);
+  errno = error;
+}
 
 int counted_main(int argc, char** argv, char** environment) {
   fail_from = number_from("KELM_TEST_FAIL_ALLOCATION_FROM");
   fail_only = number_from("KELM_TEST_FAIL_ALLOCATION_ONLY");
   fixed_random_calls = static_cast<int64_t>(number_from("KELM_TEST_FIXED_RANDOM_CALLS"));
   read_slow_create(std::getenv("KELM_TEST_SLOW_CREATE"));
+  no_unnamed_files = number_from("KELM_TEST_NO_UNNAMED_FILES") != 0;
   map_tally(std::getenv("KELM_TEST_ALLOCATION_TALLY"));
   counting = true;
   return real_main(argc, argv, environment);
@@ -166,23 +183,28 @@ int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*
 
 int open(const char* path, int flags, ...) {
   mode_t mode = 0;
-  if ((flags & O_CREAT) != 0) {
+  const bool unnamed = (flags & O_TMPFILE) == O_TMPFILE;
+  if ((flags & O_CREAT) != 0 || unnamed) {
     va_list arguments;
     va_start(arguments, flags);
     mode = static_cast<mode_t>(va_arg(arguments, unsigned));
     va_end(arguments);
   }
+  if (unnamed && no_unnamed_files) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
   if (real_open == nullptr) real_open = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "open"));
   const int descriptor = real_open(path, flags, mode);
-  if ((flags & O_CREAT) != 0 && slow_prefix_length > 0 &&
-      std::strncmp(path, slow_prefix, slow_prefix_length) == 0) {
-    const int error = errno;
-    const timespec wait{static_cast<time_t>(slow_milliseconds / 1000),
-                        static_cast<long>(slow_milliseconds % 1000 * 1000000)};
-    nanosleep(&wait, nullptr);
-    errno = error;
-  }
+  if ((flags & O_CREAT) != 0) slow_down(path);
   return descriptor;
+}
+
+int linkat(int from_directory, const char* from, int to_directory, const char* to, int flags) {
+  if (real_linkat == nullptr) real_linkat = reinterpret_cast<Linkat>(dlsym(RTLD_NEXT, "linkat"));
+  const int result = real_linkat(from_directory, from, to_directory, to, flags);
+  slow_down(to);
+  return result;
 }
 
 using StartMain = int (*)(Main, int, char**, void (*)(), void (*)(), void (*)(), void*);
@@ -195,6 +217,7 @@ int __libc_start_main(Main main, int argc, char** argv, void (*init)(), void (*f
   // Looked up before main, so that the lookup's own allocations are neither counted nor failed.
   real_create = reinterpret_cast<ThreadCreate>(dlsym(RTLD_NEXT, "pthread_create"));
   real_open = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "open"));
+  real_linkat = reinterpret_cast<Linkat>(dlsym(RTLD_NEXT, "linkat"));
   const auto real_start = reinterpret_cast<StartMain>(dlsym(RTLD_NEXT, "__libc_start_main"));
   return real_start(counted_main, argc, argv, init, fini, rtld_fini, stack_end);
 }
