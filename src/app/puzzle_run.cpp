@@ -227,25 +227,39 @@ void list_for_files(const void* context, CellBoardSink emit, void* sink) {
   sorted_list_puzzle_solutions(tables, -1, hand_on_board, &listing);
 }
 
+// A count on one thread is cut into this many parts or more (a level more where fewer), counted
+// one after another so that the progress line moves part by part: the count's own roots may be as
+// few as two (the 13-piece cube, 41 parts so). A split a level deeper would cost the small puzzles
+// more: 64 parts cost Soma 6 % more instructions, 16 parts 0.5 %.
+constexpr std::size_t PROGRESS_PARTS = 16;
+
 // The count without lines, on the general engine's tables.
 uint64_t count_classes(const PuzzleTables& tables, int32_t threads) {
   if (threads != 0) return count_split(tables, threads);
-  run_progress().planned.fetch_add(puzzle_count_work(tables, -1), std::memory_order_relaxed);
-  return count_puzzle_solutions(tables, -1);
+  const PuzzleCountParts parts = split_puzzle_count(tables, PROGRESS_PARTS, PARTS_MOST);
+  run_progress().planned.fetch_add(parts.ends.size(), std::memory_order_relaxed);
+  uint64_t count = 0;
+  for (std::size_t k = 0; k < parts.ends.size() && !stop_requested(); ++k) {
+    count += count_puzzle_part(tables, parts, k);
+    run_progress().done.fetch_add(1, std::memory_order_relaxed);
+  }
+  return count;
 }
 
 }  // namespace
 
 uint64_t count_puzzle(const Puzzle& puzzle, int32_t threads, std::ostream* lines) {
-  // Nothing listed, the count may search the shape turned into an order of its own; the built-in
-  // pieces in the built-in box keep their own searches, whatever the turn.
-  std::vector<Cube> turned = puzzle.cells;
-  if (lines == nullptr && !(is_builtin_box(puzzle.cells) && is_builtin_set(puzzle.pieces.get())) &&
-      turn_for_count(turned))
+  // Nothing listed, the count may search the shape turned into an order of its own, with tables
+  // of its own; the built-in pieces in the built-in box keep their own searches, whatever the turn.
+  if (lines == nullptr && !(is_builtin_box(puzzle.cells) && is_builtin_set(puzzle.pieces.get()))) {
+    std::vector<Cube> cells = puzzle.cells;
+    turn_for_count(cells);
     return count_classes(
         *make_puzzle_tables(Puzzle{PieceListHolder(copy_piece_list(puzzle.pieces.get())),
-                                   std::move(turned), puzzle.mirror}),
+                                   std::move(cells), puzzle.mirror},
+                            TablesFor::counting),
         threads);
+  }
   const auto tables = make_puzzle_tables(puzzle);
   if (is_builtin(puzzle, *tables)) {
     const OrientationTableHolder table(make_orientation_table(puzzle.pieces.get()));

@@ -4,7 +4,6 @@
 #include <bit>
 #include <cassert>
 
-#include "solver/progress.h"
 #include "solver/stop.h"
 
 namespace {
@@ -423,10 +422,8 @@ void list_puzzle_solutions(const PuzzleTables& tables, int32_t first_piece,
 
 uint64_t count_puzzle_solutions(const PuzzleTables& tables, int32_t first_piece) {
   Counter s = make_counter(tables);
-  for_each_root(s, first_piece, [&s](Cells occupied, int32_t depth) {
-    search_below(s, occupied, depth);
-    run_progress().done.fetch_add(1, std::memory_order_relaxed);
-  });
+  for_each_root(s, first_piece,
+                [&s](Cells occupied, int32_t depth) { search_below(s, occupied, depth); });
   return s.count;
 }
 
@@ -489,13 +486,6 @@ uint64_t find_puzzle_fillings(const PuzzleTables& tables, const FilledPiece* pat
     if (!stop_requested()) search_below(s, occupied, d);
   });
   return s.count;
-}
-
-uint64_t puzzle_count_work(const PuzzleTables& tables, int32_t first_piece) {
-  Counter s = make_counter(tables);
-  uint64_t work = 0;
-  for_each_root(s, first_piece, [&work](Cells, int32_t) { ++work; });
-  return work;
 }
 
 std::vector<int32_t> first_cell_pieces(const PuzzleTables& tables) {

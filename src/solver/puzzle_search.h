@@ -14,8 +14,8 @@
 // each piece's orientations in generation order. Its order is the order of solution lines and
 // files.
 //
-// The counting search has no order: it places P on its representatives first, then the kinds
-// far more constrained than the average one in all their placements, then branches on the first
+// The counting search has no order: it places P on its representatives first, then the
+// constrained kinds of listing tables in all their placements, then branches on the first
 // empty cell (its placements pre-filtered by the occupancy of the cells above it), or on a cell
 // with a single empty neighbour where that has fewer fits, over every placement of every free
 // kind that covers it, and counts the last piece's fit instead of descending. Identical pieces
@@ -40,9 +40,6 @@ void list_puzzle_solutions(const PuzzleTables& tables, int32_t first_piece,
 // Counts the classes whose listed solution has `first_piece` on the first cell (every class for
 // -1): the number of callbacks list_puzzle_solutions would make.
 uint64_t count_puzzle_solutions(const PuzzleTables& tables, int32_t first_piece);
-
-// The work units count_puzzle_solutions adds to run_progress().done as it goes, for planning.
-uint64_t puzzle_count_work(const PuzzleTables& tables, int32_t first_piece);
 
 // The counting search cut into parts to be counted one by one, in any order and on any thread:
 // the paths below which count_puzzle_solutions(tables, -1) searches on, so the parts' counts add

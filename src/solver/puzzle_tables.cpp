@@ -215,7 +215,15 @@ void fill_all_fits(PuzzleTables& t, const CellGrid& grid, const OrientationTable
     }
 }
 
-int32_t choose_piece(const PuzzleTables& t, const OrientationTable table) {
+Cells moved_cells(const BitSymmetry& g, Cells cells) {
+  Cells moved = 0;
+  for (; cells != 0; cells &= cells - 1)
+    moved |= bit_mask(g.bit[static_cast<std::size_t>(std::countr_zero(cells))]);
+  return moved;
+}
+
+// The listing's P.
+int32_t listed_piece(const PuzzleTables& t, const OrientationTable table) {
   int32_t most = 0;
   for (int32_t p = 0; p < t.piece_count; ++p)
     if (t.kind_count[static_cast<std::size_t>(t.kind_of[static_cast<std::size_t>(p)])] == 1)
@@ -233,11 +241,50 @@ int32_t choose_piece(const PuzzleTables& t, const OrientationTable table) {
   return first;
 }
 
-Cells moved_cells(const BitSymmetry& g, Cells cells) {
-  Cells moved = 0;
-  for (; cells != 0; cells &= cells - 1)
-    moved |= bit_mask(g.bit[static_cast<std::size_t>(std::countr_zero(cells))]);
-  return moved;
+// The number of orbits of G+ on the piece's placements, by Burnside's lemma (the mean number of
+// placements a rotation keeps), and whether only the identity keeps any.
+struct Orbits {
+  std::size_t count;
+  bool free;
+};
+
+// Whether g carries the cells onto themselves; most placements tell at their first cube.
+bool keeps(const BitSymmetry& g, Cells cells) {
+  for (Cells c = cells; c != 0; c &= c - 1)
+    if ((cells >> g.bit[static_cast<std::size_t>(std::countr_zero(c))] & 1) == 0) return false;
+  return true;
+}
+
+Orbits placement_orbits(const PuzzleTables& t, int32_t piece) {
+  const auto rotations = static_cast<std::size_t>(
+      std::count_if(t.group.begin(), t.group.end(), [](const BitSymmetry& g) { return g.proper; }));
+  std::size_t placements = 0;
+  std::size_t kept_by_others = 0;  // by the rotations but the identity, which keeps every one
+  for (int32_t bit = 0; bit < 64; ++bit) {
+    const std::size_t row = t.fit_row(bit, piece);
+    for (uint32_t f = t.first_all_fit[row]; f < t.first_all_fit[row + 1]; ++f) {
+      ++placements;
+      for (std::size_t e = 1; e < t.group.size(); ++e)
+        if (t.group[e].proper && keeps(t.group[e], t.all_fits[f].cells)) ++kept_by_others;
+    }
+  }
+  return {(placements + kept_by_others) / rotations, kept_by_others == 0};
+}
+
+// The count's P: the fewest roots, and no class test on their account where that can be had.
+int32_t counting_piece(const PuzzleTables& t) {
+  int32_t best = -1;
+  Orbits fewest{};
+  for (int32_t p = 0; p < t.piece_count; ++p) {
+    if (t.kind_count[static_cast<std::size_t>(t.kind_of[static_cast<std::size_t>(p)])] != 1)
+      continue;
+    const Orbits orbits = placement_orbits(t, p);
+    if (best < 0 || std::pair(orbits.count, !orbits.free) < std::pair(fewest.count, !fewest.free)) {
+      best = p;
+      fewest = orbits;
+    }
+  }
+  return best;
 }
 
 // Marks P's placements off their orbit's representative; answers whether G+ acts freely on them.
@@ -378,8 +425,13 @@ void fill_searched(PuzzleTables& t) {
   }
   t.first_pair_fit.back() = static_cast<uint32_t>(t.pair_fits.size());
   fill_windows(t);
-  // A kind far more constrained than the average one is placed first in all its placements, as
-  // the root of the search; one as free as the others would only multiply the work.
+}
+
+// A kind far more constrained than the average one is placed first in all its placements, as
+// the root of the search; one as free as the others would only multiply the work. It helps the
+// listing's P; after the counting tables' P it made every puzzle measured slower (the pentomino
+// boxes, among them 5x6x2 by 1.06 times the nodes with the I pentomino, Soma, the tetracubes).
+void choose_constrained(PuzzleTables& t) {
   std::vector<std::pair<std::size_t, int32_t>> singles;
   std::size_t all = 0;
   for (int32_t k = 0; k < t.kind_total; ++k) {
@@ -402,7 +454,7 @@ void fill_searched(PuzzleTables& t) {
 
 }  // namespace
 
-std::unique_ptr<const PuzzleTables> make_puzzle_tables(const Puzzle& puzzle) {
+std::unique_ptr<const PuzzleTables> make_puzzle_tables(const Puzzle& puzzle, TablesFor use) {
   auto t = std::make_unique<PuzzleTables>();
   const PieceList pieces = puzzle.pieces.get();
   t->piece_count = list_length(pieces);
@@ -430,11 +482,12 @@ std::unique_ptr<const PuzzleTables> make_puzzle_tables(const Puzzle& puzzle) {
   const bool improper_in_force =
       std::any_of(t->group.begin(), t->group.end(), [](const BitSymmetry& g) { return !g.proper; });
 
-  t->chosen = choose_piece(*t, table.get());
+  t->chosen = use == TablesFor::listing ? listed_piece(*t, table.get()) : counting_piece(*t);
   const bool free_action = t->chosen >= 0 && mark_representatives(*t);
   t->rotations_move_p = free_action;
   t->needs_test = t->group.size() > 1 && !(free_action && !improper_in_force);
   fill_searched(*t);
+  if (use == TablesFor::listing) choose_constrained(*t);
   return t;
 }
 

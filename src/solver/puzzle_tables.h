@@ -26,10 +26,15 @@
 // motions that do so when mirroring is asked for and the kinds are closed under mirroring
 // (multiplicities included), since only then is a mirrored solution one of the same pieces.
 // Solutions that an element of G maps onto each other are one class, counted and listed once:
-// - one piece P alone of its kind is chosen (the most orientations; of those, the first whose
-//   mirror image is not among them, else the first). The orbits of G+ on P's placements each
-//   have a representative, the placement of least orientation index, then least anchor cell;
-//   the searches place P only on representatives. Every class has a member there.
+// - one piece P alone of its kind is chosen. Tables for listing take the piece with the most
+//   orientations (of those, the first whose mirror image is not among them, else the first),
+//   which decides the member of each class that is listed. Tables for counting, whose member
+//   nobody sees, take the piece whose placements fall into the fewest orbits of G+ (of those,
+//   the first that G+ acts on freely, else the first), so that the search has the fewest roots:
+//   that is the pentomino X in a rectangle, the tetracube I in 2x4x4. The orbits of G+ on P's
+//   placements each have a representative, the placement of least orientation index, then least
+//   anchor cell; the searches place P only on representatives. Every class has a member there,
+//   whichever piece P is.
 // - where G+ acts freely on P's placements and G holds no improper element, each class has
 //   exactly one such member, so every solution found is a class of its own (`needs_test` false).
 // - otherwise (a representative that some rotation keeps, improper elements, or no piece alone
@@ -123,7 +128,8 @@ struct PuzzleTables {
   // Symmetry.
   int32_t chosen = -1;  // P, or -1
   // The kinds, each alone of its kind and not P's, with the fewest placements, which the count
-  // places right after P, fewest first.
+  // places right after P, fewest first (tables for listing only: after the P of counting tables
+  // they only multiplied the roots).
   std::vector<int32_t> constrained;
   std::vector<BitSymmetry> group;  // G, the identity first
   bool needs_test = false;
@@ -169,7 +175,11 @@ struct PuzzleTables {
   static constexpr Cells FULL_BOARD = ~Cells{0};
 };
 
-std::unique_ptr<const PuzzleTables> make_puzzle_tables(const Puzzle& puzzle);
+// What the tables are for: which piece is P (see above). Both count the same classes.
+enum class TablesFor { listing, counting };
+
+std::unique_ptr<const PuzzleTables> make_puzzle_tables(const Puzzle& puzzle,
+                                                       TablesFor use = TablesFor::listing);
 
 // The face neighbours of a set of cell bits, wall bits included.
 Cells neighbour_cells(const PuzzleTables& tables, Cells set);

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # End-to-end cases for puzzles given on the command line: -pieces, -box, -shape, -mirror.
 # Usage: puzzle_test.sh KELM DATA_DIR PUZZLES_DIR CASE, CASE one of: quick (every puzzle that
-# cannot be read or filled, and the displays of puzzles that can), same_as_built_in (the built-in
-# set written out by -displayinput and read back gives what kelm gives: the whole -verbose list,
-# so slow). The other puzzles' counts are the solver's tests.
+# cannot be read or filled, the displays of puzzles that can, and the lists of a few classic
+# puzzles against their digests), same_as_built_in (the built-in set written out by -displayinput
+# and read back gives what kelm gives: the whole -verbose list, so slow). The other puzzles'
+# counts are the solver's tests.
 set -u
 kelm=$1
 data=$2
@@ -132,6 +133,23 @@ if [ "$group" = quick ]; then
     cmp -s "$work/built_in/kelm.$n.wrl" "$work/read_back/kelm.$n.wrl" ||
       fail "kelm.$n.wrl of -vrml -pieces differs from that of -vrml, or is missing"
   done
+  # The lists of classic puzzles keep the members they list, whichever piece the count reduces;
+  # the count without lines is that of the lines.
+  while read -r digest file args; do
+    # shellcheck disable=SC2086
+    "$kelm" -verbose -pieces "$puzzles/$file" $args > "$work/list" ||
+      fail "kelm -verbose -pieces $file $args failed"
+    [ "$(sed 's/ @.*$/ @/' "$work/list" | sha256sum | cut -d' ' -f1)" = "$digest" ] ||
+      fail "kelm -verbose -pieces $file $args lists other solutions than before"
+    # shellcheck disable=SC2086
+    [ "$("$kelm" -pieces "$puzzles/$file" $args)" = "$(tail -n 1 "$work/list")" ] ||
+      fail "kelm -pieces $file $args counts other than its list"
+  done <<'LISTS'
+58fab3bd877bfe6fee936c28f26b52c551794f5d0d6e7b45ae2cda21ee78eba1 pentominoes.txt -box 6x10x1
+1b65f9ef5617ed9a0db50c55533ab71502d3af7bbd2c19e7556b57936e296945 pentominoes.txt -box 2x3x10 -mirror
+4218b50daa6b434fc6f6c0ec4b5d0c629530a7cbba5dc1e971ca3a9962f09d94 soma.txt -box 3x3x3 -mirror
+da67b5debf396f35653e8c35a0cb828e342678ee2d801d505cd87c809701fc7b tetracubes.txt -box 2x4x4
+LISTS
 elif [ "$group" = same_as_built_in ]; then
   # The whole list of the text read back, from standard input and with the box given: every
   # solution, with every piece's orientations, shows whether it was read back as the built-in

@@ -45,14 +45,10 @@ bool key_less(const std::vector<Placement>& a, const std::vector<Placement>& b) 
       });
 }
 
-// The engine's count, list and per-first-piece parts against the plain count of the puzzle.
-void expect_plain_classes(const Puzzle& puzzle) {
-  int32_t cubes = 0;
-  for (int32_t i = 0; puzzle.pieces.get()[i] != nullptr; ++i)
-    cubes += puzzle.pieces.get()[i]->count;
-  ASSERT_EQ(static_cast<std::size_t>(cubes), puzzle.cells.size());
-  const PlainCount plain = plain_count(puzzle);
-  const auto tables = make_puzzle_tables(puzzle);
+// The engine's count, list and per-first-piece parts against the plain count of the puzzle, on
+// tables with either choice of P: each lists one member of every class, its own.
+void expect_plain_classes(const Puzzle& puzzle, const PlainCount& plain, TablesFor use) {
+  const auto tables = make_puzzle_tables(puzzle, use);
 
   EXPECT_EQ(count_puzzle_solutions(*tables, -1), plain.classes.size());
   Listed listed{tables.get(), {}, {}};
@@ -83,7 +79,8 @@ void expect_plain_classes(const Puzzle& puzzle) {
   if (turn_for_count(turned)) {
     const Puzzle turned_puzzle{PieceListHolder(copy_piece_list(puzzle.pieces.get())), turned,
                                puzzle.mirror};
-    EXPECT_EQ(count_puzzle_solutions(*make_puzzle_tables(turned_puzzle), -1), plain.classes.size())
+    EXPECT_EQ(count_puzzle_solutions(*make_puzzle_tables(turned_puzzle, use), -1),
+              plain.classes.size())
         << "turned";
   }
 
@@ -94,6 +91,18 @@ void expect_plain_classes(const Puzzle& puzzle) {
     uint64_t sum = 0;
     for (std::size_t k = 0; k < parts.ends.size(); ++k) sum += count_puzzle_part(*tables, parts, k);
     EXPECT_EQ(sum, plain.classes.size()) << "parts " << parts.ends.size();
+  }
+}
+
+void expect_plain_classes(const Puzzle& puzzle) {
+  int32_t cubes = 0;
+  for (int32_t i = 0; puzzle.pieces.get()[i] != nullptr; ++i)
+    cubes += puzzle.pieces.get()[i]->count;
+  ASSERT_EQ(static_cast<std::size_t>(cubes), puzzle.cells.size());
+  const PlainCount plain = plain_count(puzzle);
+  for (const TablesFor use : {TablesFor::listing, TablesFor::counting}) {
+    SCOPED_TRACE(use == TablesFor::listing ? "listing tables" : "counting tables");
+    expect_plain_classes(puzzle, plain, use);
   }
 }
 
@@ -140,12 +149,20 @@ class PublishedCount : public testing::TestWithParam<Published> {};
 TEST_P(PublishedCount, IsCountedAndListed) {
   const Published& c = GetParam();
   const Puzzle puzzle = make_puzzle(puzzle_file(c.file), box_of(c.x, c.y, c.z), c.mirror);
+  for (const TablesFor use : {TablesFor::listing, TablesFor::counting}) {
+    SCOPED_TRACE(use == TablesFor::listing ? "listing tables" : "counting tables");
+    const auto tables = make_puzzle_tables(puzzle, use);
+    EXPECT_EQ(count_puzzle_solutions(*tables, -1), c.count);
+    // As many parts as the parallel count cuts, and as few as the count on one thread.
+    for (const std::size_t enough : {std::size_t{4096}, std::size_t{16}}) {
+      const PuzzleCountParts parts = split_puzzle_count(*tables, enough, 100000);
+      uint64_t sum = 0;
+      for (std::size_t k = 0; k < parts.ends.size(); ++k)
+        sum += count_puzzle_part(*tables, parts, k);
+      EXPECT_EQ(sum, c.count) << "parts " << parts.ends.size();
+    }
+  }
   const auto tables = make_puzzle_tables(puzzle);
-  EXPECT_EQ(count_puzzle_solutions(*tables, -1), c.count);
-  const PuzzleCountParts parts = split_puzzle_count(*tables, 4096, 100000);
-  uint64_t sum = 0;
-  for (std::size_t k = 0; k < parts.ends.size(); ++k) sum += count_puzzle_part(*tables, parts, k);
-  EXPECT_EQ(sum, c.count) << "parts " << parts.ends.size();
   Listed listed{tables.get(), {}, {}};
   list_puzzle_solutions(*tables, -1, collect, &listed);
   EXPECT_EQ(listed.keys.size(), c.count);
