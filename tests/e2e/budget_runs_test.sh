@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Whole kelm runs that share this user's thread budget, watched through the budget itself.
 # Usage: budget_runs_test.sh KELM BUDGET_PROBE CASE, CASE one of:
-#   shared   a kelm -threads 6 that sets the budget, four kelm -threads 2 that join it, and the
-#            first killed with SIGKILL while the others wait: all four count 409963, never more
-#            than 6 workers search at once, and every count comes back;
+#   shared   a kelm -threads 6 that sets the budget, four kelm -threads 2 that join it (of the
+#            solid pentominoes in a 3x4x5 box, a few seconds each: every parallel count, of any
+#            puzzle, takes the budget by the same calls, a count for each searching slot), and
+#            the first killed with SIGKILL while the others wait: all four count 7880, never
+#            more than 6 workers search at once, and every count comes back;
 #   killed   a kelm -threads 1 that joins a budget of 12 set by a kelm -threads 12, which is then
 #            killed: it still searches with one worker at a time;
 #   unusable sets under this user's budget key of another mode and of another size: a
@@ -47,9 +49,11 @@ if [ "$group" = shared ]; then
   "${kelm[@]}" -threads 6 > "$work/first" & pids+=($!)
   until_true 60 reading_matches '^free 0 holders 1 ' || fail "the first run did not take the whole budget"
   "${probe[@]}" watch kelmthreads 6 "$work/stop" > "$work/watch" & watcher=$!
-  # A count that was lost with the killed run would leave these waiting for ever.
+  # A count that was lost with the killed run would leave these waiting for ever. They count a
+  # puzzle of seconds rather than the built-in one, a minute each.
+  pentominoes=(-pieces "$(cd "$(dirname "$0")/../../puzzles" && pwd)/pentominoes.txt" -box 3x4x5)
   for run in 1 2 3 4; do
-    timeout 1200 "${kelm[@]}" -threads 2 > "$work/run$run" & pids+=($!)
+    timeout 1200 "${kelm[@]}" -threads 2 "${pentominoes[@]}" > "$work/run$run" & pids+=($!)
   done
   until_true 60 reading_matches '^free 0 holders 5 waiting ([2-9]|[1-9][0-9])' ||
     fail "the later runs never joined and waited"
@@ -57,7 +61,7 @@ if [ "$group" = shared ]; then
   for run in 1 2 3 4; do
     wait "${pids[$run]}"
     check "kelm -threads 2, run $run, exit status" "$?" 0
-    check "kelm -threads 2, run $run" "$(cat "$work/run$run")" 409963
+    check "kelm -threads 2, run $run" "$(cat "$work/run$run")" 7880
   done
   touch "$work/stop"
   wait "$watcher"

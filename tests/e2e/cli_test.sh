@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # End-to-end cases for the kelm binary: exact standard output and exit status.
-# Usage: cli_test.sh KELM DATA_DIR CASE, CASE one of: quick (everything that needs no search),
-# count, count_unwritable, verbose, threads, threads_verbose, pipe. The cases of faults (dead or
-# slow output, solution files that fail, signals, memory) are in faults_test.sh.
+# Usage: cli_test.sh KELM DATA_DIR CASE [LISTING], CASE one of: quick (everything that needs no
+# search), count, count_unwritable, verbose, threads, threads_verbose (which checks the list that
+# faults.nonblocking_threads kept as LISTING), pipe. The cases of faults (dead or slow output,
+# solution files that fail, signals, memory) are in faults_test.sh.
 set -u
 kelm=$1
 data=$2
@@ -112,12 +113,17 @@ elif [ "$group" = count ]; then
   # The portable form of the count, whatever the processor offers; the other runs take the best.
   KELM_CPU=baseline run 0 "$count"
 elif [ "$group" = count_unwritable ]; then
-  fails_to_write
+  # A count writes its number once the search is over, by the same lines of the program for any
+  # puzzle, built-in or read, on one thread or many: a search of a fifth of a second loses its
+  # number to a full disk as a whole count of the built-in puzzle, a minute long, would.
+  pentominoes=(-pieces "$data/../../puzzles/pentominoes.txt" -box 6x10x1)
+  fails_to_write "${pentominoes[@]}"
+  fails_to_write -count -threads 12 "${pentominoes[@]}"
 elif [ "$group" = threads ]; then
   # The meaning of every -threads value is the unit tests' (scan_options, and the parallel count
-  # on a thinned table); here, the real binary throttled by the real budget, and its failure.
+  # on a thinned table); here, the real binary throttled by the real budget (its failure to
+  # write is in count_unwritable).
   run 0 "$count" -threads 4
-  fails_to_write -count -threads 12
 elif [ "$group" = verbose ]; then
   # 409963 lines numbered 1, 2, 3 ... then the count; the whole list, dates aside, as the
   # reference search found it.
@@ -133,19 +139,22 @@ elif [ "$group" = verbose ]; then
   grep -Eqv '^(#[0-9]+ [0-9]+[a-x](\.[0-9]+[a-x]){11} @[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9:]{8} [0-9]{4}|409963)$' "$work/verbose" &&
     fail "kelm -verbose wrote a line of another form"
 elif [ "$group" = threads_verbose ]; then
+  # The list of kelm -threads 3 -verbose that faults.nonblocking_threads received whole, and
+  # exit status 0, through a slow non-blocking pipe: one run serves both.
+  parallel=${4:-}
+  [ -f "$parallel" ] || { echo "no list of kelm -threads 3 -verbose at '$parallel'"; exit 1; }
   # Each worker numbers its lines from 1; the highest numbers add up to the count.
-  "${as_budget_user[@]}" "$kelm" -threads 3 -verbose > "$work/parallel" || fail "kelm -threads 3 -verbose failed"
-  sum=$(head -n -1 "$work/parallel" | sed -E 's/^#([0-9]+) ([0-9]+)[a-x].*/\2 \1/' |
+  sum=$(head -n -1 "$parallel" | sed -E 's/^#([0-9]+) ([0-9]+)[a-x].*/\2 \1/' |
         awk '{ if ($2 != ++n[$1]) bad = 1; high[$1] = $2 } END { s = 0; for (w in high) s += high[w]; print bad ? -1 : s }')
   [ "$sum" = 409963 ] || fail "per-worker numbering under -threads 3 -verbose: $sum"
-  [ "$(sed 's/ @.*$//; s/^#[0-9]* //' "$work/parallel" | head -n -1 | sort -u | wc -l)" = 409963 ] ||
+  [ "$(sed 's/ @.*$//; s/^#[0-9]* //' "$parallel" | head -n -1 | sort -u | wc -l)" = 409963 ] ||
     fail "-threads 3 -verbose does not list 409963 different solutions"
   # Each worker's lines, taken worker after worker and numbered on, are the single-threaded list.
-  head -n -1 "$work/parallel" | sed 's/ @.*$/ @/' | LC_ALL=C sort -s -n -k2,2 |
+  head -n -1 "$parallel" | sed 's/ @.*$/ @/' | LC_ALL=C sort -s -n -k2,2 |
     awk '{ $1 = "#" NR; print } END { print NR }' | sha256sum | cut -d' ' -f1 > "$work/digest"
   cmp -s "$work/digest" "$data/verbose_lines.sha256" ||
     fail "the lines of a -threads 3 -verbose worker are not in the order of the single-threaded list"
-  [ "$(tail -n 1 "$work/parallel")" = 409963 ] || fail "kelm -threads 3 -verbose does not end with the count"
+  [ "$(tail -n 1 "$parallel")" = 409963 ] || fail "kelm -threads 3 -verbose does not end with the count"
 elif [ "$group" = pipe ]; then
   # A reader that goes away ends the run at once.
   start=$(date +%s)

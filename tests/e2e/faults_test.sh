@@ -2,17 +2,20 @@
 # End-to-end cases for kelm under faults: standard output that is dead or slow, solution files
 # whose names lead elsewhere or whose directory fails, signals in the middle of a file, and too
 # little memory.
-# Usage: faults_test.sh KELM DATA_DIR CASE [SHIM], CASE one of: dead_output, dead_output_threads,
+# Usage: faults_test.sh KELM DATA_DIR CASE [SHIM [LISTING]], CASE one of: dead_output, dead_output_threads,
 # nonblocking, nonblocking_threads, vrml_names, vrml_signals, vrml_ending_signals, vrml_order,
 # vrml_stops,
 # vrml_full_disk, vrml_taken_names, vrml_protected, memory, memory_limits, memory_limits_all,
 # allocations, allocations_all. SHIM is the preloaded fault library (tests/tools/fault_shim.cpp)
-# that the cases of failed allocations and taken names need. Exit status 77: skipped.
+# that the cases of failed allocations and taken names need; LISTING, for nonblocking_threads,
+# the file where the whole list it received is kept for cli.threads_verbose. Exit status 77:
+# skipped.
 set -u
 kelm=$1
 data=$2
 group=$3
 shim=${4:-}
+listing=${5:-}
 # The parallel runs count as a user of their own where they can, so that no other run's budget
 # (nor a foreign set under this user's key) adds a notice to what they say.
 . "$(dirname "$0")/budget_user.sh"
@@ -202,17 +205,29 @@ pentominoes="-pieces $(cd "$data/../../puzzles" && pwd)/pentominoes.txt -box 6x1
 puzzle_modes=("$pentominoes -verbose" "$pentominoes -threads 12 -verbose")
 cube13="-pieces $(cd "$data/../../puzzles" && pwd)/cube13.txt -box 4x4x4"
 
-# allocation_rows EVERY ONLY_EVERY FIRST: for each mode, the allocations made before its search or its first
-# thread and about a second after (counted by the fault library), then one row for every EVERY-th
-# k up to the first thread (every 50th, at the least, past the 6000th), every k up to FIRST for
-# the first mode (the piece lists and their orientations, made alike in every mode) and
-# from 24 before the first thread to 12 after it (the start of the workers and of the writer). Each row fails its k-th allocation and every later one (FROM),
-# or, for every ONLY_EVERY-th k, that one alone (ONLY).
+# allocation_rows EVERY ONLY_EVERY FIRST [SHARED]: for each mode, the allocations made before its
+# search or its first thread and about a second after (counted by the fault library), then one
+# row for every EVERY-th k up to the first thread (every 50th, at the least, past the 6000th),
+# every k up to FIRST for the first mode (the piece lists and their orientations, made alike in
+# every mode) and from 24 before the first thread to 12 after it (the start of the workers and of
+# the writer). Each row fails its k-th allocation and every later one (FROM), or, for every
+# ONLY_EVERY-th k, that one alone (ONLY). With SHARED, the two parallel listings, whose starts
+# make the same 80000 allocations but for their slots (the parts of the list and the held lines,
+# half a second of CPU before the first thread), share those k's: -threads 3 takes every other
+# one, -threads 12 the ones between, so each k of that start is failed in one of them rather than
+# in both, in half the CPU.
 allocation_rows() {
-  local every=$1 only_every=$2 first=$3 args tally made before k how
+  local every=$1 only_every=$2 first=$3 shared=${4:-} args tally made before k how step share half
   local far=$((every > 50 ? every : 50))
   rows_directory
   for args in "${allocation_modes[@]}"; do
+    share=1 half=0
+    if [ -n "$shared" ]; then
+      case $args in
+      "-threads 3 -verbose") share=2 ;;
+      "-threads 12 -verbose") share=2 half=1 ;;
+      esac
+    fi
     tally=$work/rows/tally
     mkdir -m 777 "$work/rows/tallied"
     (cd "$work/rows/tallied" && timeout 1 "${as_budget_user[@]}" env LD_PRELOAD="$shim" \
@@ -222,7 +237,8 @@ allocation_rows() {
     [ -n "$args" ] && first=0  # the lists are made alike in every mode: the first sweeps them
     [ "$before" -gt 0 ] || before=$made
     for ((k = 1; k <= before + 24; ++k)); do
-      if (((k <= 6000 ? k % every : k % far) == 0 || k <= first ||
+      step=$((k <= 6000 ? every : far))
+      if ((k % (step * share) == step * half || k <= first ||
         (k > before - 24 && k <= before + 12) || k == before + 24)); then
         how=FROM
         ((k % only_every == 0)) && how=ONLY
@@ -270,10 +286,21 @@ nonblocking)
     fail "kelm -displayinput -vrml into a non-blocking pipe lost output"
   ;;
 nonblocking_threads)
-  nonblocking_pipe -threads 12 -verbose > "$work/out"
+  # The whole parallel list, which cli.threads_verbose then checks line by line: one run of a
+  # minute's CPU serves both. Three searching slots for the twelve workers' parts, so that the
+  # slots take parts of several workers each and hold their lines for one another.
+  [ -n "$listing" ] || { echo "no file given for the list"; exit 1; }
+  rm -f "$listing"
+  nonblocking_pipe -threads 3 -verbose > "$work/out"
   [ "$(tail -n 1 "$work/out")" = 0 ] || fail "kelm into a non-blocking pipe exited $(tail -n 1 "$work/out")"
-  [ "$(head -n -1 "$work/out" | wc -l)" = 409964 ] ||
-    fail "kelm -threads 12 -verbose into a non-blocking pipe wrote $(head -n -1 "$work/out" | wc -l) lines"
+  head -n -1 "$work/out" > "$work/list"
+  [ "$(wc -l < "$work/list")" = 409964 ] ||
+    fail "kelm -threads 3 -verbose into a non-blocking pipe wrote $(wc -l < "$work/list") lines"
+  # Put in place whole, or not at all.
+  if [ "$failures" -eq 0 ]; then
+    kept=$(mktemp "$listing.XXXXXX") && cp "$work/list" "$kept" && mv -f "$kept" "$listing" ||
+      fail "could not keep the list as $listing"
+  fi
   ;;
 vrml_names)
   # Names taken by links, a FIFO and directories: the links and the FIFO are replaced and what
@@ -511,7 +538,7 @@ vrml_full_disk)
   ;;
 allocations | allocations_all)
   needs_shim
-  if [ "$group" = allocations ]; then allocation_rows 211 633 200; else allocation_rows 3 29 600; fi > "$work/rows.txt"
+  if [ "$group" = allocations ]; then allocation_rows 211 633 200 shared; else allocation_rows 3 29 600; fi > "$work/rows.txt"
   rows_in_parallel < "$work/rows.txt"
   ;;
 memory_limits | memory_limits_all)

@@ -2,9 +2,9 @@
 # End-to-end cases for puzzles given on the command line: -pieces, -box, -shape, -mirror.
 # Usage: puzzle_test.sh KELM DATA_DIR PUZZLES_DIR CASE, CASE one of: quick (every puzzle that
 # cannot be read or filled, the displays of puzzles that can, and the lists of a few classic
-# puzzles against their digests), same_as_built_in (the built-in
-# set written out by -displayinput and read back gives what kelm gives: the full count and the
-# -verbose list, so slow). The other puzzles' counts are the solver's tests.
+# puzzles against their digests), same_as_built_in (the built-in set written out by -displayinput
+# and read back gives what kelm gives: the whole -verbose list, so slow). The other puzzles'
+# counts are the solver's tests.
 set -u
 kelm=$1
 data=$2
@@ -155,11 +155,14 @@ if [ "$group" = quick ]; then
 da67b5debf396f35653e8c35a0cb828e342678ee2d801d505cd87c809701fc7b tetracubes.txt -box 2x4x4
 LISTS
 elif [ "$group" = same_as_built_in ]; then
-  limit=3000
+  # The whole list of the text read back, from standard input and with the box given: every
+  # solution, with every piece's orientations, shows whether it was read back as the built-in
+  # puzzle. Once it is, a count takes the very road of kelm's own (the same pieces and cells
+  # reach the same searches), which cli.count, cli.threads and the terminal cases run whole;
+  # counting it whole twice more here would cost minutes and show nothing new.
   "$kelm" -displayinput > "$work/built_in.txt"
-  expect 0 409963 "" -pieces "$work/built_in.txt"
-  expect 0 409963 "" -pieces "$work/built_in.txt" -box 3x4x5 -threads 4
-  "$kelm" -verbose -pieces - < "$work/built_in.txt" > "$work/verbose" || fail "kelm -verbose -pieces - failed"
+  "$kelm" -verbose -pieces - -box 3x4x5 < "$work/built_in.txt" > "$work/verbose" ||
+    fail "kelm -verbose -pieces - -box 3x4x5 failed"
   sed 's/ @.*$/ @/' "$work/verbose" | sha256sum | cut -d' ' -f1 > "$work/digest"
   cmp -s "$work/digest" "$data/verbose_lines.sha256" ||
     fail "kelm -verbose -pieces of the built-in text differs from the reference list"

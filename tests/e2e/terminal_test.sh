@@ -15,7 +15,8 @@
 #   signals   a count and -vrml runs ended by SIGINT and SIGTERM while their progress line is
 #             drawn: the line is erased, and no run leaves a temporary file.
 #   count     kelm -threads 12 with both outputs on one terminal: the progress line, erased
-#             before the count, so that the screen ends with the count alone;
+#             before the count, so that the screen ends with the count alone (of a puzzle of
+#             a few seconds: the built-in one's frames are the progress case's);
 #   verbose   solution lines on the terminal of standard error, under that terminal's name or
 #             as /dev/tty, get no progress line among them; in a file they do;
 #   vrml      kelm -vrml with both outputs on one terminal draws the line with its files, and
@@ -154,13 +155,16 @@ elif [ "$group" = signals ]; then
   done
   check "rounds of -vrml ended by a signal" 60 60
 elif [ "$group" = count ]; then
-  "$terminal" --both "$work/pid" "$work/log" "${kelm[@]}" -threads 12 < /dev/null
+  # What goes to the screen at the end is the same for every puzzle: the solid pentominoes in a
+  # 3x4x5 box, which take seconds rather than a minute, draw frames enough to be erased.
+  pentominoes=(-pieces "$(cd "$(dirname "$0")/../../puzzles" && pwd)/pentominoes.txt" -box 3x4x5)
+  "$terminal" --both "$work/pid" "$work/log" "${kelm[@]}" -threads 12 "${pentominoes[@]}" < /dev/null
   check "kelm -threads 12 at a terminal, exit status" "$?" 0
   [ "$(frames_in "$work/log")" -ge 1 ] ||
     check "frames drawn" "$(head -c 300 "$work/log" | cat -A)" "one or more"
   # The last frame, its erasure, and the count on the line it leaves clean.
   check "the end of the screen" \
-    "$(tail -c 80 "$work/log" | tr '\r\033' 'RE' | sed -E 's/.*elapsed[^RE]*E\[K//')" "RE[K409963"
+    "$(tail -c 80 "$work/log" | tr '\r\033' 'RE' | sed -E 's/.*elapsed[^RE]*E\[K//')" "RE[K7880"
 elif [ "$group" = verbose ]; then
   for args in "-threads 4 -verbose" "-verbose"; do
     # A parallel list writes its first lines once its first part is sorted, which a sanitizer

@@ -11,6 +11,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "puzzle_support.h"
@@ -105,8 +106,18 @@ void expect_plain_classes(const Puzzle& puzzle) {
   }
 }
 
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool SANITIZED = true;
+#else
+constexpr bool SANITIZED = false;
+#endif
+
 TEST(PuzzleSearch, ListsOneSolutionOfEveryClassOfThePlainCount) {
   for (const PuzzleCase& c : fixed_puzzles()) {
+    // Under AddressSanitizer the plain count of the Soma cube, 11520 fillings and their images,
+    // takes most of a minute; there the engine counts and lists the Soma cube all the same (the
+    // published counts below), and the comparison with the plain count is the unsanitized run's.
+    if (SANITIZED && std::string_view(c.name).starts_with("soma")) continue;
     SCOPED_TRACE(c.name);
     expect_plain_classes(make_puzzle(c.pieces, c.cells, c.mirror));
   }
