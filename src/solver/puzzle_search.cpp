@@ -267,26 +267,56 @@ template <CpuForm FORM>
   give_back(s, kind);
 }
 
+// Whether `cells` are a searched placement of kind k.
+[[gnu::always_inline]] inline bool is_placement(const PuzzleTables& t, int32_t kind, Cells cells) {
+  const int32_t piece = t.kind_first[static_cast<std::size_t>(kind)];
+  const int32_t cell = std::countr_zero(cells);
+  for (const PuzzleFit* f = t.fits_begin(cell, piece); f != t.fits_end(cell, piece); ++f)
+    if (f->cells == cells) return true;
+  return false;
+}
+
+// The fillings of the last two pieces, kinds a and b (the same kind when both pieces are of
+// one): the piece on the first empty cell has its first cube there, and the other piece is what
+// it leaves. No region cut pays here: the test of what is left is exact, and as cheap.
+void count_last_two(Counter& s, Cells empty, int32_t depth, int32_t a, int32_t b) {
+  const PuzzleTables& t = s.t;
+  const int32_t cell = std::countr_zero(empty);
+  const auto pair_with = [&](int32_t first, int32_t second) {
+    const int32_t piece = t.kind_first[static_cast<std::size_t>(first)];
+    for (const PuzzleFit* f = t.fits_begin(cell, piece); f != t.fits_end(cell, piece); ++f) {
+      if ((f->cells & ~empty) != 0 || !is_placement(t, second, empty & ~f->cells)) continue;
+      s.filled[depth] = {first, f->cells};
+      s.filled[depth + 1] = {second, empty & ~f->cells};
+      count_found(s);
+    }
+  };
+  pair_with(a, b);
+  if (a != b) pair_with(b, a);
+}
+
 // On entry filled[0, depth) are placed, covering `occupied` but for the wall, and the free kinds
 // and their remaining counts say what is left; both are as they were on return.
 template <CpuForm FORM>
 [[gnu::always_inline]] inline void count_branches(Counter& s, Cells occupied, int32_t depth) {
   const PuzzleTables& t = s.t;
   const Cells empty = ~occupied;
-  if (depth + 1 == t.piece_count) {
-    const int32_t k = std::countr_zero(s.free_kinds);
-    const int32_t piece = t.kind_first[static_cast<std::size_t>(k)];
-    const int32_t cell = std::countr_zero(empty);
-    for (const PuzzleFit* f = t.fits_begin(cell, piece); f != t.fits_end(cell, piece); ++f)
-      if (f->cells == empty) {
-        s.filled[depth] = {k, empty};
-        count_found(s);
-        return;
-      }
+  if (depth == t.piece_count) {  // only for a path that fills the shape
+    count_found(s);
     return;
   }
-  if (depth == t.piece_count) {  // only for a puzzle of one piece
-    count_found(s);
+  if (depth + 2 == t.piece_count) {
+    const int32_t a = std::countr_zero(s.free_kinds);
+    const Cells others = s.free_kinds & ~piece_bit(a);
+    count_last_two(s, empty, depth, a, others == 0 ? a : std::countr_zero(others));
+    return;
+  }
+  if (depth + 1 == t.piece_count) {  // only for a puzzle of one piece, or a part split there
+    const int32_t k = std::countr_zero(s.free_kinds);
+    if (is_placement(t, k, empty)) {
+      s.filled[depth] = {k, empty};
+      count_found(s);
+    }
     return;
   }
   // The first empty cell, unless a cell with one empty neighbour has fewer fits: such a cell
