@@ -13,6 +13,8 @@ constexpr int32_t STOP_CHECK_DEPTH = 4;
 // The cells with one empty neighbour whose fits the counting search weighs besides the first
 // empty cell.
 constexpr int32_t DEAD_END_CANDIDATES = 3;
+// At most this many fits on the first empty cell are taken without weighing those cells.
+constexpr int32_t FIRST_ONLY_FITS = 2;
 // The most words of a mask that the counting search keeps while it branches over it, 512
 // placements, more than any list of the cubes of puzzles/ holds (the later words of a longer
 // list's mask are made again as the branches reach them). So a level of the recursion keeps to a
@@ -319,34 +321,34 @@ template <CpuForm FORM>
     }
     return;
   }
-  // The first empty cell, unless a cell with one empty neighbour has fewer fits: such a cell
-  // must be covered together with that neighbour, so it often has very few.
+  // The first empty cell, unless a cell with one empty neighbour has as few fits or fewer: such
+  // a cell must be covered together with that neighbour, so it often has very few. The first
+  // cell's list is read first: it is in the cache more often, and a node it leaves no fit has no
+  // child, whichever cell it branched on.
   const int32_t first = std::countr_zero(empty);
   uint64_t masks[2][KEPT_MASK_WORDS];
   uint64_t* best_mask = masks[0];
   uint64_t* other_mask = masks[1];
-  const MaskedList* best = nullptr;
-  int32_t best_fits = INT32_MAX;
+  const MaskedList* best = &t.anchor_lists[static_cast<std::size_t>(first)];
+  int32_t best_fits = fit_mask(s, *best, occupied, best_mask);
+  if (best_fits == 0) return;
+  bool best_is_first = true;
   Cells candidates = dead_end_cells(t, empty) & ~(Cells{1} << first);
-  for (int32_t n = 0; n < DEAD_END_CANDIDATES && candidates != 0 && best_fits > 1; ++n) {
+  for (int32_t n = 0; n < DEAD_END_CANDIDATES && candidates != 0 && FIRST_ONLY_FITS < best_fits; ++n) {
     const int32_t cell = std::countr_zero(candidates);
     candidates &= candidates - 1;
     const int32_t neighbour = std::countr_zero(near(t, Cells{1} << cell) & empty);
     const MaskedList& list =
         t.pair_lists[static_cast<std::size_t>(cell) * 64 + static_cast<std::size_t>(neighbour)];
     const int32_t fits = fit_mask(s, list, occupied, other_mask);
-    if (fits < best_fits) {
+    if (fits < best_fits || (best_is_first && fits == best_fits)) {
       best = &list;
       best_fits = fits;
+      best_is_first = false;
       std::swap(best_mask, other_mask);
     }
   }
   if (best_fits == 0) return;
-  const MaskedList& first_list = t.anchor_lists[static_cast<std::size_t>(first)];
-  if (fit_mask(s, first_list, occupied, other_mask) < best_fits) {
-    best = &first_list;
-    std::swap(best_mask, other_mask);
-  }
   // Every placement that fits before the first count_with fits at each, since each gives back
   // what it takes.
   const FilledPiece* listed = t.listed.data() + best->first;
