@@ -259,7 +259,9 @@ template <CpuForm FORM>
                                               int32_t kind, Cells cells, Cells next_to) {
   bool child_one_region = false;
   const int32_t left = s.empty_cells[depth] - s.t.kind_size[static_cast<std::size_t>(kind)];
-  if (!can_fill_after(s, occupied, cells, next_to, left, s.one_region[depth], child_one_region))
+  // No cut before the last two pieces: their count is as cheap as the cut, and exact.
+  if (depth + 3 != s.t.piece_count &&
+      !can_fill_after(s, occupied, cells, next_to, left, s.one_region[depth], child_one_region))
     return;
   take(s, kind);
   s.filled[depth] = {kind, cells};
@@ -307,7 +309,8 @@ template <CpuForm FORM>
     count_found(s);
     return;
   }
-  if (depth + 2 == t.piece_count) {
+  // (Not while splitting there: the last piece's level records the parts.)
+  if (depth + 2 == t.piece_count && s.split_depth < 0) {
     const int32_t a = std::countr_zero(s.free_kinds);
     const Cells others = s.free_kinds & ~piece_bit(a);
     count_last_two(s, empty, depth, a, others == 0 ? a : std::countr_zero(others));
