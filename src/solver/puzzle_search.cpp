@@ -281,22 +281,27 @@ template <CpuForm FORM>
 }
 
 // The fillings of the last two pieces, kinds a and b (the same kind when both pieces are of
-// one): the piece on the first empty cell has its first cube there, and the other piece is what
-// it leaves. No region cut pays here: the test of what is left is exact, and as cheap.
-void count_last_two(Counter& s, Cells empty, int32_t depth, int32_t a, int32_t b) {
+// one): the piece on the first empty cell has its first cube there, one of the first cell's
+// list that fits, and the other piece is what it leaves. No region cut pays here: the test of
+// what is left is exact, and as cheap.
+[[gnu::always_inline]] inline void count_last_two(Counter& s, Cells empty, int32_t depth,
+                                                  int32_t a, int32_t b) {
   const PuzzleTables& t = s.t;
-  const int32_t cell = std::countr_zero(empty);
-  const auto pair_with = [&](int32_t first, int32_t second) {
-    const int32_t piece = t.kind_first[static_cast<std::size_t>(first)];
-    for (const PuzzleFit* f = t.fits_begin(cell, piece); f != t.fits_end(cell, piece); ++f) {
-      if ((f->cells & ~empty) != 0 || !is_placement(t, second, empty & ~f->cells)) continue;
-      s.filled[depth] = {first, f->cells};
-      s.filled[depth + 1] = {second, empty & ~f->cells};
+  const MaskedList& list = t.anchor_lists[static_cast<std::size_t>(std::countr_zero(empty))];
+  uint64_t mask[KEPT_MASK_WORDS];
+  fit_mask(s, list, ~empty, mask);
+  const FilledPiece* listed = t.listed.data() + list.first;
+  for (uint32_t w = 0; w < list.words(); ++w)
+    for (uint64_t bits = w < KEPT_MASK_WORDS ? mask[w] : mask_word(s, list, ~empty, w); bits != 0;
+         bits &= bits - 1) {
+      const FilledPiece& f = listed[w * 64 + static_cast<uint32_t>(std::countr_zero(bits))];
+      const int32_t other = f.kind == a ? b : a;
+      const Cells rest = empty & ~f.cells;
+      if (!is_placement(t, other, rest)) continue;
+      s.filled[depth] = f;
+      s.filled[depth + 1] = {other, rest};
       count_found(s);
     }
-  };
-  pair_with(a, b);
-  if (a != b) pair_with(b, a);
 }
 
 // On entry filled[0, depth) are placed, covering `occupied` but for the wall, and the free kinds
