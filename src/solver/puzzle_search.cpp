@@ -259,8 +259,8 @@ template <CpuForm FORM>
                                               int32_t kind, Cells cells, Cells next_to) {
   bool child_one_region = false;
   const int32_t left = s.empty_cells[depth] - s.t.kind_size[static_cast<std::size_t>(kind)];
-  // No cut before the last two pieces: their count is as cheap as the cut, and exact.
-  if (depth + 3 != s.t.piece_count &&
+  // No cut once three pieces or fewer are left: their count is as cheap as the cut, and exact.
+  if (depth + 4 < s.t.piece_count &&
       !can_fill_after(s, occupied, cells, next_to, left, s.one_region[depth], child_one_region))
     return;
   take(s, kind);
