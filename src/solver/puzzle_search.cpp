@@ -132,8 +132,8 @@ void count_found(Counter& s) {
                                (empty << 1) & t.not_first_x,
                                (empty >> t.step_y) & t.not_last_y,
                                (empty << t.step_y) & t.not_first_y,
-                               empty >> t.step_z,
-                               empty << t.step_z};
+                               t.flat ? 0 : empty >> t.step_z,
+                               t.flat ? 0 : empty << t.step_z};
   Cells ones = 0;
   Cells twos = 0;
   for (const Cells d : directions) {
@@ -143,13 +143,21 @@ void count_found(Counter& s) {
   return empty & ones & ~twos;
 }
 
-// The row of a list's probe k for the occupancy and the kinds left.
+// The words a probe may read (see ProbeSource), by source.
+struct ProbeWords {
+  Cells read[PROBE_SOURCES];
+};
+
+[[gnu::always_inline]] inline ProbeWords probe_words(const Counter& s, Cells occupied) {
+  return {{occupied, ~s.free_kinds, 0}};
+}
+
+// The row of a list's probe k for the words it reads.
 [[gnu::always_inline]] inline const uint64_t* probe_row(const Counter& s, const MaskedList& list,
-                                                        uint32_t k, Cells occupied) {
+                                                        uint32_t k, const ProbeWords& words) {
   const Probe& p = s.t.probes[list.first_probe + k];
-  const Cells read[PROBE_SOURCES] = {occupied, ~s.free_kinds, 0};
   return s.t.fit_masks.data() + p.masks +
-         (read[p.source] >> p.shift & (PROBE_PATTERNS - 1)) * list.words();
+         (words.read[p.source] >> p.shift & (PROBE_PATTERNS - 1)) * list.words();
 }
 
 // The placements of a list that fit the occupancy and are of a kind left, as a mask (see
@@ -158,15 +166,16 @@ void count_found(Counter& s) {
 // guesses.
 [[gnu::always_inline]] inline int32_t fit_mask(Counter& s, const MaskedList& list,
                                               Cells occupied, uint64_t* mask) {
+  const ProbeWords read = probe_words(s, occupied);
   const uint32_t words = list.words();
   if (words == 1) {
     uint64_t fits = ~uint64_t{0};
-    for (uint32_t k = 0; k < list.probes; ++k) fits &= *probe_row(s, list, k, occupied);
+    for (uint32_t k = 0; k < list.probes; ++k) fits &= *probe_row(s, list, k, read);
     mask[0] = fits;
     return std::popcount(fits);
   }
   // Word by word, each in a register.
-  for (uint32_t k = 0; k < list.probes; ++k) s.rows[k] = probe_row(s, list, k, occupied);
+  for (uint32_t k = 0; k < list.probes; ++k) s.rows[k] = probe_row(s, list, k, read);
   int32_t fits = 0;
   for (uint32_t w = 0; w < words; ++w) {
     uint64_t word = ~uint64_t{0};
@@ -180,8 +189,9 @@ void count_found(Counter& s) {
 // Word w of fit_mask's mask, made again.
 [[gnu::noinline]] uint64_t mask_word(const Counter& s, const MaskedList& list, Cells occupied,
                                      uint32_t w) {
+  const ProbeWords read = probe_words(s, occupied);
   uint64_t word = ~uint64_t{0};
-  for (uint32_t k = 0; k < list.probes; ++k) word &= probe_row(s, list, k, occupied)[w];
+  for (uint32_t k = 0; k < list.probes; ++k) word &= probe_row(s, list, k, read)[w];
   return word;
 }
 
@@ -203,9 +213,9 @@ bool is_one_region(const PuzzleTables& t, Cells occupied) {
 // in line.
 [[gnu::always_inline]] inline Cells near(const PuzzleTables& t, Cells set) {
   if (!t.box_layout) return neighbour_cells(t, set);
+  const Cells along_z = t.flat ? 0 : (set >> t.step_z) | (set << t.step_z);
   return (((set >> 1) & t.not_last_x) | ((set << 1) & t.not_first_x) |
-          ((set >> t.step_y) & t.not_last_y) | ((set << t.step_y) & t.not_first_y) |
-          (set >> t.step_z) | (set << t.step_z)) &
+          ((set >> t.step_y) & t.not_last_y) | ((set << t.step_y) & t.not_first_y) | along_z) &
          ~t.wall;
 }
 
