@@ -13,6 +13,8 @@ constexpr int32_t STOP_CHECK_DEPTH = 4;
 // The cells with one empty neighbour whose fits the counting search weighs besides the first
 // empty cell.
 constexpr int32_t DEAD_END_CANDIDATES = 3;
+// At most this many fits on the first empty cell are taken without weighing those cells.
+constexpr int32_t FIRST_ONLY_FITS = 2;
 // The most words of a mask that the counting search keeps while it branches over it, 512
 // placements, more than any list of the cubes of puzzles/ holds (the later words of a longer
 // list's mask are made again as the branches reach them). So a level of the recursion keeps to a
@@ -130,8 +132,8 @@ void count_found(Counter& s) {
                                (empty << 1) & t.not_first_x,
                                (empty >> t.step_y) & t.not_last_y,
                                (empty << t.step_y) & t.not_first_y,
-                               empty >> t.step_z,
-                               empty << t.step_z};
+                               t.flat ? 0 : empty >> t.step_z,
+                               t.flat ? 0 : empty << t.step_z};
   Cells ones = 0;
   Cells twos = 0;
   for (const Cells d : directions) {
@@ -141,13 +143,21 @@ void count_found(Counter& s) {
   return empty & ones & ~twos;
 }
 
-// The row of a list's probe k for the occupancy and the kinds left.
+// The words a probe may read (see ProbeSource), by source.
+struct ProbeWords {
+  Cells read[PROBE_SOURCES];
+};
+
+[[gnu::always_inline]] inline ProbeWords probe_words(const Counter& s, Cells occupied) {
+  return {{occupied, ~s.free_kinds, 0}};
+}
+
+// The row of a list's probe k for the words it reads.
 [[gnu::always_inline]] inline const uint64_t* probe_row(const Counter& s, const MaskedList& list,
-                                                        uint32_t k, Cells occupied) {
+                                                        uint32_t k, const ProbeWords& words) {
   const Probe& p = s.t.probes[list.first_probe + k];
-  const Cells read[PROBE_SOURCES] = {occupied, ~s.free_kinds, 0};
   return s.t.fit_masks.data() + p.masks +
-         (read[p.source] >> p.shift & (PROBE_PATTERNS - 1)) * list.words();
+         (words.read[p.source] >> p.shift & (PROBE_PATTERNS - 1)) * list.words();
 }
 
 // The placements of a list that fit the occupancy and are of a kind left, as a mask (see
@@ -156,15 +166,16 @@ void count_found(Counter& s) {
 // guesses.
 [[gnu::always_inline]] inline int32_t fit_mask(Counter& s, const MaskedList& list,
                                               Cells occupied, uint64_t* mask) {
+  const ProbeWords read = probe_words(s, occupied);
   const uint32_t words = list.words();
   if (words == 1) {
     uint64_t fits = ~uint64_t{0};
-    for (uint32_t k = 0; k < list.probes; ++k) fits &= *probe_row(s, list, k, occupied);
+    for (uint32_t k = 0; k < list.probes; ++k) fits &= *probe_row(s, list, k, read);
     mask[0] = fits;
     return std::popcount(fits);
   }
   // Word by word, each in a register.
-  for (uint32_t k = 0; k < list.probes; ++k) s.rows[k] = probe_row(s, list, k, occupied);
+  for (uint32_t k = 0; k < list.probes; ++k) s.rows[k] = probe_row(s, list, k, read);
   int32_t fits = 0;
   for (uint32_t w = 0; w < words; ++w) {
     uint64_t word = ~uint64_t{0};
@@ -178,8 +189,9 @@ void count_found(Counter& s) {
 // Word w of fit_mask's mask, made again.
 [[gnu::noinline]] uint64_t mask_word(const Counter& s, const MaskedList& list, Cells occupied,
                                      uint32_t w) {
+  const ProbeWords read = probe_words(s, occupied);
   uint64_t word = ~uint64_t{0};
-  for (uint32_t k = 0; k < list.probes; ++k) word &= probe_row(s, list, k, occupied)[w];
+  for (uint32_t k = 0; k < list.probes; ++k) word &= probe_row(s, list, k, read)[w];
   return word;
 }
 
@@ -201,9 +213,9 @@ bool is_one_region(const PuzzleTables& t, Cells occupied) {
 // in line.
 [[gnu::always_inline]] inline Cells near(const PuzzleTables& t, Cells set) {
   if (!t.box_layout) return neighbour_cells(t, set);
+  const Cells along_z = t.flat ? 0 : (set >> t.step_z) | (set << t.step_z);
   return (((set >> 1) & t.not_last_x) | ((set << 1) & t.not_first_x) |
-          ((set >> t.step_y) & t.not_last_y) | ((set << t.step_y) & t.not_first_y) |
-          (set >> t.step_z) | (set << t.step_z)) &
+          ((set >> t.step_y) & t.not_last_y) | ((set << t.step_y) & t.not_first_y) | along_z) &
          ~t.wall;
 }
 
@@ -257,7 +269,9 @@ template <CpuForm FORM>
                                               int32_t kind, Cells cells, Cells next_to) {
   bool child_one_region = false;
   const int32_t left = s.empty_cells[depth] - s.t.kind_size[static_cast<std::size_t>(kind)];
-  if (!can_fill_after(s, occupied, cells, next_to, left, s.one_region[depth], child_one_region))
+  // No cut once three pieces or fewer are left: their count is as cheap as the cut, and exact.
+  if (depth + 4 < s.t.piece_count &&
+      !can_fill_after(s, occupied, cells, next_to, left, s.one_region[depth], child_one_region))
     return;
   take(s, kind);
   s.filled[depth] = {kind, cells};
@@ -267,56 +281,92 @@ template <CpuForm FORM>
   give_back(s, kind);
 }
 
+// Whether `cells` are a searched placement of kind k.
+[[gnu::always_inline]] inline bool is_placement(const PuzzleTables& t, int32_t kind, Cells cells) {
+  const int32_t piece = t.kind_first[static_cast<std::size_t>(kind)];
+  const int32_t cell = std::countr_zero(cells);
+  for (const PuzzleFit* f = t.fits_begin(cell, piece); f != t.fits_end(cell, piece); ++f)
+    if (f->cells == cells) return true;
+  return false;
+}
+
+// The fillings of the last two pieces, kinds a and b (the same kind when both pieces are of
+// one): the piece on the first empty cell has its first cube there, one of the first cell's
+// list that fits, and the other piece is what it leaves. No region cut pays here: the test of
+// what is left is exact, and as cheap.
+[[gnu::always_inline]] inline void count_last_two(Counter& s, Cells empty, int32_t depth,
+                                                  int32_t a, int32_t b) {
+  const PuzzleTables& t = s.t;
+  const MaskedList& list = t.anchor_lists[static_cast<std::size_t>(std::countr_zero(empty))];
+  uint64_t mask[KEPT_MASK_WORDS];
+  fit_mask(s, list, ~empty, mask);
+  const FilledPiece* listed = t.listed.data() + list.first;
+  for (uint32_t w = 0; w < list.words(); ++w)
+    for (uint64_t bits = w < KEPT_MASK_WORDS ? mask[w] : mask_word(s, list, ~empty, w); bits != 0;
+         bits &= bits - 1) {
+      const FilledPiece& f = listed[w * 64 + static_cast<uint32_t>(std::countr_zero(bits))];
+      const int32_t other = f.kind == a ? b : a;
+      const Cells rest = empty & ~f.cells;
+      if (!is_placement(t, other, rest)) continue;
+      s.filled[depth] = f;
+      s.filled[depth + 1] = {other, rest};
+      count_found(s);
+    }
+}
+
 // On entry filled[0, depth) are placed, covering `occupied` but for the wall, and the free kinds
 // and their remaining counts say what is left; both are as they were on return.
 template <CpuForm FORM>
 [[gnu::always_inline]] inline void count_branches(Counter& s, Cells occupied, int32_t depth) {
   const PuzzleTables& t = s.t;
   const Cells empty = ~occupied;
-  if (depth + 1 == t.piece_count) {
-    const int32_t k = std::countr_zero(s.free_kinds);
-    const int32_t piece = t.kind_first[static_cast<std::size_t>(k)];
-    const int32_t cell = std::countr_zero(empty);
-    for (const PuzzleFit* f = t.fits_begin(cell, piece); f != t.fits_end(cell, piece); ++f)
-      if (f->cells == empty) {
-        s.filled[depth] = {k, empty};
-        count_found(s);
-        return;
-      }
-    return;
-  }
-  if (depth == t.piece_count) {  // only for a puzzle of one piece
+  if (depth == t.piece_count) {  // only for a path that fills the shape
     count_found(s);
     return;
   }
-  // The first empty cell, unless a cell with one empty neighbour has fewer fits: such a cell
-  // must be covered together with that neighbour, so it often has very few.
+  // (Not while splitting there: the last piece's level records the parts.)
+  if (depth + 2 == t.piece_count && s.split_depth < 0) {
+    const int32_t a = std::countr_zero(s.free_kinds);
+    const Cells others = s.free_kinds & ~piece_bit(a);
+    count_last_two(s, empty, depth, a, others == 0 ? a : std::countr_zero(others));
+    return;
+  }
+  if (depth + 1 == t.piece_count) {  // only for a puzzle of one piece, or a part split there
+    const int32_t k = std::countr_zero(s.free_kinds);
+    if (is_placement(t, k, empty)) {
+      s.filled[depth] = {k, empty};
+      count_found(s);
+    }
+    return;
+  }
+  // The first empty cell, unless a cell with one empty neighbour has as few fits or fewer: such
+  // a cell must be covered together with that neighbour, so it often has very few. The first
+  // cell's list is read first: it is in the cache more often, and a node it leaves no fit has no
+  // child, whichever cell it branched on.
   const int32_t first = std::countr_zero(empty);
   uint64_t masks[2][KEPT_MASK_WORDS];
   uint64_t* best_mask = masks[0];
   uint64_t* other_mask = masks[1];
-  const MaskedList* best = nullptr;
-  int32_t best_fits = INT32_MAX;
+  const MaskedList* best = &t.anchor_lists[static_cast<std::size_t>(first)];
+  int32_t best_fits = fit_mask(s, *best, occupied, best_mask);
+  if (best_fits == 0) return;
+  bool best_is_first = true;
   Cells candidates = dead_end_cells(t, empty) & ~(Cells{1} << first);
-  for (int32_t n = 0; n < DEAD_END_CANDIDATES && candidates != 0 && best_fits > 1; ++n) {
+  for (int32_t n = 0; n < DEAD_END_CANDIDATES && candidates != 0 && FIRST_ONLY_FITS < best_fits; ++n) {
     const int32_t cell = std::countr_zero(candidates);
     candidates &= candidates - 1;
     const int32_t neighbour = std::countr_zero(near(t, Cells{1} << cell) & empty);
     const MaskedList& list =
         t.pair_lists[static_cast<std::size_t>(cell) * 64 + static_cast<std::size_t>(neighbour)];
     const int32_t fits = fit_mask(s, list, occupied, other_mask);
-    if (fits < best_fits) {
+    if (fits < best_fits || (best_is_first && fits == best_fits)) {
       best = &list;
       best_fits = fits;
+      best_is_first = false;
       std::swap(best_mask, other_mask);
     }
   }
   if (best_fits == 0) return;
-  const MaskedList& first_list = t.anchor_lists[static_cast<std::size_t>(first)];
-  if (fit_mask(s, first_list, occupied, other_mask) < best_fits) {
-    best = &first_list;
-    std::swap(best_mask, other_mask);
-  }
   // Every placement that fits before the first count_with fits at each, since each gives back
   // what it takes.
   const FilledPiece* listed = t.listed.data() + best->first;

@@ -19,11 +19,11 @@
 // empty cell (the placements that fit found as a mask, from the occupancy of the cells they
 // cover: MaskedList in puzzle_tables.h), or on a cell with a single empty neighbour where that
 // has fewer fits, over every placement of every free kind that covers it, and counts the last
-// piece's fit instead of descending. Identical pieces
-// are one kind with a count, so each filling is met once.
+// two pieces instead of descending: a fit on the first empty cell and what it leaves. Identical
+// pieces are one kind with a count, so each filling is met once.
 //
 // Both cut a branch whose empty cells can no longer be filled (regions_can_fill; the count looks
-// only at the region of the piece it places), check a stop request (stop.h) near the root and
+// only at the region of the piece it places, and only while more than three pieces are left), check a stop request (stop.h) near the root and
 // before every solution, and allocate nothing once started; their recursion is at most 65 levels
 // of a few hundred bytes each.
 

@@ -34,8 +34,9 @@ void lay_out_bits(PuzzleTables& t, const CellGrid& grid) {
   }
   t.wall = ~cells;
   if (t.box_layout) {
-    t.step_y = size[0];
+    t.step_y = size[1] == 1 ? 0 : size[0];
     t.step_z = size[0] * size[1];
+    t.flat = size[2] == 1;
     for (int32_t z = 0; z < size[2]; ++z)
       for (int32_t y = 0; y < size[1]; ++y)
         for (int32_t x = 0; x < size[0]; ++x) {
@@ -561,11 +562,12 @@ std::unique_ptr<const PuzzleTables> make_puzzle_tables(const Puzzle& puzzle, Tab
 }
 
 Cells neighbour_cells(const PuzzleTables& t, Cells set) {
-  if (t.box_layout)
+  if (t.box_layout) {
+    const Cells along_z = t.flat ? 0 : (set >> t.step_z) | (set << t.step_z);
     return (((set >> 1) & t.not_last_x) | ((set << 1) & t.not_first_x) |
-            ((set >> t.step_y) & t.not_last_y) | ((set << t.step_y) & t.not_first_y) |
-            (set >> t.step_z) | (set << t.step_z)) &
+            ((set >> t.step_y) & t.not_last_y) | ((set << t.step_y) & t.not_first_y) | along_z) &
            ~t.wall;
+  }
   Cells near = 0;
   for (; set != 0; set &= set - 1)
     near |= t.neighbours[static_cast<std::size_t>(std::countr_zero(set))];

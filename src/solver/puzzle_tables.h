@@ -115,8 +115,12 @@ struct PuzzleTables {
 
   // Bits.
   bool box_layout = false;
-  int32_t step_y = 0;  // box layout: the bit distance of a step along y and along z
+  // Box layout: the bit distance of a step along y and along z, each below 64 where there is a
+  // step to make: a box one cell deep along y has step_y 0 (the masks of y hold no bit), and one
+  // a layer thick along z is `flat`, with no step along z.
+  int32_t step_y = 0;
   int32_t step_z = 0;
+  bool flat = false;
   Cells wall = 0;  // every bit that is not a cell
   Cells not_last_x = 0;
   Cells not_first_x = 0;

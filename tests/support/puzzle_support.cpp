@@ -238,6 +238,10 @@ std::vector<PuzzleCase> fixed_puzzles() {
        false},
       {"a piece of two cubes apart", list_of({"{1.1.1, 3.1.1}", MONOMINO, L_TROMINO}),
        box_of(3, 2, 1), false},
+      {"dominoes at the far corners of a flat box of 64 cells", list_of({DOMINO, DOMINO}),
+       shape_of({Cube(0, 0, 0), Cube(1, 0, 0), Cube(6, 7, 0), Cube(7, 7, 0)}), false},
+      {"dominoes at the ends of a row of 64 cells", list_of({DOMINO, DOMINO}),
+       shape_of({Cube(0, 0, 0), Cube(1, 0, 0), Cube(62, 0, 0), Cube(63, 0, 0)}), false},
       {"a lone screw, whose mirror image is not in the set", list_of({SCREW}),
        shape_of({Cube(0, 0, 0), Cube(1, 0, 0), Cube(1, 1, 0), Cube(1, 1, 1)}), true},
   };
