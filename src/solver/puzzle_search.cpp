@@ -128,12 +128,10 @@ void count_found(Counter& s) {
 // The empty cells with exactly one empty face neighbour (box layout only; none otherwise).
 [[gnu::always_inline]] inline Cells dead_end_cells(const PuzzleTables& t, Cells empty) {
   if (!t.box_layout) return 0;
-  const Cells directions[6] = {(empty >> 1) & t.not_last_x,
-                               (empty << 1) & t.not_first_x,
-                               (empty >> t.step_y) & t.not_last_y,
-                               (empty << t.step_y) & t.not_first_y,
-                               t.flat ? 0 : empty >> t.step_z,
-                               t.flat ? 0 : empty << t.step_z};
+  const Cells directions[6] = {
+      (empty >> 1) & t.not_last_x,        (empty << 1) & t.not_first_x,
+      (empty >> t.step_y) & t.not_last_y, (empty << t.step_y) & t.not_first_y,
+      t.flat ? 0 : empty >> t.step_z,     t.flat ? 0 : empty << t.step_z};
   Cells ones = 0;
   Cells twos = 0;
   for (const Cells d : directions) {
@@ -164,8 +162,8 @@ struct ProbeWords {
 // MaskedList; its first KEPT_MASK_WORDS words), and how many they are. The AND of a few rows
 // costs less than a test of each placement, and has no branch on one whose outcome no predictor
 // guesses.
-[[gnu::always_inline]] inline int32_t fit_mask(Counter& s, const MaskedList& list,
-                                              Cells occupied, uint64_t* mask) {
+[[gnu::always_inline]] inline int32_t fit_mask(Counter& s, const MaskedList& list, Cells occupied,
+                                               uint64_t* mask) {
   const ProbeWords read = probe_words(s, occupied);
   const uint32_t words = list.words();
   if (words == 1) {
@@ -231,8 +229,8 @@ bool is_one_region(const PuzzleTables& t, Cells occupied) {
 // `left` is the number of empty cells of the child. Sets whether they are one region.
 // `next_to` holds the face neighbours of `cells`, and no cell of them.
 [[gnu::always_inline]] inline bool can_fill_after(const Counter& s, Cells occupied, Cells cells,
-                                                 Cells next_to, int32_t left, bool one_region,
-                                                 bool& child_one_region) {
+                                                  Cells next_to, int32_t left, bool one_region,
+                                                  bool& child_one_region) {
   const PuzzleTables& t = s.t;
   child_one_region = false;
   if (!s.local_cuts) return regions_can_fill(t, occupied | cells);
@@ -294,8 +292,8 @@ template <CpuForm FORM>
 // one): the piece on the first empty cell has its first cube there, one of the first cell's
 // list that fits, and the other piece is what it leaves. No region cut pays here: the test of
 // what is left is exact, and as cheap.
-[[gnu::always_inline]] inline void count_last_two(Counter& s, Cells empty, int32_t depth,
-                                                  int32_t a, int32_t b) {
+[[gnu::always_inline]] inline void count_last_two(Counter& s, Cells empty, int32_t depth, int32_t a,
+                                                  int32_t b) {
   const PuzzleTables& t = s.t;
   const MaskedList& list = t.anchor_lists[static_cast<std::size_t>(std::countr_zero(empty))];
   uint64_t mask[KEPT_MASK_WORDS];
@@ -352,7 +350,8 @@ template <CpuForm FORM>
   if (best_fits == 0) return;
   bool best_is_first = true;
   Cells candidates = dead_end_cells(t, empty) & ~(Cells{1} << first);
-  for (int32_t n = 0; n < DEAD_END_CANDIDATES && candidates != 0 && FIRST_ONLY_FITS < best_fits; ++n) {
+  for (int32_t n = 0; n < DEAD_END_CANDIDATES && candidates != 0 && FIRST_ONLY_FITS < best_fits;
+       ++n) {
     const int32_t cell = std::countr_zero(candidates);
     candidates &= candidates - 1;
     const int32_t neighbour = std::countr_zero(near(t, Cells{1} << cell) & empty);
@@ -400,7 +399,7 @@ void count_next(Counter& s, Cells occupied, int32_t depth) {
 #if defined(__x86_64__)
 template <>
 [[gnu::target("avx2,bmi,bmi2,popcnt")]] void count_next<CpuForm::avx2>(Counter& s, Cells occupied,
-                                                                      int32_t depth) {
+                                                                       int32_t depth) {
   count_next_body<CpuForm::avx2>(s, occupied, depth);
 }
 #endif

@@ -348,11 +348,10 @@ std::vector<int32_t> probe_shifts(Cells needed) {
 // Appends the rows of a probe of the list at `shift`: need[j] is what placement j needs of the
 // probed word. Row 0 holds every placement, the row of one bit those that do not need it, and
 // any other row v the AND of the rows of v without its lowest bit and of that bit.
-void add_probe(PuzzleTables& t, const std::vector<Cells>& need, ProbeSource source,
-               int32_t shift) {
+void add_probe(PuzzleTables& t, const std::vector<Cells>& need, ProbeSource source, int32_t shift) {
   const std::size_t words = (need.size() + 63) / 64;
-  t.probes.push_back({static_cast<uint32_t>(t.fit_masks.size()), source,
-                      static_cast<uint8_t>(shift)});
+  t.probes.push_back(
+      {static_cast<uint32_t>(t.fit_masks.size()), source, static_cast<uint8_t>(shift)});
   const std::size_t row0 = t.fit_masks.size();
   t.fit_masks.resize(row0 + PROBE_PATTERNS * words, 0);
   uint64_t* rows = t.fit_masks.data() + row0;
@@ -386,8 +385,8 @@ struct ListToMask {
       cells.push_back(f.cells);
       kinds.push_back(bit_mask(f.kind));
     }
-    cell_shifts = probe_shifts(std::reduce(cells.begin(), cells.end(), Cells{0}, std::bit_or{}) &
-                               ~empty);
+    cell_shifts =
+        probe_shifts(std::reduce(cells.begin(), cells.end(), Cells{0}, std::bit_or{}) & ~empty);
     kind_shifts = probe_shifts(std::reduce(kinds.begin(), kinds.end(), Cells{0}, std::bit_or{}));
   }
   uint32_t probes() const { return static_cast<uint32_t>(cell_shifts.size() + kind_shifts.size()); }
@@ -452,7 +451,8 @@ void fill_masked_lists(PuzzleTables& t) {
   for (const auto* lists : {&anchors, &pairs})
     for (const ListToMask& l : *lists) {
       placements_in_all += l.placements.size();
-      rows_in_all += l.probes() * PROBE_PATTERNS * ((l.placements.size() + 63) / 64);
+      rows_in_all +=
+          static_cast<std::size_t>(l.probes()) * PROBE_PATTERNS * ((l.placements.size() + 63) / 64);
     }
   t.listed.reserve(placements_in_all);
   t.listed_near.reserve(placements_in_all);
@@ -460,7 +460,7 @@ void fill_masked_lists(PuzzleTables& t) {
   t.probes.reserve(anchors.size() * anchor_probes + pairs.size() * pair_probes);
   for (std::size_t bit = 0; bit < 64; ++bit)
     t.anchor_lists[bit] = add_masked_list(t, anchors[bit], anchor_probes);
-  t.pair_lists.assign(64 * 64, MaskedList{});
+  t.pair_lists.assign(std::size_t{64} * 64, MaskedList{});
   for (std::size_t j = 0; j < pairs.size(); ++j)
     t.pair_lists[pair_rows[j]] = add_masked_list(t, pairs[j], pair_probes);
 }

@@ -73,17 +73,18 @@ void expect_exact_masks(const Puzzle& puzzle, uint32_t seed) {
       if ((t.wall & cell) != 0) continue;
       // The first empty cell: every cell below it covered.
       const Cells at_anchor = (occupied | (cell - 1)) & ~cell;
-      EXPECT_EQ(masked_fits(t, t.anchor_lists[static_cast<std::size_t>(b)], at_anchor, used_kinds),
-                plain_fits(t, at_anchor, used_kinds,
-                           [b](Cells c) { return std::countr_zero(c) == b; }))
+      EXPECT_EQ(
+          masked_fits(t, t.anchor_lists[static_cast<std::size_t>(b)], at_anchor, used_kinds),
+          plain_fits(t, at_anchor, used_kinds, [b](Cells c) { return std::countr_zero(c) == b; }))
           << "anchor " << b << ", round " << round;
       // A cell whose only empty neighbour is n.
       const Cells near = neighbour_cells(t, cell);
       for (Cells rest = t.box_layout ? near : 0; rest != 0; rest &= rest - 1) {
         const Cells n = rest & (~rest + 1);
         const Cells dead_end = (occupied | near) & ~(cell | n);
-        EXPECT_EQ(masked_fits(t, t.pair_lists[static_cast<std::size_t>(b) * 64 +
-                                              static_cast<std::size_t>(std::countr_zero(n))],
+        EXPECT_EQ(masked_fits(t,
+                              t.pair_lists[static_cast<std::size_t>(b) * 64 +
+                                           static_cast<std::size_t>(std::countr_zero(n))],
                               dead_end, used_kinds),
                   plain_fits(t, dead_end, used_kinds, [cell](Cells c) { return (c & cell) != 0; }))
             << "pair " << b << " " << std::countr_zero(n) << ", round " << round;
@@ -106,8 +107,8 @@ TEST(PuzzleTables, MasksGiveExactlyThePlacementsThatFit) {
   // Lists of one word and of several, probes of the occupancy on both sides of a cell.
   for (const File& f : {File{"pentominoes.txt", 6, 10, 1}, File{"pentominoes.txt", 2, 5, 6},
                         File{"soma.txt", 3, 3, 3}, File{"cube13.txt", 4, 4, 4}}) {
-    SCOPED_TRACE(f.name + std::string(" ") + std::to_string(f.x) + "x" + std::to_string(f.y) +
-                 "x" + std::to_string(f.z));
+    SCOPED_TRACE(f.name + std::string(" ") + std::to_string(f.x) + "x" + std::to_string(f.y) + "x" +
+                 std::to_string(f.z));
     expect_exact_masks(make_puzzle(puzzle_file(f.name), box_of(f.x, f.y, f.z)), seed++);
   }
 }
