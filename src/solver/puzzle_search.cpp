@@ -673,7 +673,8 @@ class TopLevels {
       s_.empty_cells[d + 1] = std::popcount(~occupied);
     } else {
       s_.one_region[d + 1] = one_region;
-      s_.empty_cells[d + 1] = s_.empty_cells[d] - t_.kind_size[static_cast<std::size_t>(child.kind)];
+      s_.empty_cells[d + 1] =
+          s_.empty_cells[d] - t_.kind_size[static_cast<std::size_t>(child.kind)];
     }
   }
 
@@ -735,8 +736,8 @@ std::unique_ptr<const PuzzleTables> make_count_tables(const Puzzle& puzzle) {
   if (t->constrained.empty()) return t;
   // The lead with the constrained kinds is kept where its tree is the narrower at the first level
   // that either tree fills: a tree narrow near its top stays so below, in the puzzles measured
-  // (3x4x5 pentominoes: 3149 nodes against 7574 on level 3, 0.29 times the nodes in all; 2x5x6:
-  // 1955 against 1278, 1.16 times the time).
+  // (3x4x5 pentominoes: 3149 nodes against 7574 on level 3, about 0.3 times the nodes in all;
+  // 2x5x6: 1955 against 1278, 1.16 times the time).
   TopLevels led(*t, t->constrained);
   TopLevels alone(*t, {});
   for (int32_t level = 1; level < t->piece_count; ++level) {

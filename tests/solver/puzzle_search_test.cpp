@@ -207,7 +207,8 @@ TEST(PuzzleSearch, CountLeadsWithTheConstrainedKindsWhereTheTreeIsNarrower) {
     SCOPED_TRACE(testing::Message() << c.x << "x" << c.y << "x" << c.z);
     std::vector<Cube> cells = box_of(c.x, c.y, c.z);
     turn_for_count(cells);
-    const auto tables = make_count_tables(make_puzzle(puzzle_file("pentominoes.txt"), cells, false));
+    const auto tables =
+        make_count_tables(make_puzzle(puzzle_file("pentominoes.txt"), cells, false));
     EXPECT_EQ(!tables->constrained.empty(), c.led);
   }
 }
