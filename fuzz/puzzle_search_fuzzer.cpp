@@ -92,6 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const uint64_t count = count_puzzle_solutions(*tables, -1);
   require(count == plain.classes.size());
   require(count_puzzle_solutions(*make_puzzle_tables(puzzle, TablesFor::counting), -1) == count);
+  require(count_puzzle_solutions(*make_count_tables(puzzle), -1) == count);
   Listed listed{&puzzle, tables.get(), {}, 0};
   list_puzzle_solutions(*tables, -1, collect, &listed);
   require(listed.count == count && listed.classes == plain.classes);

@@ -255,9 +255,8 @@ uint64_t count_puzzle(const Puzzle& puzzle, int32_t threads, std::ostream* lines
     std::vector<Cube> cells = puzzle.cells;
     turn_for_count(cells);
     return count_classes(
-        *make_puzzle_tables(Puzzle{PieceListHolder(copy_piece_list(puzzle.pieces.get())),
-                                   std::move(cells), puzzle.mirror},
-                            TablesFor::counting),
+        *make_count_tables(Puzzle{PieceListHolder(copy_piece_list(puzzle.pieces.get())),
+                                  std::move(cells), puzzle.mirror}),
         threads);
   }
   const auto tables = make_puzzle_tables(puzzle);

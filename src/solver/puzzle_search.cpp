@@ -312,6 +312,48 @@ template <CpuForm FORM>
     }
 }
 
+// The list a node branches on, the mask of its placements that fit (in one of `masks`) and how
+// many they are (0: the node has no child).
+struct Branch {
+  const MaskedList* list;
+  uint64_t* mask;
+  int32_t fits;
+};
+
+// The first empty cell, unless a cell with one empty neighbour has as few fits or fewer: such
+// a cell must be covered together with that neighbour, so it often has very few. The first
+// cell's list is read first: it is in the cache more often, and a node it leaves no fit has no
+// child, whichever cell it branched on.
+[[gnu::always_inline]] inline Branch choose_branch(Counter& s, Cells occupied,
+                                                   uint64_t (&masks)[2][KEPT_MASK_WORDS]) {
+  const PuzzleTables& t = s.t;
+  const Cells empty = ~occupied;
+  const int32_t first = std::countr_zero(empty);
+  uint64_t* best_mask = masks[0];
+  uint64_t* other_mask = masks[1];
+  const MaskedList* best = &t.anchor_lists[static_cast<std::size_t>(first)];
+  int32_t best_fits = fit_mask(s, *best, occupied, best_mask);
+  if (best_fits == 0) return {best, best_mask, 0};
+  bool best_is_first = true;
+  Cells candidates = dead_end_cells(t, empty) & ~(Cells{1} << first);
+  for (int32_t n = 0; n < DEAD_END_CANDIDATES && candidates != 0 && FIRST_ONLY_FITS < best_fits;
+       ++n) {
+    const int32_t cell = std::countr_zero(candidates);
+    candidates &= candidates - 1;
+    const int32_t neighbour = std::countr_zero(near(t, Cells{1} << cell) & empty);
+    const MaskedList& list =
+        t.pair_lists[static_cast<std::size_t>(cell) * 64 + static_cast<std::size_t>(neighbour)];
+    const int32_t fits = fit_mask(s, list, occupied, other_mask);
+    if (fits < best_fits || (best_is_first && fits == best_fits)) {
+      best = &list;
+      best_fits = fits;
+      best_is_first = false;
+      std::swap(best_mask, other_mask);
+    }
+  }
+  return {best, best_mask, best_fits};
+}
+
 // On entry filled[0, depth) are placed, covering `occupied` but for the wall, and the free kinds
 // and their remaining counts say what is left; both are as they were on return.
 template <CpuForm FORM>
@@ -337,35 +379,11 @@ template <CpuForm FORM>
     }
     return;
   }
-  // The first empty cell, unless a cell with one empty neighbour has as few fits or fewer: such
-  // a cell must be covered together with that neighbour, so it often has very few. The first
-  // cell's list is read first: it is in the cache more often, and a node it leaves no fit has no
-  // child, whichever cell it branched on.
-  const int32_t first = std::countr_zero(empty);
   uint64_t masks[2][KEPT_MASK_WORDS];
-  uint64_t* best_mask = masks[0];
-  uint64_t* other_mask = masks[1];
-  const MaskedList* best = &t.anchor_lists[static_cast<std::size_t>(first)];
-  int32_t best_fits = fit_mask(s, *best, occupied, best_mask);
-  if (best_fits == 0) return;
-  bool best_is_first = true;
-  Cells candidates = dead_end_cells(t, empty) & ~(Cells{1} << first);
-  for (int32_t n = 0; n < DEAD_END_CANDIDATES && candidates != 0 && FIRST_ONLY_FITS < best_fits;
-       ++n) {
-    const int32_t cell = std::countr_zero(candidates);
-    candidates &= candidates - 1;
-    const int32_t neighbour = std::countr_zero(near(t, Cells{1} << cell) & empty);
-    const MaskedList& list =
-        t.pair_lists[static_cast<std::size_t>(cell) * 64 + static_cast<std::size_t>(neighbour)];
-    const int32_t fits = fit_mask(s, list, occupied, other_mask);
-    if (fits < best_fits || (best_is_first && fits == best_fits)) {
-      best = &list;
-      best_fits = fits;
-      best_is_first = false;
-      std::swap(best_mask, other_mask);
-    }
-  }
-  if (best_fits == 0) return;
+  const Branch branch = choose_branch(s, occupied, masks);
+  if (branch.fits == 0) return;
+  const MaskedList* best = branch.list;
+  uint64_t* best_mask = branch.mask;
   // Every placement that fits before the first count_with fits at each, since each gives back
   // what it takes.
   const FilledPiece* listed = t.listed.data() + best->first;
@@ -595,4 +613,140 @@ std::vector<int32_t> first_cell_pieces(const PuzzleTables& tables) {
         tables.fits_begin(cell, p) != tables.fits_end(cell, p))
       pieces.push_back(p);
   return pieces;
+}
+
+namespace {
+
+// The top levels of the count's tree are counted down to the first level where one of two trees
+// has at least FRONTIER_NODES nodes; counting stops at FRONTIER_CAP nodes on a level, which
+// bounds the cost.
+constexpr std::size_t FRONTIER_NODES = 1024;
+constexpr std::size_t FRONTIER_CAP = 4 * FRONTIER_NODES;
+
+// The nodes on the top levels of the tree of count_puzzle_solutions(tables, -1) with
+// `constrained` for the tables' constrained kinds, exactly, with the children that count
+// searches: the lead's placements that pass the region cuts, then the fits that count_with
+// keeps. A level holds the nodes with as many pieces placed.
+class TopLevels {
+ public:
+  TopLevels(const PuzzleTables& t, const std::vector<int32_t>& constrained)
+      : t_(t),
+        s_(make_counter(t)),
+        children_(static_cast<std::size_t>(t.piece_count) + 1),
+        child_regions_(static_cast<std::size_t>(t.piece_count) + 1) {
+    if (t.chosen >= 0) lead_.push_back(t.kind_of[static_cast<std::size_t>(t.chosen)]);
+    lead_.insert(lead_.end(), constrained.begin(), constrained.end());
+    s_.one_region[0] = is_one_region(t, t.wall);
+    s_.empty_cells[0] = std::popcount(~t.wall);
+  }
+
+  // The nodes on `level`, or FRONTIER_CAP where they are more.
+  std::size_t nodes(int32_t level) {
+    if (!regions_can_fill(t_, t_.wall)) return 0;
+    return nodes_at(t_.wall, 0, level);
+  }
+
+ private:
+  std::size_t nodes_at(Cells occupied, int32_t depth, int32_t level) {
+    if (depth == level) return 1;
+    const std::size_t n = find_children(occupied, depth);
+    std::size_t nodes = 0;
+    for (std::size_t c = 0; c < n && nodes < FRONTIER_CAP; ++c) {
+      const FilledPiece child = children_[static_cast<std::size_t>(depth)][c];
+      enter(depth, child, child_regions_[static_cast<std::size_t>(depth)][c]);
+      nodes += nodes_at(occupied | child.cells, depth + 1, level);
+      give_back(s_, child.kind);
+    }
+    return std::min(nodes, FRONTIER_CAP);
+  }
+
+  // Places a child of the node at `depth`, with the region flags that count_from sets below the
+  // lead and count_with (`one_region`) further down.
+  void enter(int32_t depth, const FilledPiece& child, bool one_region) {
+    const auto d = static_cast<std::size_t>(depth);
+    take(s_, child.kind);
+    s_.filled[d] = child;
+    if (d + 1 < lead_.size()) return;
+    if (d + 1 == lead_.size()) {
+      Cells occupied = t_.wall;
+      for (std::size_t e = 0; e <= d; ++e) occupied |= s_.filled[e].cells;
+      s_.one_region[d + 1] = is_one_region(t_, occupied);
+      s_.empty_cells[d + 1] = std::popcount(~occupied);
+    } else {
+      s_.one_region[d + 1] = one_region;
+      s_.empty_cells[d + 1] =
+          s_.empty_cells[d] - t_.kind_size[static_cast<std::size_t>(child.kind)];
+    }
+  }
+
+  // The children the count searches below the node, into children_[depth] and
+  // child_regions_[depth]; none below the level that counts the last two pieces.
+  std::size_t find_children(Cells occupied, int32_t depth) {
+    const auto d = static_cast<std::size_t>(depth);
+    std::vector<FilledPiece>& children = children_[d];
+    std::vector<bool>& regions = child_regions_[d];
+    children.clear();
+    regions.clear();
+    if (d < lead_.size()) {
+      const int32_t k = lead_[d];
+      const int32_t piece = t_.kind_first[static_cast<std::size_t>(k)];
+      for (int32_t bit = 0; bit < 64; ++bit)
+        for (const PuzzleFit* f = t_.fits_begin(bit, piece); f != t_.fits_end(bit, piece); ++f)
+          if ((f->cells & occupied) == 0 && regions_can_fill(t_, occupied | f->cells)) {
+            children.push_back({k, f->cells});
+            regions.push_back(false);
+          }
+      return children.size();
+    }
+    if (depth + 2 >= t_.piece_count) return 0;
+    uint64_t masks[2][KEPT_MASK_WORDS];
+    const Branch branch = choose_branch(s_, occupied, masks);
+    for (uint32_t w = 0; w < branch.list->words() && branch.fits > 0; ++w)
+      for (uint64_t bits = w < KEPT_MASK_WORDS ? branch.mask[w]
+                                               : mask_word(s_, *branch.list, occupied, w);
+           bits != 0; bits &= bits - 1) {
+        const uint32_t j =
+            branch.list->first + w * 64 + static_cast<uint32_t>(std::countr_zero(bits));
+        const FilledPiece& f = t_.listed[j];
+        bool one_region = false;
+        const int32_t left = s_.empty_cells[d] - t_.kind_size[static_cast<std::size_t>(f.kind)];
+        if (depth + 4 < t_.piece_count && !can_fill_after(s_, occupied, f.cells, t_.listed_near[j],
+                                                          left, s_.one_region[d], one_region))
+          continue;
+        children.push_back(f);
+        regions.push_back(one_region);
+      }
+    return children.size();
+  }
+
+  const PuzzleTables& t_;
+  Counter s_;
+  std::vector<int32_t> lead_;  // the kinds of the lead: P's, then the constrained ones
+  // By depth: the children of the node on the path there, and for those of count_with whether
+  // their empty cells are one region.
+  std::vector<std::vector<FilledPiece>> children_;
+  std::vector<std::vector<bool>> child_regions_;
+};
+
+}  // namespace
+
+std::unique_ptr<const PuzzleTables> make_count_tables(const Puzzle& puzzle) {
+  std::unique_ptr<PuzzleTables> t = build_puzzle_tables(puzzle, TablesFor::counting);
+  choose_constrained(*t);
+  if (t->constrained.empty()) return t;
+  // The lead with the constrained kinds is kept where its tree is the narrower at the first level
+  // that either tree fills: a tree narrow near its top stays so below, in the puzzles measured
+  // (3x4x5 pentominoes: 3149 nodes against 7574 on level 3, about 0.3 times the nodes in all;
+  // 2x5x6: 1955 against 1278, 1.16 times the time).
+  TopLevels led(*t, t->constrained);
+  TopLevels alone(*t, {});
+  for (int32_t level = 1; level < t->piece_count; ++level) {
+    const std::size_t led_nodes = led.nodes(level);
+    const std::size_t alone_nodes = alone.nodes(level);
+    if (std::max(led_nodes, alone_nodes) < FRONTIER_NODES) continue;
+    if (led_nodes >= alone_nodes) t->constrained.clear();
+    return t;
+  }
+  t->constrained.clear();
+  return t;
 }

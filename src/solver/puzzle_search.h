@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "solver/puzzle_tables.h"
@@ -15,7 +16,7 @@
 // files.
 //
 // The counting search has no order: it places P on its representatives first, then the
-// constrained kinds of listing tables in all their placements, then branches on the first
+// tables' constrained kinds in all their placements, then branches on the first
 // empty cell (the placements that fit found as a mask, from the occupancy of the cells they
 // cover: MaskedList in puzzle_tables.h), or on a cell with a single empty neighbour where that
 // has fewer fits, over every placement of every free kind that covers it, and counts the last
@@ -32,6 +33,11 @@
 // during the call only.
 using PuzzleSolutionCallback = void (*)(const Placement* placements, const Cells* cells,
                                         void* context);
+
+// The tables of a count without lines: those for counting, with the constrained kinds placed after
+// P where the count's tree is estimated smaller so (the same estimate for the same puzzle). The
+// count is the same either way.
+std::unique_ptr<const PuzzleTables> make_count_tables(const Puzzle& puzzle);
 
 // Lists the solutions, one of each class, with piece `first_piece` on the first cell (every
 // solution for -1), in the order of the ordered search.

@@ -497,34 +497,9 @@ void fill_searched(PuzzleTables& t) {
   fill_masked_lists(t);
 }
 
-// A kind far more constrained than the average one is placed first in all its placements, as
-// the root of the search; one as free as the others would only multiply the work. It helps the
-// listing's P; after the counting tables' P it made every puzzle measured slower (the pentomino
-// boxes, among them 5x6x2 by 1.06 times the nodes with the I pentomino, Soma, the tetracubes).
-void choose_constrained(PuzzleTables& t) {
-  std::vector<std::pair<std::size_t, int32_t>> singles;
-  std::size_t all = 0;
-  for (int32_t k = 0; k < t.kind_total; ++k) {
-    const int32_t piece = t.kind_first[static_cast<std::size_t>(k)];
-    std::size_t placements = 0;
-    for (int32_t bit = 0; bit < 64; ++bit)
-      placements += static_cast<std::size_t>(t.fits_end(bit, piece) - t.fits_begin(bit, piece));
-    all += placements;
-    if (t.kind_count[static_cast<std::size_t>(k)] == 1 && piece != t.chosen)
-      singles.emplace_back(placements, k);
-  }
-  std::sort(singles.begin(), singles.end());
-  const auto most =
-      static_cast<std::size_t>(std::max(0, std::min(CONSTRAINED_KINDS, t.piece_count - 2)));
-  for (std::size_t j = 0; j < singles.size() && j < most; ++j) {
-    if (singles[j].first * CONSTRAINED_RATIO * static_cast<std::size_t>(t.kind_total) > all) break;
-    t.constrained.push_back(singles[j].second);
-  }
-}
-
 }  // namespace
 
-std::unique_ptr<const PuzzleTables> make_puzzle_tables(const Puzzle& puzzle, TablesFor use) {
+std::unique_ptr<PuzzleTables> build_puzzle_tables(const Puzzle& puzzle, TablesFor use) {
   auto t = std::make_unique<PuzzleTables>();
   const PieceList pieces = puzzle.pieces.get();
   t->piece_count = list_length(pieces);
@@ -557,6 +532,35 @@ std::unique_ptr<const PuzzleTables> make_puzzle_tables(const Puzzle& puzzle, Tab
   t->rotations_move_p = free_action;
   t->needs_test = t->group.size() > 1 && !(free_action && !improper_in_force);
   fill_searched(*t);
+  return t;
+}
+
+// A kind far more constrained than the average one is placed first in all its placements, as
+// the root of the search; one as free as the others would only multiply the work.
+void choose_constrained(PuzzleTables& t) {
+  t.constrained.clear();
+  std::vector<std::pair<std::size_t, int32_t>> singles;
+  std::size_t all = 0;
+  for (int32_t k = 0; k < t.kind_total; ++k) {
+    const int32_t piece = t.kind_first[static_cast<std::size_t>(k)];
+    std::size_t placements = 0;
+    for (int32_t bit = 0; bit < 64; ++bit)
+      placements += static_cast<std::size_t>(t.fits_end(bit, piece) - t.fits_begin(bit, piece));
+    all += placements;
+    if (t.kind_count[static_cast<std::size_t>(k)] == 1 && piece != t.chosen)
+      singles.emplace_back(placements, k);
+  }
+  std::sort(singles.begin(), singles.end());
+  const auto most =
+      static_cast<std::size_t>(std::max(0, std::min(CONSTRAINED_KINDS, t.piece_count - 2)));
+  for (std::size_t j = 0; j < singles.size() && j < most; ++j) {
+    if (singles[j].first * CONSTRAINED_RATIO * static_cast<std::size_t>(t.kind_total) > all) break;
+    t.constrained.push_back(singles[j].second);
+  }
+}
+
+std::unique_ptr<const PuzzleTables> make_puzzle_tables(const Puzzle& puzzle, TablesFor use) {
+  auto t = build_puzzle_tables(puzzle, use);
   if (use == TablesFor::listing) choose_constrained(*t);
   return t;
 }

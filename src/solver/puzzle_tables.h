@@ -172,8 +172,8 @@ struct PuzzleTables {
   // Symmetry.
   int32_t chosen = -1;  // P, or -1
   // The kinds, each alone of its kind and not P's, with the fewest placements, which the count
-  // places right after P, fewest first (tables for listing only: after the P of counting tables
-  // they only multiplied the roots).
+  // places right after P, fewest first (choose_constrained; for counting tables only where that
+  // makes the count's tree smaller: make_count_tables in puzzle_search.h).
   std::vector<int32_t> constrained;
   std::vector<BitSymmetry> group;  // G, the identity first
   bool needs_test = false;
@@ -203,8 +203,17 @@ struct PuzzleTables {
 // What the tables are for: which piece is P (see above). Both count the same classes.
 enum class TablesFor { listing, counting };
 
+// The tables for listing have their constrained kinds; those for counting none.
 std::unique_ptr<const PuzzleTables> make_puzzle_tables(const Puzzle& puzzle,
                                                        TablesFor use = TablesFor::listing);
+
+// The same tables, without constrained kinds, still to be finished.
+std::unique_ptr<PuzzleTables> build_puzzle_tables(const Puzzle& puzzle, TablesFor use);
+
+// Sets the constrained kinds: at most three (and two fewer than the pieces), each alone of its
+// kind and not P's, with at most a quarter of the average kind's searched placements, fewest
+// first.
+void choose_constrained(PuzzleTables& tables);
 
 // The face neighbours of a set of cell bits, wall bits included.
 Cells neighbour_cells(const PuzzleTables& tables, Cells set);

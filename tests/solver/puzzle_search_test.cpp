@@ -45,10 +45,37 @@ bool key_less(const std::vector<Placement>& a, const std::vector<Placement>& b) 
       });
 }
 
+using MakeTables = std::unique_ptr<const PuzzleTables> (*)(const Puzzle&);
+
+std::unique_ptr<const PuzzleTables> listing_tables(const Puzzle& puzzle) {
+  return make_puzzle_tables(puzzle, TablesFor::listing);
+}
+
+std::unique_ptr<const PuzzleTables> counting_tables(const Puzzle& puzzle) {
+  return make_puzzle_tables(puzzle, TablesFor::counting);
+}
+
+std::unique_ptr<const PuzzleTables> counting_tables_led(const Puzzle& puzzle) {
+  std::unique_ptr<PuzzleTables> tables = build_puzzle_tables(puzzle, TablesFor::counting);
+  choose_constrained(*tables);
+  return tables;
+}
+
+// Every kind of tables the engine searches with: either choice of P, and the count's P with its
+// constrained kinds after it or without, and as a count without lines chooses.
+struct TablesCase {
+  const char* name;
+  MakeTables make;
+};
+constexpr TablesCase TABLES[] = {{"listing tables", listing_tables},
+                                 {"counting tables", counting_tables},
+                                 {"counting tables with constrained kinds", counting_tables_led},
+                                 {"the count's tables", make_count_tables}};
+
 // The engine's count, list and per-first-piece parts against the plain count of the puzzle, on
-// tables with either choice of P: each lists one member of every class, its own.
-void expect_plain_classes(const Puzzle& puzzle, const PlainCount& plain, TablesFor use) {
-  const auto tables = make_puzzle_tables(puzzle, use);
+// tables of every kind: each lists one member of every class, its own.
+void expect_plain_classes(const Puzzle& puzzle, const PlainCount& plain, MakeTables make) {
+  const auto tables = make(puzzle);
 
   EXPECT_EQ(count_puzzle_solutions(*tables, -1), plain.classes.size());
   Listed listed{tables.get(), {}, {}};
@@ -79,7 +106,7 @@ void expect_plain_classes(const Puzzle& puzzle, const PlainCount& plain, TablesF
   if (turn_for_count(turned)) {
     const Puzzle turned_puzzle{PieceListHolder(copy_piece_list(puzzle.pieces.get())), turned,
                                puzzle.mirror};
-    EXPECT_EQ(count_puzzle_solutions(*make_puzzle_tables(turned_puzzle, use), -1),
+    EXPECT_EQ(count_puzzle_solutions(*make(turned_puzzle), -1),
               plain.classes.size())
         << "turned";
   }
@@ -100,9 +127,9 @@ void expect_plain_classes(const Puzzle& puzzle) {
     cubes += puzzle.pieces.get()[i]->count;
   ASSERT_EQ(static_cast<std::size_t>(cubes), puzzle.cells.size());
   const PlainCount plain = plain_count(puzzle);
-  for (const TablesFor use : {TablesFor::listing, TablesFor::counting}) {
-    SCOPED_TRACE(use == TablesFor::listing ? "listing tables" : "counting tables");
-    expect_plain_classes(puzzle, plain, use);
+  for (const TablesCase& tables : TABLES) {
+    SCOPED_TRACE(tables.name);
+    expect_plain_classes(puzzle, plain, tables.make);
   }
 }
 
@@ -149,9 +176,9 @@ class PublishedCount : public testing::TestWithParam<Published> {};
 TEST_P(PublishedCount, IsCountedAndListed) {
   const Published& c = GetParam();
   const Puzzle puzzle = make_puzzle(puzzle_file(c.file), box_of(c.x, c.y, c.z), c.mirror);
-  for (const TablesFor use : {TablesFor::listing, TablesFor::counting}) {
-    SCOPED_TRACE(use == TablesFor::listing ? "listing tables" : "counting tables");
-    const auto tables = make_puzzle_tables(puzzle, use);
+  for (const TablesCase& made : TABLES) {
+    SCOPED_TRACE(made.name);
+    const auto tables = made.make(puzzle);
     EXPECT_EQ(count_puzzle_solutions(*tables, -1), c.count);
     // As many parts as the parallel count cuts, and as few as the count on one thread.
     for (const std::size_t enough : {std::size_t{4096}, std::size_t{16}}) {
@@ -166,6 +193,24 @@ TEST_P(PublishedCount, IsCountedAndListed) {
   Listed listed{tables.get(), {}, {}};
   list_puzzle_solutions(*tables, -1, collect, &listed);
   EXPECT_EQ(listed.keys.size(), c.count);
+}
+
+// The count's choice of its lead where it matters most: the X pentomino after the I in 3x4x5
+// (0.3 times the nodes), P alone in 2x5x6 (the constrained kinds cost 1.16 times the time), both
+// in the order the count turns them into.
+TEST(PuzzleSearch, CountLeadsWithTheConstrainedKindsWhereTheTreeIsNarrower) {
+  const struct {
+    int32_t x, y, z;
+    bool led;
+  } cases[] = {{3, 4, 5, true}, {5, 4, 3, true}, {2, 5, 6, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "x" << c.y << "x" << c.z);
+    std::vector<Cube> cells = box_of(c.x, c.y, c.z);
+    turn_for_count(cells);
+    const auto tables =
+        make_count_tables(make_puzzle(puzzle_file("pentominoes.txt"), cells, false));
+    EXPECT_EQ(!tables->constrained.empty(), c.led);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Puzzles, PublishedCount,
