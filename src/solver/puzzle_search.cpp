@@ -650,14 +650,14 @@ class TopLevels {
   std::size_t nodes_at(Cells occupied, int32_t depth, int32_t level) {
     if (depth == level) return 1;
     const std::size_t n = find_children(occupied, depth);
-    std::size_t nodes = 0;
-    for (std::size_t c = 0; c < n && nodes < FRONTIER_CAP; ++c) {
+    std::size_t below = 0;
+    for (std::size_t c = 0; c < n && below < FRONTIER_CAP; ++c) {
       const FilledPiece child = children_[static_cast<std::size_t>(depth)][c];
       enter(depth, child, child_regions_[static_cast<std::size_t>(depth)][c]);
-      nodes += nodes_at(occupied | child.cells, depth + 1, level);
+      below += nodes_at(occupied | child.cells, depth + 1, level);
       give_back(s_, child.kind);
     }
-    return std::min(nodes, FRONTIER_CAP);
+    return std::min(below, FRONTIER_CAP);
   }
 
   // Places a child of the node at `depth`, with the region flags that count_from sets below the

@@ -106,9 +106,7 @@ void expect_plain_classes(const Puzzle& puzzle, const PlainCount& plain, MakeTab
   if (turn_for_count(turned)) {
     const Puzzle turned_puzzle{PieceListHolder(copy_piece_list(puzzle.pieces.get())), turned,
                                puzzle.mirror};
-    EXPECT_EQ(count_puzzle_solutions(*make(turned_puzzle), -1),
-              plain.classes.size())
-        << "turned";
+    EXPECT_EQ(count_puzzle_solutions(*make(turned_puzzle), -1), plain.classes.size()) << "turned";
   }
 
   // The parallel count's parts, cut at every depth from the roots to the last piece's level:
