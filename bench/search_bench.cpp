@@ -235,49 +235,50 @@ void write_scenes(benchmark::State& state) {
 }
 BENCHMARK(write_scenes)->Name("WriteSolutionFiles/scenes")->Iterations(20000);
 
-void write_plain(benchmark::State& state) {
+// Times a plain loop that writes the same scene as kelm.1.wrl, kelm.2.wrl, ... in a new
+// directory, each file by `write_file(name, scene)`, which answers whether it was written.
+template <typename WriteFile>
+void time_plain_loop(benchmark::State& state, WriteFile write_file) {
   const std::string scene = first_scene();
   const ScratchDirectory scratch;
   int64_t n = 0;
   int64_t failed = 0;
   for (auto _ : state) {
     char name[64];
-    char temporary[80];
     std::snprintf(name, sizeof name, "kelm.%lld.wrl", static_cast<long long>(++n));
-    std::snprintf(temporary, sizeof temporary, ".%s.XXXXXX", name);
-    const int descriptor = open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    const bool ok =
-        descriptor >= 0 &&
-        write(descriptor, scene.data(), scene.size()) == static_cast<ssize_t>(scene.size()) &&
-        close(descriptor) == 0 && rename(temporary, name) == 0;
-    failed += ok ? 0 : 1;
+    failed += write_file(name, scene) ? 0 : 1;
   }
   state.SetBytesProcessed(static_cast<int64_t>(scene.size()) * state.iterations());
   state.counters["failed"] = static_cast<double>(failed);
+}
+
+bool write_all_of(int descriptor, const std::string& scene) {
+  return write(descriptor, scene.data(), scene.size()) == static_cast<ssize_t>(scene.size());
+}
+
+void write_plain(benchmark::State& state) {
+  time_plain_loop(state, [](const char* name, const std::string& scene) {
+    char temporary[80];
+    std::snprintf(temporary, sizeof temporary, ".%s.XXXXXX", name);
+    const int descriptor = open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    return descriptor >= 0 && write_all_of(descriptor, scene) && close(descriptor) == 0 &&
+           rename(temporary, name) == 0;
+  });
 }
 BENCHMARK(write_plain)->Name("WriteSolutionFiles/plain")->Iterations(20000);
 
 // The same with one change to the directory a file: a file without a name, written, then linked
 // to its name, as kelm writes a file whose name is free.
 void write_plain_linked(benchmark::State& state) {
-  const std::string scene = first_scene();
-  const ScratchDirectory scratch;
-  int64_t n = 0;
-  int64_t failed = 0;
-  for (auto _ : state) {
-    char name[64];
-    char path[32];
-    std::snprintf(name, sizeof name, "kelm.%lld.wrl", static_cast<long long>(++n));
+  time_plain_loop(state, [](const char* name, const std::string& scene) {
     const int descriptor = open(".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (descriptor < 0) return false;
+    char path[32];
     std::snprintf(path, sizeof path, "/proc/self/fd/%d", descriptor);
-    const bool ok =
-        descriptor >= 0 &&
-        write(descriptor, scene.data(), scene.size()) == static_cast<ssize_t>(scene.size()) &&
-        linkat(AT_FDCWD, path, AT_FDCWD, name, AT_SYMLINK_FOLLOW) == 0 && close(descriptor) == 0;
-    failed += ok ? 0 : 1;
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(scene.size()) * state.iterations());
-  state.counters["failed"] = static_cast<double>(failed);
+    const bool ok = write_all_of(descriptor, scene) &&
+                    linkat(AT_FDCWD, path, AT_FDCWD, name, AT_SYMLINK_FOLLOW) == 0;
+    return close(descriptor) == 0 && ok;
+  });
 }
 BENCHMARK(write_plain_linked)->Name("WriteSolutionFiles/plain_linked")->Iterations(20000);
 
