@@ -476,8 +476,8 @@ std::array<int32_t, POCKET_DIRECTIONS> pocket_neighbours(const PuzzleTables& t, 
   n[3] = has(t.not_first_y) ? b - t.step_y : -1;
   n[4] = !t.flat && b + t.step_z < 64 ? b + t.step_z : -1;
   n[5] = !t.flat && b - t.step_z >= 0 ? b - t.step_z : -1;
-  for (int32_t& bit : n)
-    if (bit >= 0 && (t.wall >> bit & 1) != 0) bit = -1;
+  std::replace_if(
+      n.begin(), n.end(), [&t](int32_t bit) { return bit >= 0 && (t.wall >> bit & 1) != 0; }, -1);
   return n;
 }
 

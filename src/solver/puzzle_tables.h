@@ -180,7 +180,8 @@ struct PuzzleTables {
   // cell bit b, those of every kind with their first cube on b, in kind order (`anchor_lists`),
   // and for cell bits b and n, those of every kind that cover b and no face neighbour of it but
   // n, in kind order (`pair_lists[b * 64 + n]`; where n is b's only empty neighbour, every
-  // placement that fits over b is among them; box layout only, empty lists otherwise).
+  // placement that fits over b is among them; flat boxes only, which have no pocket lists, and
+  // empty lists otherwise).
   // listed_near[j]: the cells next to listed[j], the face neighbours of its cells.
   std::vector<FilledPiece> listed;
   std::vector<Cells> listed_near;
@@ -188,17 +189,17 @@ struct PuzzleTables {
   std::vector<uint64_t> fit_masks;
   std::array<MaskedList, 64> anchor_lists{};
   std::vector<MaskedList> pair_lists;
-  // Pocket lists (box layout only; empty otherwise): for cell bit b and a set of at most two of
-  // its face neighbours, the searched placements that cover b and no face neighbour of b outside
-  // the set, in kind order. Where the set is exactly b's empty neighbours, every placement that
-  // fits over b is in its list. The set is given as directions (bit i for direction i of +x, -x,
-  // +y, -y, +z, -z); its list is row r = b * POCKET_SETS + POCKET_SET_OF[directions], placements
-  // pocket_first[r] ... pocket_first[r + 1] of pocket_cells, with their kinds' bits in
-  // pocket_kinds (a set with a direction in which b has no cell, or a wall bit, has an empty
-  // list). A list is padded to a multiple of POCKET_LANES with placements of no cell whose kind,
-  // POCKET_PAD_KIND, is never left. Plain words, read a few lanes at a time: a search weighs many
-  // of these lists at a node, and stops reading each as soon as it is no better than the best so
-  // far.
+  // Pocket lists (boxes more than a layer thick only; none otherwise): for cell bit b and a set
+  // of at most two of its face neighbours, the searched placements that cover b and no face
+  // neighbour of b outside the set, in kind order. Where the set is exactly b's empty neighbours,
+  // every placement that fits over b is in its list. The set is given as directions (bit i for
+  // direction i of +x, -x, +y, -y, +z, -z); its list is row r = b * POCKET_SETS +
+  // POCKET_SET_OF[directions], placements pocket_first[r] ... pocket_first[r + 1] of
+  // pocket_cells, with their kinds' bits in pocket_kinds (a set with a direction in which b has
+  // no cell, or a wall bit, has an empty list). A list is padded to a multiple of POCKET_LANES
+  // with placements of no cell whose kind, POCKET_PAD_KIND, is never left. Plain words, read a
+  // few lanes at a time: a search weighs many of these lists at a node, and stops reading each
+  // as soon as it is no better than the best so far.
   std::vector<uint32_t> pocket_first;
   std::vector<Cells> pocket_cells;
   std::vector<Cells> pocket_kinds;
