@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
+#include <cstring>
 
 #include "solver/cpu_form.h"
 #include "solver/stop.h"
@@ -11,10 +12,12 @@ namespace {
 
 constexpr int32_t STOP_CHECK_DEPTH = 4;
 // The cells with one empty neighbour whose fits the counting search weighs besides the first
-// empty cell.
+// empty cell, where there are no pocket lists.
 constexpr int32_t DEAD_END_CANDIDATES = 3;
-// At most this many fits on the first empty cell are taken without weighing those cells.
+// At most this many fits on the first empty cell are taken without weighing other cells: with
+// the masked lists of dead ends, and with the pocket lists.
 constexpr int32_t FIRST_ONLY_FITS = 2;
+constexpr int32_t POCKET_FIRST_ONLY_FITS = 3;
 // The most words of a mask that the counting search keeps while it branches over it, 512
 // placements, more than any list of the cubes of puzzles/ holds (the later words of a longer
 // list's mask are made again as the branches reach them). So a level of the recursion keeps to a
@@ -123,22 +126,6 @@ void count_found(Counter& s) {
   if (s.t.needs_test && !least_of_class(s.t, s.filled)) return;
   ++s.count;
   if (s.sink != nullptr) s.sink(s.filled, s.sink_context);
-}
-
-// The empty cells with exactly one empty face neighbour (box layout only; none otherwise).
-[[gnu::always_inline]] inline Cells dead_end_cells(const PuzzleTables& t, Cells empty) {
-  if (!t.box_layout) return 0;
-  const Cells directions[6] = {
-      (empty >> 1) & t.not_last_x,        (empty << 1) & t.not_first_x,
-      (empty >> t.step_y) & t.not_last_y, (empty << t.step_y) & t.not_first_y,
-      t.flat ? 0 : empty >> t.step_z,     t.flat ? 0 : empty << t.step_z};
-  Cells ones = 0;
-  Cells twos = 0;
-  for (const Cells d : directions) {
-    twos |= ones & d;
-    ones |= d;
-  }
-  return empty & ones & ~twos;
 }
 
 // The words a probe may read (see ProbeSource), by source.
@@ -312,31 +299,47 @@ template <CpuForm FORM>
     }
 }
 
-// The list a node branches on, the mask of its placements that fit (in one of `masks`) and how
-// many they are (0: the node has no child).
+// The list a node branches on and how many of its placements fit (0: the node has no child):
+// the mask of those that fit of a masked list (`pocket` -1), or a pocket list, row `pocket`.
 struct Branch {
   const MaskedList* list;
   uint64_t* mask;
   int32_t fits;
+  int32_t pocket;
 };
+
+// The empty cells with exactly one empty face neighbour (box layout only; none otherwise).
+[[gnu::always_inline]] inline Cells dead_end_cells(const PuzzleTables& t, Cells empty) {
+  if (!t.box_layout) return 0;
+  const Cells directions[6] = {
+      (empty >> 1) & t.not_last_x,        (empty << 1) & t.not_first_x,
+      (empty >> t.step_y) & t.not_last_y, (empty << t.step_y) & t.not_first_y,
+      t.flat ? 0 : empty >> t.step_z,     t.flat ? 0 : empty << t.step_z};
+  Cells ones = 0;
+  Cells twos = 0;
+  for (const Cells d : directions) {
+    twos |= ones & d;
+    ones |= d;
+  }
+  return empty & ones & ~twos;
+}
 
 // The first empty cell, unless a cell with one empty neighbour has as few fits or fewer: such
 // a cell must be covered together with that neighbour, so it often has very few. The first
 // cell's list is read first: it is in the cache more often, and a node it leaves no fit has no
-// child, whichever cell it branched on.
-[[gnu::always_inline]] inline Branch choose_branch(Counter& s, Cells occupied,
-                                                   uint64_t (&masks)[2][KEPT_MASK_WORDS]) {
+// child, whichever cell it branched on. For the shapes without pocket lists.
+[[gnu::always_inline]] inline Branch choose_dead_end(Counter& s, Cells occupied,
+                                                     uint64_t (&masks)[2][KEPT_MASK_WORDS]) {
   const PuzzleTables& t = s.t;
   const Cells empty = ~occupied;
   const int32_t first = std::countr_zero(empty);
-  uint64_t* best_mask = masks[0];
+  Branch best{&t.anchor_lists[static_cast<std::size_t>(first)], masks[0], 0, -1};
   uint64_t* other_mask = masks[1];
-  const MaskedList* best = &t.anchor_lists[static_cast<std::size_t>(first)];
-  int32_t best_fits = fit_mask(s, *best, occupied, best_mask);
-  if (best_fits == 0) return {best, best_mask, 0};
+  best.fits = fit_mask(s, *best.list, occupied, best.mask);
+  if (best.fits == 0) return best;
   bool best_is_first = true;
   Cells candidates = dead_end_cells(t, empty) & ~(Cells{1} << first);
-  for (int32_t n = 0; n < DEAD_END_CANDIDATES && candidates != 0 && FIRST_ONLY_FITS < best_fits;
+  for (int32_t n = 0; n < DEAD_END_CANDIDATES && candidates != 0 && FIRST_ONLY_FITS < best.fits;
        ++n) {
     const int32_t cell = std::countr_zero(candidates);
     candidates &= candidates - 1;
@@ -344,14 +347,160 @@ struct Branch {
     const MaskedList& list =
         t.pair_lists[static_cast<std::size_t>(cell) * 64 + static_cast<std::size_t>(neighbour)];
     const int32_t fits = fit_mask(s, list, occupied, other_mask);
-    if (fits < best_fits || (best_is_first && fits == best_fits)) {
-      best = &list;
-      best_fits = fits;
+    if (fits < best.fits || (best_is_first && fits == best.fits)) {
+      best.list = &list;
+      best.fits = fits;
       best_is_first = false;
-      std::swap(best_mask, other_mask);
+      std::swap(best.mask, other_mask);
     }
   }
-  return {best, best_mask, best_fits};
+  return best;
+}
+
+// The empty cells with at most two empty face neighbours, those with at most one of them, and
+// for each pocket direction the empty cells whose neighbour that way is empty (box layout).
+struct Pockets {
+  Cells cells;
+  Cells dead_ends;
+  Cells open[POCKET_DIRECTIONS];
+};
+
+[[gnu::always_inline]] inline Pockets find_pockets(const PuzzleTables& t, Cells empty) {
+  Pockets p{};
+  p.open[0] = (empty >> 1) & t.not_last_x;
+  p.open[1] = (empty << 1) & t.not_first_x;
+  p.open[2] = (empty >> t.step_y) & t.not_last_y;
+  p.open[3] = (empty << t.step_y) & t.not_first_y;
+  p.open[4] = t.flat ? 0 : empty >> t.step_z;
+  p.open[5] = t.flat ? 0 : empty << t.step_z;
+  Cells ones = 0;
+  Cells twos = 0;
+  Cells threes = 0;
+  for (const Cells d : p.open) {
+    threes |= twos & d;
+    twos |= ones & d;
+    ones |= d;
+  }
+  p.cells = empty & ~threes;
+  p.dead_ends = empty & ~twos;
+  return p;
+}
+
+// The pocket list row of a cell of Pockets::cells: its empty neighbours' directions.
+[[gnu::always_inline]] inline int32_t pocket_row(const Pockets& p, int32_t cell) {
+  uint32_t directions = 0;
+  for (int32_t i = 0; i < POCKET_DIRECTIONS; ++i)
+    directions |= static_cast<uint32_t>(p.open[i] >> cell & 1) << i;
+  return cell * POCKET_SETS + POCKET_SET_OF[directions];
+}
+
+// POCKET_LANES placements at a time: the compiler makes these of whatever vector instructions the
+// form has.
+using PocketLanes = Cells __attribute__((vector_size(POCKET_LANES * sizeof(Cells))));
+
+// Lane i of `fit` for placement at[i] of the pocket lists: ~0 where it fits the occupancy and is
+// of a kind left, else 0.
+[[gnu::always_inline]] inline void fitting_lanes(const PuzzleTables& t, uint32_t at, Cells occupied,
+                                                 Cells used, PocketLanes& fit) {
+  PocketLanes cells;
+  PocketLanes kinds;
+  std::memcpy(&cells, t.pocket_cells.data() + at, sizeof cells);
+  std::memcpy(&kinds, t.pocket_kinds.data() + at, sizeof kinds);
+  fit = reinterpret_cast<PocketLanes>(((cells & occupied) | (kinds & used)) == 0);
+}
+
+// How many placements of the pocket list fit the occupancy and are of a kind left, counted up to
+// `most` or a few more (at least `most` when they are as many).
+[[gnu::always_inline]] inline int32_t pocket_fits(const Counter& s, int32_t row, Cells occupied,
+                                                  int32_t most) {
+  const PuzzleTables& t = s.t;
+  const auto r = static_cast<std::size_t>(row);
+  const uint32_t end = t.pocket_first[r + 1];
+  const Cells used = ~s.free_kinds;
+  const auto limit = static_cast<Cells>(most);
+  Cells fits = 0;
+  for (uint32_t at = t.pocket_first[r]; at < end && fits < limit; at += POCKET_LANES) {
+    PocketLanes fit;
+    fitting_lanes(t, at, occupied, used, fit);
+    fits -= fit[0] + fit[1] + fit[2] + fit[3];
+  }
+  return static_cast<int32_t>(fits);
+}
+
+// Of the first empty cell and the cells weighed, the one with the fewest fits (ties: the first
+// cell, then scan order), stopping at one with one fit or none. A cell with at most two empty
+// neighbours can be covered only by a placement of its pocket list, so its count is exact, and
+// cheap: a few placements at a time, up to the best count so far. The cells weighed are those
+// with at most one empty neighbour, anywhere, and those with two within two steps of the piece
+// placed last: elsewhere the counts changed little since the parent node, which did not branch
+// there. The first cell's list is read first: it is in the cache more often, and a node it
+// leaves no fit has no child, whichever cell it branched on.
+[[gnu::always_inline]] inline Branch choose_pocket(Counter& s, Cells occupied, int32_t depth,
+                                                   uint64_t* mask) {
+  const PuzzleTables& t = s.t;
+  const Cells empty = ~occupied;
+  const int32_t first = std::countr_zero(empty);
+  Branch best{&t.anchor_lists[static_cast<std::size_t>(first)], mask, 0, -1};
+  best.fits = fit_mask(s, *best.list, occupied, mask);
+  if (best.fits <= POCKET_FIRST_ONLY_FITS) return best;
+  const Pockets p = find_pockets(t, empty);
+  Cells weighed = p.cells;
+  if (depth > 0) weighed &= near(t, near(t, s.filled[depth - 1].cells)) | p.dead_ends;
+  for (Cells cells = weighed & ~(Cells{1} << first); cells != 0; cells &= cells - 1) {
+    const int32_t row = pocket_row(p, std::countr_zero(cells));
+    const int32_t fits = pocket_fits(s, row, occupied, best.fits);
+    if (fits >= best.fits) continue;
+    best = {nullptr, nullptr, fits, row};
+    if (fits <= 1) break;
+  }
+  return best;
+}
+
+// The list the node branches on; `masks` hold the masks of masked lists.
+[[gnu::always_inline]] inline Branch choose_branch(Counter& s, Cells occupied, int32_t depth,
+                                                   uint64_t (&masks)[2][KEPT_MASK_WORDS]) {
+  if (s.t.pocket_first.empty()) return choose_dead_end(s, occupied, masks);
+  return choose_pocket(s, occupied, depth, masks[0]);
+}
+
+// Calls visit(kind, cells, near) for each placement of the branch that fits, `near` the face
+// neighbours of `cells` (and perhaps wall bits), no cell of them. A visit gives back what it
+// takes, so every placement that fits before the first one fits at each.
+template <typename Visit>
+[[gnu::always_inline]] inline void for_each_branch_fit(const Counter& s, const Branch& branch,
+                                                       Cells occupied, Visit visit) {
+  const PuzzleTables& t = s.t;
+  if (branch.fits == 0) return;
+  if (branch.pocket < 0) {
+    const MaskedList& list = *branch.list;
+    const FilledPiece* listed = t.listed.data() + list.first;
+    const Cells* listed_near = t.listed_near.data() + list.first;
+    for (uint32_t w = 0; w < list.words(); ++w)
+      for (uint64_t bits = w < KEPT_MASK_WORDS ? branch.mask[w] : mask_word(s, list, occupied, w);
+           bits != 0; bits &= bits - 1) {
+        const uint32_t j = w * 64 + static_cast<uint32_t>(std::countr_zero(bits));
+        visit(listed[j].kind, listed[j].cells, listed_near[j]);
+      }
+    return;
+  }
+  // The fits of 64 placements at a time as bits, so that the loop over them branches on nothing
+  // else.
+  const auto r = static_cast<std::size_t>(branch.pocket);
+  const uint32_t end = t.pocket_first[r + 1];
+  const Cells used = ~s.free_kinds;
+  for (uint32_t at = t.pocket_first[r]; at < end; at += 64) {
+    uint64_t bits = 0;
+    for (uint32_t j = 0; j < 64 && at + j < end; j += POCKET_LANES) {
+      PocketLanes fit;
+      fitting_lanes(t, at + j, occupied, used, fit);
+      bits |= ((fit[0] & 1) | (fit[1] & 2) | (fit[2] & 4) | (fit[3] & 8)) << j;
+    }
+    for (; bits != 0; bits &= bits - 1) {
+      const uint32_t j = at + static_cast<uint32_t>(std::countr_zero(bits));
+      const Cells cells = t.pocket_cells[j];
+      visit(std::countr_zero(t.pocket_kinds[j]), cells, near(t, cells) & ~cells);
+    }
+  }
 }
 
 // On entry filled[0, depth) are placed, covering `occupied` but for the wall, and the free kinds
@@ -380,20 +529,11 @@ template <CpuForm FORM>
     return;
   }
   uint64_t masks[2][KEPT_MASK_WORDS];
-  const Branch branch = choose_branch(s, occupied, masks);
-  if (branch.fits == 0) return;
-  const MaskedList* best = branch.list;
-  uint64_t* best_mask = branch.mask;
-  // Every placement that fits before the first count_with fits at each, since each gives back
-  // what it takes.
-  const FilledPiece* listed = t.listed.data() + best->first;
-  const Cells* listed_near = t.listed_near.data() + best->first;
-  for (uint32_t w = 0; w < best->words(); ++w)
-    for (uint64_t bits = w < KEPT_MASK_WORDS ? best_mask[w] : mask_word(s, *best, occupied, w);
-         bits != 0; bits &= bits - 1) {
-      const uint32_t j = w * 64 + static_cast<uint32_t>(std::countr_zero(bits));
-      count_with<FORM>(s, occupied, depth, listed[j].kind, listed[j].cells, listed_near[j]);
-    }
+  const Branch branch = choose_branch(s, occupied, depth, masks);
+  for_each_branch_fit(s, branch, occupied,
+                      [&s, occupied, depth](int32_t kind, Cells cells, Cells next_to) {
+                        count_with<FORM>(s, occupied, depth, kind, cells, next_to);
+                      });
 }
 
 // Adds the classes below the node to the count.
@@ -700,22 +840,16 @@ class TopLevels {
     }
     if (depth + 2 >= t_.piece_count) return 0;
     uint64_t masks[2][KEPT_MASK_WORDS];
-    const Branch branch = choose_branch(s_, occupied, masks);
-    for (uint32_t w = 0; w < branch.list->words() && branch.fits > 0; ++w)
-      for (uint64_t bits = w < KEPT_MASK_WORDS ? branch.mask[w]
-                                               : mask_word(s_, *branch.list, occupied, w);
-           bits != 0; bits &= bits - 1) {
-        const uint32_t j =
-            branch.list->first + w * 64 + static_cast<uint32_t>(std::countr_zero(bits));
-        const FilledPiece& f = t_.listed[j];
-        bool one_region = false;
-        const int32_t left = s_.empty_cells[d] - t_.kind_size[static_cast<std::size_t>(f.kind)];
-        if (depth + 4 < t_.piece_count && !can_fill_after(s_, occupied, f.cells, t_.listed_near[j],
-                                                          left, s_.one_region[d], one_region))
-          continue;
-        children.push_back(f);
-        regions.push_back(one_region);
-      }
+    const Branch branch = choose_branch(s_, occupied, depth, masks);
+    for_each_branch_fit(s_, branch, occupied, [&](int32_t kind, Cells cells, Cells next_to) {
+      bool one_region = false;
+      const int32_t left = s_.empty_cells[d] - t_.kind_size[static_cast<std::size_t>(kind)];
+      if (depth + 4 < t_.piece_count &&
+          !can_fill_after(s_, occupied, cells, next_to, left, s_.one_region[d], one_region))
+        return;
+      children.push_back({kind, cells});
+      regions.push_back(one_region);
+    });
     return children.size();
   }
 

@@ -18,10 +18,12 @@
 // The counting search has no order: it places P on its representatives first, then the
 // tables' constrained kinds in all their placements, then branches on the first
 // empty cell (the placements that fit found as a mask, from the occupancy of the cells they
-// cover: MaskedList in puzzle_tables.h), or on a cell with a single empty neighbour where that
-// has fewer fits, over every placement of every free kind that covers it, and counts the last
-// two pieces instead of descending: a fit on the first empty cell and what it leaves. Identical
-// pieces are one kind with a count, so each filling is met once.
+// cover: MaskedList in puzzle_tables.h), or on a cell with fewer fits, over every placement of
+// every free kind that covers it: in a box more than a layer thick, a cell with at most two
+// empty neighbours (its fits counted from its pocket list, puzzle_tables.h), in a flat box a
+// cell with a single empty neighbour; and it counts the last two pieces instead of descending: a
+// fit on the first empty cell and what it leaves. Identical pieces are one kind with a count, so
+// each filling is met once.
 //
 // Both cut a branch whose empty cells can no longer be filled (regions_can_fill; the count looks
 // only at the region of the piece it places, and only while more than three pieces are left), check

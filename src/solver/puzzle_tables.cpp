@@ -431,7 +431,7 @@ void fill_masked_lists(PuzzleTables& t) {
   }
   std::vector<ListToMask> pairs;
   std::vector<std::size_t> pair_rows;
-  for (int32_t bit = 0; bit < 64 && t.box_layout; ++bit) {
+  for (int32_t bit = 0; bit < 64 && t.box_layout && t.flat; ++bit) {
     const Cells near = neighbour_cells(t, bit_mask(bit));
     for (Cells rest = near; rest != 0; rest &= rest - 1) {
       const int32_t n = std::countr_zero(rest);
@@ -465,6 +465,58 @@ void fill_masked_lists(PuzzleTables& t) {
     t.pair_lists[pair_rows[j]] = add_masked_list(t, pairs[j], pair_probes);
 }
 
+// Box layout: the face neighbour of cell bit b in each pocket direction (+x, -x, +y, -y, +z,
+// -z), or -1 where there is none or it is wall.
+std::array<int32_t, POCKET_DIRECTIONS> pocket_neighbours(const PuzzleTables& t, int32_t b) {
+  const auto has = [b](Cells set) { return (set >> b & 1) != 0; };
+  std::array<int32_t, POCKET_DIRECTIONS> n{};
+  n[0] = has(t.not_last_x) ? b + 1 : -1;
+  n[1] = has(t.not_first_x) ? b - 1 : -1;
+  n[2] = has(t.not_last_y) ? b + t.step_y : -1;
+  n[3] = has(t.not_first_y) ? b - t.step_y : -1;
+  n[4] = !t.flat && b + t.step_z < 64 ? b + t.step_z : -1;
+  n[5] = !t.flat && b - t.step_z >= 0 ? b - t.step_z : -1;
+  std::replace_if(
+      n.begin(), n.end(), [&t](int32_t bit) { return bit >= 0 && (t.wall >> bit & 1) != 0; }, -1);
+  return n;
+}
+
+void fill_pocket_lists(PuzzleTables& t) {
+  t.pocket_first.clear();
+  t.pocket_cells.clear();
+  t.pocket_kinds.clear();
+  if (!t.box_layout || t.flat) return;
+  assert(t.kind_total < 64);
+  for (int32_t b = 0; b < 64; ++b) {
+    const std::array<int32_t, POCKET_DIRECTIONS> n = pocket_neighbours(t, b);
+    for (uint32_t directions = 0; directions < 64; ++directions) {
+      if (POCKET_SET_OF[directions] < 0) continue;
+      t.pocket_first.push_back(static_cast<uint32_t>(t.pocket_cells.size()));
+      Cells others = 0;
+      bool real = (t.wall >> b & 1) == 0;
+      for (int32_t i = 0; i < POCKET_DIRECTIONS; ++i) {
+        const bool in_set = (directions >> i & 1) != 0;
+        if (in_set && n[static_cast<std::size_t>(i)] < 0) real = false;
+        if (!in_set && n[static_cast<std::size_t>(i)] >= 0)
+          others |= bit_mask(n[static_cast<std::size_t>(i)]);
+      }
+      if (!real) continue;
+      for (int32_t k = 0; k < t.kind_total; ++k)
+        for (const Cells* c = t.cover_begin(b, k); c != t.cover_end(b, k); ++c)
+          if ((*c & others) == 0) {
+            t.pocket_cells.push_back(*c);
+            t.pocket_kinds.push_back(bit_mask(k));
+          }
+      while (t.pocket_cells.size() % POCKET_LANES != 0) {
+        t.pocket_cells.push_back(0);
+        t.pocket_kinds.push_back(POCKET_PAD_KIND);
+      }
+    }
+  }
+  t.pocket_first.push_back(static_cast<uint32_t>(t.pocket_cells.size()));
+  assert(t.pocket_first.size() == std::size_t{64} * POCKET_SETS + 1);
+}
+
 void fill_searched(PuzzleTables& t) {
   t.first_fit.assign(t.first_all_fit.size(), 0);
   for (std::size_t row = 0; row < t.first_all_fit.size(); ++row) {
@@ -495,6 +547,7 @@ void fill_searched(PuzzleTables& t) {
   for_each_cover(
       [&](int32_t bit, int32_t k, Cells cells) { t.cover[next[cover_row(bit, k)]++] = cells; });
   fill_masked_lists(t);
+  fill_pocket_lists(t);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -108,6 +109,25 @@ constexpr uint32_t MAX_PROBES = 2 * ((64 + PROBE_BITS - 1) / PROBE_BITS);
 // kind, and the kinds have 64 cubes at most.
 constexpr uint32_t MAX_MASK_WORDS = 24;
 
+// The directions of the pocket lists' neighbour sets, and the placements a search reads of a
+// pocket list at a time.
+constexpr int32_t POCKET_DIRECTIONS = 6;
+constexpr std::size_t POCKET_LANES = 4;
+// The kind of a pocket list's padding: bit 63, never a kind's, since fewer than 64 distinct
+// kinds fit in 64 cells (and so, in a search, always among the kinds of which no piece is left).
+constexpr Cells POCKET_PAD_KIND = Cells{1} << 63;
+
+// The sets of at most two of the six directions, numbered (0 for none, then in increasing order
+// of the set's bits): POCKET_SET_OF[directions], -1 for a set of more.
+constexpr int32_t POCKET_SETS = 1 + 6 + 15;
+inline constexpr std::array<int8_t, 64> POCKET_SET_OF = [] {
+  std::array<int8_t, 64> index{};
+  int8_t next = 0;
+  for (uint32_t set = 0; set < 64; ++set)
+    index[set] = std::popcount(set) <= 2 ? next++ : int8_t{-1};
+  return index;
+}();
+
 struct PuzzleTables {
   int32_t piece_count = 0;
   int32_t cell_count = 0;
@@ -160,7 +180,8 @@ struct PuzzleTables {
   // cell bit b, those of every kind with their first cube on b, in kind order (`anchor_lists`),
   // and for cell bits b and n, those of every kind that cover b and no face neighbour of it but
   // n, in kind order (`pair_lists[b * 64 + n]`; where n is b's only empty neighbour, every
-  // placement that fits over b is among them; box layout only, empty lists otherwise).
+  // placement that fits over b is among them; flat boxes only, which have no pocket lists, and
+  // empty lists otherwise).
   // listed_near[j]: the cells next to listed[j], the face neighbours of its cells.
   std::vector<FilledPiece> listed;
   std::vector<Cells> listed_near;
@@ -168,6 +189,20 @@ struct PuzzleTables {
   std::vector<uint64_t> fit_masks;
   std::array<MaskedList, 64> anchor_lists{};
   std::vector<MaskedList> pair_lists;
+  // Pocket lists (boxes more than a layer thick only; none otherwise): for cell bit b and a set
+  // of at most two of its face neighbours, the searched placements that cover b and no face
+  // neighbour of b outside the set, in kind order. Where the set is exactly b's empty neighbours,
+  // every placement that fits over b is in its list. The set is given as directions (bit i for
+  // direction i of +x, -x, +y, -y, +z, -z); its list is row r = b * POCKET_SETS +
+  // POCKET_SET_OF[directions], placements pocket_first[r] ... pocket_first[r + 1] of
+  // pocket_cells, with their kinds' bits in pocket_kinds (a set with a direction in which b has
+  // no cell, or a wall bit, has an empty list). A list is padded to a multiple of POCKET_LANES
+  // with placements of no cell whose kind, POCKET_PAD_KIND, is never left. Plain words, read a
+  // few lanes at a time: a search weighs many of these lists at a node, and stops reading each
+  // as soon as it is no better than the best so far.
+  std::vector<uint32_t> pocket_first;
+  std::vector<Cells> pocket_cells;
+  std::vector<Cells> pocket_kinds;
 
   // Symmetry.
   int32_t chosen = -1;  // P, or -1

@@ -1,5 +1,5 @@
-// The masked lists of the general engine's tables against a plain test of every searched
-// placement, on random boards.
+// The masked lists and the pocket lists of the general engine's tables against a plain test of
+// every searched placement, on random boards.
 
 #include "solver/puzzle_tables.h"
 
@@ -42,6 +42,38 @@ Placements masked_fits(const PuzzleTables& t, const MaskedList& list, Cells occu
   return found;
 }
 
+// The placements of a pocket list that fit and are of a kind left, read one by one.
+Placements pocket_fits(const PuzzleTables& t, std::size_t row, Cells occupied, Cells used_kinds) {
+  EXPECT_EQ(t.pocket_first[row] % POCKET_LANES, 0U) << "a list off its lanes";
+  Placements found;
+  for (uint32_t j = t.pocket_first[row]; j < t.pocket_first[row + 1]; ++j) {
+    const Cells kind = t.pocket_kinds[j];
+    EXPECT_TRUE(std::has_single_bit(kind));
+    if ((t.pocket_cells[j] & occupied) == 0 && (kind & ~(used_kinds | POCKET_PAD_KIND)) != 0)
+      found.emplace_back(std::countr_zero(kind), t.pocket_cells[j]);
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+// The neighbour of a cell bit in pocket direction i (+x, -x, +y, -y, +z, -z), box layout, or 0.
+Cells step_to(const PuzzleTables& t, Cells cell, int32_t direction) {
+  switch (direction) {
+    case 0:
+      return (cell & t.not_last_x) << 1;
+    case 1:
+      return (cell & t.not_first_x) >> 1;
+    case 2:
+      return (cell & t.not_last_y) << t.step_y;
+    case 3:
+      return (cell & t.not_first_y) >> t.step_y;
+    case 4:
+      return t.flat ? 0 : cell << t.step_z;
+    default:
+      return t.flat ? 0 : cell >> t.step_z;
+  }
+}
+
 // Every searched placement of a kind left that fits and passes `keep`.
 template <typename Keep>
 Placements plain_fits(const PuzzleTables& t, Cells occupied, Cells used_kinds, Keep keep) {
@@ -77,9 +109,9 @@ void expect_exact_masks(const Puzzle& puzzle, uint32_t seed) {
           masked_fits(t, t.anchor_lists[static_cast<std::size_t>(b)], at_anchor, used_kinds),
           plain_fits(t, at_anchor, used_kinds, [b](Cells c) { return std::countr_zero(c) == b; }))
           << "anchor " << b << ", round " << round;
-      // A cell whose only empty neighbour is n.
-      const Cells near = neighbour_cells(t, cell);
-      for (Cells rest = t.box_layout ? near : 0; rest != 0; rest &= rest - 1) {
+      // A cell whose only empty neighbour is n (the flat boxes, which have the pair lists).
+      const Cells near = neighbour_cells(t, cell) & ~t.wall;
+      for (Cells rest = t.box_layout && t.flat ? near : 0; rest != 0; rest &= rest - 1) {
         const Cells n = rest & (~rest + 1);
         const Cells dead_end = (occupied | near) & ~(cell | n);
         EXPECT_EQ(masked_fits(t,
@@ -88,6 +120,26 @@ void expect_exact_masks(const Puzzle& puzzle, uint32_t seed) {
                               dead_end, used_kinds),
                   plain_fits(t, dead_end, used_kinds, [cell](Cells c) { return (c & cell) != 0; }))
             << "pair " << b << " " << std::countr_zero(n) << ", round " << round;
+      }
+      // A cell whose empty neighbours are a set of at most two of its neighbours, and no more.
+      for (uint32_t directions = 0; !t.pocket_first.empty() && directions < 64; ++directions) {
+        if (POCKET_SET_OF[directions] < 0) continue;
+        Cells open = 0;
+        bool real = true;
+        for (int32_t i = 0; i < POCKET_DIRECTIONS; ++i)
+          if ((directions >> i & 1) != 0) {
+            const Cells n = step_to(t, cell, i) & ~t.wall;
+            real = real && n != 0;
+            open |= n;
+          }
+        const Cells pocket = (occupied | near) & ~(cell | open);
+        const std::size_t row = static_cast<std::size_t>(b) * POCKET_SETS +
+                                static_cast<std::size_t>(POCKET_SET_OF[directions]);
+        EXPECT_EQ(
+            pocket_fits(t, row, pocket, used_kinds),
+            real ? plain_fits(t, pocket, used_kinds, [cell](Cells c) { return (c & cell) != 0; })
+                 : Placements{})
+            << "pocket " << b << " " << directions << ", round " << round;
       }
       if (testing::Test::HasFailure()) return;
     }
