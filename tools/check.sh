@@ -9,18 +9,24 @@ cd "$(dirname "$0")/.."
 [ -f build/fuzz/compile_commands.json ] || cmake --preset fuzz > /dev/null
 jobs=${JOBS:-$(nproc)}
 status=0
-run-clang-tidy -quiet -p build/dev -j "$jobs" "$PWD/(src|tests|bench)/" > build/clang-tidy.log 2>&1 &&
+# The dev build's test files take GoogleTest's header precompiled by g++, a file that clang cannot
+# read: the checks see the same commands without it, since every test file includes the header
+# itself.
+mkdir -p build/checks
+sed 's| -Winvalid-pch -include [^ ]*/cmake_pch\.hxx||' build/dev/compile_commands.json \
+  > build/checks/compile_commands.json
+run-clang-tidy -quiet -p build/checks -j "$jobs" "$PWD/(src|tests|bench)/" > build/clang-tidy.log 2>&1 &&
   run-clang-tidy -quiet -p build/fuzz -j "$jobs" "$PWD/fuzz/" >> build/clang-tidy.log 2>&1 || {
   grep -E 'warning:|error:' build/clang-tidy.log
   status=1
 }
-# cppcheck_build BUILD [OPTION...]: cppcheck over the files of that build.
+# cppcheck_build DIR [OPTION...]: cppcheck over the files of build/DIR's compile commands.
 cppcheck_build() {
   cppcheck --project="build/$1/compile_commands.json" "${@:2}" --library=googletest \
     --library=posix --enable=warning,style,performance,portability --std=c++20 --inline-suppr \
     --suppress=missingIncludeSystem -i build --error-exitcode=1 -q -j "$jobs" || status=1
 }
-cppcheck_build dev
+cppcheck_build checks
 # The fuzz build compiles src/ as well: only its fuzz/ files are new (paths as cppcheck shows
 # them, from the root).
 cppcheck_build fuzz --file-filter='fuzz/*'

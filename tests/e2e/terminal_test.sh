@@ -47,6 +47,20 @@ while_running() {
   kill -"$signal" "$(cat "$work/pid")"
   wait "$runner"
 }
+# while_listing LIST ON_TERMINAL_ARGUMENT...: as while_running, with SIGTERM 2 s after the
+# command's first solution line in the file LIST, which must not be there yet, so that progress
+# lines have as long to show among the solution lines whenever they start; a parallel list writes
+# its first lines once its first part is sorted, which a sanitizer build takes seconds for (8 s
+# at most are waited for the first).
+while_listing() {
+  local list=$1
+  shift
+  "$terminal" "$@" & local runner=$!
+  until_true 8 grep -qs '^#' "$list"
+  sleep 2
+  kill -TERM "$(cat "$work/pid")"
+  wait "$runner"
+}
 
 if [ "$group" = progress ]; then
   start=$(now_ms)
@@ -167,19 +181,17 @@ elif [ "$group" = count ]; then
     "$(tail -c 80 "$work/log" | tr '\r\033' 'RE' | sed -E 's/.*elapsed[^RE]*E\[K//')" "RE[K7880"
 elif [ "$group" = verbose ]; then
   for args in "-threads 4 -verbose" "-verbose"; do
-    # A parallel list writes its first lines once its first part is sorted, which a sanitizer
-    # build takes seconds for.
-    seconds=2
-    [[ $args == -threads* ]] && seconds=8
     # The shell opens /dev/tty, the terminal that on_terminal gives the run, and runs kelm on it.
-    while_running $seconds TERM "$work/pid" "$work/log" \
+    rm -f "$work/log"
+    while_listing "$work/log" "$work/pid" "$work/log" \
       bash -c 'exec "$@" > /dev/tty' - "${kelm[@]}" $args < /dev/null
     [ "$(grep -c '^#' "$work/log")" -ge 1 ] ||
       check "kelm $args > /dev/tty, solution lines" "$(head -c 300 "$work/log")" "one or more"
     check "kelm $args > /dev/tty, frames drawn" "$(frames_in "$work/log")" 0
     while_running 2 TERM --both "$work/pid" "$work/log" "${kelm[@]}" $args < /dev/null
     check "kelm $args at a terminal, frames drawn" "$(frames_in "$work/log")" 0
-    while_running $seconds TERM "$work/pid" "$work/log" "${kelm[@]}" $args > "$work/out" < /dev/null
+    rm -f "$work/out"
+    while_listing "$work/out" "$work/pid" "$work/log" "${kelm[@]}" $args > "$work/out" < /dev/null
     [ "$(frames_in "$work/log")" -ge 1 ] ||
       check "kelm $args > file, frames drawn" "$(head -c 300 "$work/log" | cat -A)" "one or more"
     [ "$(grep -c '^#' "$work/out")" -ge 1 ] ||
