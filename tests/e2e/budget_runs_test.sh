@@ -123,15 +123,15 @@ elif [ "$group" = foreign ]; then
     { echo "FAIL: could not make a set as user 65534"; exit 1; }
   trap 'ipcrm -s "$id"; cleanup; remove_budget_user_sets' EXIT
   check "the set is another user's" "$(ipcs -s -i "$id" | sed -n 's/.*uid=\([0-9]*\).*/\1/p' | head -n 1)" 65534
-  # The budget is taken by the same calls for any puzzle: a count of some 6 s on two cores
+  # The budget is taken by the same calls for any puzzle: a count of some 8 s on two cores
   # (rather than the built-in one, a minute of CPU) outlasts the 3.5 s of watching.
-  cube13=(-pieces "$(cd "$(dirname "$0")/../../puzzles" && pwd)/cube13.txt" -box 4x4x4)
-  "${kelm[@]}" -threads 2 "${cube13[@]}" > "$work/out" 2> "$work/err" & run=$!
+  cube12=(-pieces "$(cd "$(dirname "$0")/../../puzzles" && pwd)/cube12.txt" -box 4x4x4)
+  "${kelm[@]}" -threads 2 "${cube12[@]}" > "$work/out" 2> "$work/err" & run=$!
   sleep 0.5
   share=$(cpu_share "$run" 3)
   wait "$run"
   check "kelm -threads 2 beside another user's set, exit status" "$?" 0
-  check "kelm -threads 2 beside another user's set" "$(cat "$work/out")" 19186
+  check "kelm -threads 2 beside another user's set" "$(cat "$work/out")" 9839
   echo "kelm -threads 2 beside another user's set: $share CPUs"
   at_most "$share" 2.3 || check "CPUs busy for kelm -threads 2" "$share" "2.3 or less"
   check "what kelm -threads 2 said" "$(cat "$work/err")" \
