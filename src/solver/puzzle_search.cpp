@@ -217,6 +217,18 @@ bool is_one_region(const PuzzleTables& t, Cells occupied) {
          ~t.wall;
 }
 
+// Whether the empty cells of a placement's ring are joined along it: at most one of them is
+// followed on the walk by a cell that is not empty. Every run of empty cells along the closed walk
+// ends at such a cell, so then all runs share it (and with none, the whole walk is empty).
+[[gnu::always_inline]] inline bool ring_joined(const PuzzleTables& t, const PlacementRing& ring,
+                                               Cells empty) {
+  const Cells ends =
+      empty & ((ring.onward[0] & ~(empty >> 1)) | (ring.onward[1] & ~(empty << 1)) |
+               (ring.onward[2] & ~(empty >> t.step_y)) | (ring.onward[3] & ~(empty << t.step_y)) |
+               ring.ends);
+  return (ends & (ends - 1)) == 0;
+}
+
 // The region cuts of a child: false when placing `cells` at the node leaves empty cells that can
 // never be filled. Every region of the node's empty cells passed them, so only the one the piece
 // lies in can fail, and each part it falls into touches the piece. So the parts are grown from
@@ -226,10 +238,16 @@ bool is_one_region(const PuzzleTables& t, Cells occupied) {
 // size and the piece's are multiples of it) and, where the region was all of the empty cells,
 // when what the other parts leave of them is fillable. The neighbours are most often joined
 // within a few steps of the piece, where a flood fill of all the empty cells crosses the board.
+// Two tests of the cells next to the piece come first and decide most children without growing:
+// a neighbour cut off alone fails the child, and neighbours that the piece's ring (flat boxes)
+// joins are one part, the rest of the region. Whichever part is grown first, the child passes or
+// fails alike (the sizes of all parts but one decide that of the last).
 // `left` is the number of empty cells of the child. Sets whether they are one region.
-// `next_to` holds the face neighbours of `cells`, and no cell of them.
+// `next_to` holds the face neighbours of `cells`, and no cell of them; `ring` is their ring (null
+// where the tables have none).
 [[gnu::always_inline]] inline bool can_fill_after(const Counter& s, Cells occupied, Cells cells,
-                                                  Cells next_to, int32_t left, bool one_region,
+                                                  Cells next_to, const PlacementRing* ring,
+                                                  int32_t left, bool one_region,
                                                   bool& child_one_region) {
   const PuzzleTables& t = s.t;
   child_one_region = false;
@@ -237,11 +255,16 @@ bool is_one_region(const PuzzleTables& t, Cells occupied) {
   const Cells empty = ~(occupied | cells);
   Cells todo = next_to & empty;
   if (todo == 0) return one_region || regions_can_fill(t, occupied | cells);
+  // An empty neighbour with no empty neighbour of its own is a region of one cell, which no piece
+  // fills (the pieces have two cubes or more): the most common cut, found without growing.
+  if (t.box_layout && (todo & ~near(t, empty)) != 0) return false;
+  // Neighbours joined along the ring are all in one part: none is grown.
+  if (ring != nullptr && ring_joined(t, *ring, empty)) todo = 0;
   bool split = false;
   // What the parts leave of the empty cells, where its size says anything.
   const bool sized = one_region && !s.one_size;
   int32_t rest = left;
-  for (;;) {
+  while (todo != 0) {
     Cells region = todo & (~todo + 1);
     Cells grown = region;
     for (;;) {
@@ -264,12 +287,13 @@ bool is_one_region(const PuzzleTables& t, Cells occupied) {
 // Places the piece and counts below it, when the child's regions can be filled.
 template <CpuForm FORM>
 [[gnu::always_inline]] inline void count_with(Counter& s, Cells occupied, int32_t depth,
-                                              int32_t kind, Cells cells, Cells next_to) {
+                                              int32_t kind, Cells cells, Cells next_to,
+                                              const PlacementRing* ring) {
   bool child_one_region = false;
   const int32_t left = s.empty_cells[depth] - s.t.kind_size[static_cast<std::size_t>(kind)];
   // No cut once three pieces or fewer are left: their count is as cheap as the cut, and exact.
-  if (depth + 4 < s.t.piece_count &&
-      !can_fill_after(s, occupied, cells, next_to, left, s.one_region[depth], child_one_region))
+  if (depth + 4 < s.t.piece_count && !can_fill_after(s, occupied, cells, next_to, ring, left,
+                                                     s.one_region[depth], child_one_region))
     return;
   take(s, kind);
   s.filled[depth] = {kind, cells};
@@ -388,11 +412,13 @@ template <CpuForm FORM>
   // what it takes.
   const FilledPiece* listed = t.listed.data() + best->first;
   const Cells* listed_near = t.listed_near.data() + best->first;
+  const PlacementRing* rings = t.listed_ring.empty() ? nullptr : t.listed_ring.data() + best->first;
   for (uint32_t w = 0; w < best->words(); ++w)
     for (uint64_t bits = w < KEPT_MASK_WORDS ? best_mask[w] : mask_word(s, *best, occupied, w);
          bits != 0; bits &= bits - 1) {
       const uint32_t j = w * 64 + static_cast<uint32_t>(std::countr_zero(bits));
-      count_with<FORM>(s, occupied, depth, listed[j].kind, listed[j].cells, listed_near[j]);
+      count_with<FORM>(s, occupied, depth, listed[j].kind, listed[j].cells, listed_near[j],
+                       rings == nullptr ? nullptr : rings + j);
     }
 }
 
@@ -710,8 +736,10 @@ class TopLevels {
         const FilledPiece& f = t_.listed[j];
         bool one_region = false;
         const int32_t left = s_.empty_cells[d] - t_.kind_size[static_cast<std::size_t>(f.kind)];
-        if (depth + 4 < t_.piece_count && !can_fill_after(s_, occupied, f.cells, t_.listed_near[j],
-                                                          left, s_.one_region[d], one_region))
+        const PlacementRing* ring = t_.listed_ring.empty() ? nullptr : &t_.listed_ring[j];
+        if (depth + 4 < t_.piece_count &&
+            !can_fill_after(s_, occupied, f.cells, t_.listed_near[j], ring, left, s_.one_region[d],
+                            one_region))
           continue;
         children.push_back(f);
         regions.push_back(one_region);

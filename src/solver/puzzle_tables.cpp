@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
+#include <cstdlib>
 #include <numeric>
+#include <optional>
+#include <unordered_map>
 #include <utility>
 
 #include "solver/cell_grid.h"
@@ -14,13 +17,19 @@ Cells bit_mask(int32_t bit) {
   return Cells{1} << bit;
 }
 
-void lay_out_bits(PuzzleTables& t, const CellGrid& grid) {
-  int32_t size[3] = {0, 0, 0};
-  for (const Cube& c : t.cells) {
+// The cells' bounding box, from the origin.
+std::array<int32_t, 3> bounding_size(const std::vector<Cube>& cells) {
+  std::array<int32_t, 3> size{0, 0, 0};
+  for (const Cube& c : cells) {
     size[0] = std::max(size[0], c.x + 1);
     size[1] = std::max(size[1], c.y + 1);
     size[2] = std::max(size[2], c.z + 1);
   }
+  return size;
+}
+
+void lay_out_bits(PuzzleTables& t, const CellGrid& grid) {
+  const std::array<int32_t, 3> size = bounding_size(t.cells);
   const int64_t volume = int64_t{size[0]} * size[1] * size[2];
   t.box_layout = volume <= 64;
   t.cell_of_bit.fill(-1);
@@ -392,8 +401,128 @@ struct ListToMask {
   uint32_t probes() const { return static_cast<uint32_t>(cell_shifts.size() + kind_shifts.size()); }
 };
 
+// The rings of the placements of a flat box (see PlacementRing). A piece's outline is traced once
+// per shape, as steps from its first cell, and moved onto each placement of that shape.
+class RingMaker {
+ public:
+  explicit RingMaker(const PuzzleTables& t) : t_(t), size_(bounding_size(t.cells)) {}
+
+  // Made once for each placement, which lies in an anchor list and in pair lists.
+  PlacementRing ring(Cells cells) {
+    const auto [made, is_new] = made_.try_emplace(cells);
+    if (is_new) made->second = make_ring(cells);
+    return made->second;
+  }
+
+ private:
+  struct Step {
+    int32_t x;
+    int32_t y;
+  };
+  struct Shape {
+    Cells bits;  // a placement's cells, moved down to bit 0
+    std::vector<Step> walk;
+  };
+
+  static Step plus(Step a, Step b) { return {a.x + b.x, a.y + b.y}; }
+  static bool same(Step a, Step b) { return a.x == b.x && a.y == b.y; }
+
+  PlacementRing make_ring(Cells cells) {
+    const Step origin = at_bit(std::countr_zero(cells));
+    const std::vector<Step>& walk = walk_of(cells);
+    PlacementRing ring{};
+    Cells walked = 0;
+    for (std::size_t i = 0; i < walk.size(); ++i) {
+      const int32_t bit = bit_at(plus(origin, walk[i]));
+      if (bit < 0) continue;
+      walked |= bit_mask(bit);
+      const Step next = walk[(i + 1) % walk.size()];
+      const int32_t dx = next.x - walk[i].x;
+      const int32_t dy = next.y - walk[i].y;
+      if (bit_at(plus(origin, next)) < 0 || std::abs(dx) + std::abs(dy) != 1)
+        ring.ends |= bit_mask(bit);
+      else
+        ring.onward[dx == 1 ? 0 : dx == -1 ? 1 : dy == 1 ? 2 : 3] |= bit_mask(bit);
+    }
+    const Cells next_to = neighbour_cells(t_, cells) & ~cells;
+    if ((next_to & ~walked) != 0) return {{0, 0, 0, 0}, next_to};
+    return ring;
+  }
+
+  Step at_bit(int32_t bit) const {
+    const Cube& c =
+        t_.cells[static_cast<std::size_t>(t_.cell_of_bit[static_cast<std::size_t>(bit)])];
+    return {c.x, c.y};
+  }
+
+  // The cell bit at c, or -1 off the shape.
+  int32_t bit_at(Step c) const {
+    if (c.x < 0 || c.x >= size_[0] || c.y < 0 || c.y >= size_[1]) return -1;
+    const int32_t bit = c.x + size_[0] * c.y;
+    return t_.cell_of_bit[static_cast<std::size_t>(bit)] < 0 ? -1 : bit;
+  }
+
+  const std::vector<Step>& walk_of(Cells cells) {
+    const Cells bits = cells >> std::countr_zero(cells);
+    for (const Shape& shape : shapes_)
+      if (shape.bits == bits) return shape.walk;
+    std::vector<Step> piece;
+    const Step origin = at_bit(std::countr_zero(cells));
+    for (Cells c = cells; c != 0; c &= c - 1) {
+      const Step cell = at_bit(std::countr_zero(c));
+      piece.push_back({cell.x - origin.x, cell.y - origin.y});
+    }
+    shapes_.push_back({bits, trace(piece)});
+    return shapes_.back().walk;
+  }
+
+  // The outline of the piece, traced with the piece on the left from the lower side of its first
+  // cell (the lowest, then leftmost: nothing lies below it). At each step the walk is beside
+  // `at`, on its side `out`, going along `ahead`; the cell ahead of `at` and the one beside that
+  // tell whether the outline goes on straight, turns in round that cell, or turns round `at`,
+  // with `at`'s corner cell between the two sides.
+  static std::vector<Step> trace(const std::vector<Step>& piece) {
+    const auto in_piece = [&piece](Step c) {
+      return std::any_of(piece.begin(), piece.end(), [c](Step p) { return same(p, c); });
+    };
+    const Step start_out{0, -1};
+    std::vector<Step> walk;
+    const auto visit = [&walk](Step c) {
+      if (walk.empty() || !same(walk.back(), c)) walk.push_back(c);
+    };
+    Step at{0, 0};
+    Step out = start_out;
+    // Each step goes on to the next side of a cube on the outline, which has at most 4 per cube.
+    std::size_t sides = 0;
+    do {
+      if (++sides > 4 * piece.size()) return {};
+      const Step ahead{-out.y, out.x};
+      visit(plus(at, out));
+      const Step forward = plus(at, ahead);
+      const Step across = plus(forward, out);
+      if (in_piece(across)) {
+        at = across;
+        out = Step{-ahead.x, -ahead.y};
+      } else if (in_piece(forward)) {
+        at = forward;
+      } else {
+        visit(across);
+        out = ahead;
+      }
+    } while (!same(at, Step{0, 0}) || !same(out, start_out));
+    if (walk.size() > 1 && same(walk.front(), walk.back())) walk.pop_back();
+    return walk;
+  }
+
+  const PuzzleTables& t_;
+  std::array<int32_t, 3> size_;
+  std::vector<Shape> shapes_;
+  std::unordered_map<Cells, PlacementRing> made_;
+};
+
 // Makes the masked list, with `probes` probes, as many as it needs or more.
-MaskedList add_masked_list(PuzzleTables& t, const ListToMask& l, uint32_t probes) {
+MaskedList add_masked_list(PuzzleTables& t, const ListToMask& l, uint32_t probes,
+                           RingMaker* rings) {
   MaskedList list;
   list.first = static_cast<uint32_t>(t.listed.size());
   list.size = static_cast<uint32_t>(l.placements.size());
@@ -403,6 +532,8 @@ MaskedList add_masked_list(PuzzleTables& t, const ListToMask& l, uint32_t probes
   t.listed.insert(t.listed.end(), l.placements.begin(), l.placements.end());
   for (const FilledPiece& f : l.placements)
     t.listed_near.push_back(neighbour_cells(t, f.cells) & ~f.cells);
+  if (rings != nullptr)
+    for (const FilledPiece& f : l.placements) t.listed_ring.push_back(rings->ring(f.cells));
   for (const int32_t shift : l.cell_shifts) add_probe(t, l.cells, PROBE_OCCUPANCY, shift);
   for (const int32_t shift : l.kind_shifts) add_probe(t, l.kinds, PROBE_KINDS_USED, shift);
   // The rest read nothing, pattern 0 of the first probe's rows: every placement.
@@ -456,13 +587,20 @@ void fill_masked_lists(PuzzleTables& t) {
     }
   t.listed.reserve(placements_in_all);
   t.listed_near.reserve(placements_in_all);
+  std::optional<RingMaker> rings;
+  // Only the region cuts read the rings (see cut_isolated).
+  if (t.box_layout && t.flat && t.cut_isolated) {
+    rings.emplace(t);
+    t.listed_ring.reserve(placements_in_all);
+  }
+  RingMaker* ring_maker = rings ? &*rings : nullptr;
   t.fit_masks.reserve(rows_in_all);
   t.probes.reserve(anchors.size() * anchor_probes + pairs.size() * pair_probes);
   for (std::size_t bit = 0; bit < 64; ++bit)
-    t.anchor_lists[bit] = add_masked_list(t, anchors[bit], anchor_probes);
+    t.anchor_lists[bit] = add_masked_list(t, anchors[bit], anchor_probes, ring_maker);
   t.pair_lists.assign(std::size_t{64} * 64, MaskedList{});
   for (std::size_t j = 0; j < pairs.size(); ++j)
-    t.pair_lists[pair_rows[j]] = add_masked_list(t, pairs[j], pair_probes);
+    t.pair_lists[pair_rows[j]] = add_masked_list(t, pairs[j], pair_probes, ring_maker);
 }
 
 void fill_searched(PuzzleTables& t) {

@@ -108,6 +108,17 @@ constexpr uint32_t MAX_PROBES = 2 * ((64 + PROBE_BITS - 1) / PROBE_BITS);
 // kind, and the kinds have 64 cubes at most.
 constexpr uint32_t MAX_MASK_WORDS = 24;
 
+// The cells around a placement in a flat box (box layout, one layer), met walking once around
+// the piece's outline: a closed walk whose cells follow one another by a face (the corner cell
+// of each outer corner taken between the two sides), through every face neighbour of the piece.
+// Each cell of the walk is in the mask of the step to its next cell: `onward` along +x, -x, +y,
+// -y, or `ends` where the next is no cell of the shape. A piece with a hole, whose outline misses
+// the cells in the hole, has its face neighbours in `ends` and no walk.
+struct PlacementRing {
+  Cells onward[4];
+  Cells ends;
+};
+
 struct PuzzleTables {
   int32_t piece_count = 0;
   int32_t cell_count = 0;
@@ -164,6 +175,7 @@ struct PuzzleTables {
   // listed_near[j]: the cells next to listed[j], the face neighbours of its cells.
   std::vector<FilledPiece> listed;
   std::vector<Cells> listed_near;
+  std::vector<PlacementRing> listed_ring;  // flat box layout only: the ring of listed[j]
   std::vector<Probe> probes;
   std::vector<uint64_t> fit_masks;
   std::array<MaskedList, 64> anchor_lists{};
