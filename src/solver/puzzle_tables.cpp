@@ -3,10 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
-#include <cstdlib>
 #include <numeric>
-#include <optional>
-#include <unordered_map>
 #include <utility>
 
 #include "solver/cell_grid.h"
@@ -17,19 +14,13 @@ Cells bit_mask(int32_t bit) {
   return Cells{1} << bit;
 }
 
-// The cells' bounding box, from the origin.
-std::array<int32_t, 3> bounding_size(const std::vector<Cube>& cells) {
-  std::array<int32_t, 3> size{0, 0, 0};
-  for (const Cube& c : cells) {
+void lay_out_bits(PuzzleTables& t, const CellGrid& grid) {
+  int32_t size[3] = {0, 0, 0};
+  for (const Cube& c : t.cells) {
     size[0] = std::max(size[0], c.x + 1);
     size[1] = std::max(size[1], c.y + 1);
     size[2] = std::max(size[2], c.z + 1);
   }
-  return size;
-}
-
-void lay_out_bits(PuzzleTables& t, const CellGrid& grid) {
-  const std::array<int32_t, 3> size = bounding_size(t.cells);
   const int64_t volume = int64_t{size[0]} * size[1] * size[2];
   t.box_layout = volume <= 64;
   t.cell_of_bit.fill(-1);
@@ -401,128 +392,72 @@ struct ListToMask {
   uint32_t probes() const { return static_cast<uint32_t>(cell_shifts.size() + kind_shifts.size()); }
 };
 
-// The rings of the placements of a flat box (see PlacementRing). A piece's outline is traced once
-// per shape, as steps from its first cell, and moved onto each placement of that shape.
-class RingMaker {
- public:
-  explicit RingMaker(const PuzzleTables& t) : t_(t), size_(bounding_size(t.cells)) {}
-
-  // Made once for each placement, which lies in an anchor list and in pair lists.
-  PlacementRing ring(Cells cells) {
-    const auto [made, is_new] = made_.try_emplace(cells);
-    if (is_new) made->second = make_ring(cells);
-    return made->second;
+// Flat box layout: the positions of the box (cells and holes) one step along +x, -x, +y or -y
+// (0 to 3) from those of `set`.
+Cells step_along(const PuzzleTables& t, Cells set, int32_t direction) {
+  switch (direction) {
+    case 0:
+      return (set & t.not_last_x) << 1;
+    case 1:
+      return (set & t.not_first_x) >> 1;
+    case 2:
+      return (set & t.not_last_y) << t.step_y;
+    default:
+      return (set & t.not_first_y) >> t.step_y;
   }
+}
 
- private:
-  struct Step {
-    int32_t x;
-    int32_t y;
-  };
-  struct Shape {
-    Cells bits;  // a placement's cells, moved down to bit 0
-    std::vector<Step> walk;
-  };
+constexpr int32_t BACK[4] = {1, 0, 3, 2};     // the opposite direction
+constexpr int32_t LEFT_OF[4] = {2, 3, 1, 0};  // a quarter turn to the left
 
-  static Step plus(Step a, Step b) { return {a.x + b.x, a.y + b.y}; }
-  static bool same(Step a, Step b) { return a.x == b.x && a.y == b.y; }
-
-  PlacementRing make_ring(Cells cells) {
-    const Step origin = at_bit(std::countr_zero(cells));
-    const std::vector<Step>& walk = walk_of(cells);
-    PlacementRing ring{};
-    Cells walked = 0;
-    for (std::size_t i = 0; i < walk.size(); ++i) {
-      const int32_t bit = bit_at(plus(origin, walk[i]));
-      if (bit < 0) continue;
-      walked |= bit_mask(bit);
-      const Step next = walk[(i + 1) % walk.size()];
-      const int32_t dx = next.x - walk[i].x;
-      const int32_t dy = next.y - walk[i].y;
-      if (bit_at(plus(origin, next)) < 0 || std::abs(dx) + std::abs(dy) != 1)
-        ring.ends |= bit_mask(bit);
-      else
-        ring.onward[dx == 1 ? 0 : dx == -1 ? 1 : dy == 1 ? 2 : 3] |= bit_mask(bit);
-    }
-    const Cells next_to = neighbour_cells(t_, cells) & ~cells;
-    if ((next_to & ~walked) != 0) return {{0, 0, 0, 0}, next_to};
-    return ring;
+// Whether the piece (flat box layout) encloses positions of the box: a part of what it leaves of
+// the box that reaches no side of it. Only a piece of seven cubes or more can.
+bool encloses(const PuzzleTables& t, Cells cells) {
+  if (std::popcount(cells) < 7) return false;
+  const Cells box = t.step_z == 64 ? ~Cells{0} : (Cells{1} << t.step_z) - 1;
+  const Cells sides = box & ~(t.not_first_x & t.not_last_x & t.not_first_y & t.not_last_y);
+  const Cells rest = box & ~cells;
+  for (Cells reached = rest & sides;;) {
+    Cells grown = reached;
+    for (int32_t d = 0; d < 4; ++d) grown |= step_along(t, reached, d);
+    grown &= rest;
+    if (grown == reached) return (rest & ~reached) != 0;
+    reached = grown;
   }
+}
 
-  Step at_bit(int32_t bit) const {
-    const Cube& c =
-        t_.cells[static_cast<std::size_t>(t_.cell_of_bit[static_cast<std::size_t>(bit)])];
-    return {c.x, c.y};
+// The ring of a placement of a flat box (see PlacementRing). Walked with the piece on the left,
+// the outline passes each side of a cube that faces out, along `ahead` (the outward direction
+// turned left): beside it is a position `out`, which the walk leaves for out + ahead unless the
+// outline turns in there (out + ahead is a cube of the piece: the next side is at `out` too).
+// Where the outline turns round the cube instead, out + ahead is the corner position between the
+// two sides, which the walk leaves backwards along the first side's outward direction. A piece
+// without a hole has one outline, the whole walk, which passes every face neighbour.
+PlacementRing ring_of(const PuzzleTables& t, Cells cells) {
+  const Cells next_to = neighbour_cells(t, cells) & ~cells;
+  if (encloses(t, cells)) return {{0, 0, 0, 0}, next_to};
+  Cells moved[4];  // the piece one step along each direction
+  for (int32_t d = 0; d < 4; ++d) moved[d] = step_along(t, cells, d);
+  PlacementRing ring{};
+  for (int32_t facing = 0; facing < 4; ++facing) {
+    const int32_t ahead = LEFT_OF[facing];
+    const Cells out = moved[facing] & ~cells;
+    ring.onward[ahead] |= out & ~moved[BACK[ahead]];
+    ring.onward[BACK[facing]] |= step_along(t, moved[ahead], facing) & ~moved[ahead] & ~out & ~cells;
   }
-
-  // The cell bit at c, or -1 off the shape.
-  int32_t bit_at(Step c) const {
-    if (c.x < 0 || c.x >= size_[0] || c.y < 0 || c.y >= size_[1]) return -1;
-    const int32_t bit = c.x + size_[0] * c.y;
-    return t_.cell_of_bit[static_cast<std::size_t>(bit)] < 0 ? -1 : bit;
+  // A step to a position that is no cell (a hole of the shape) ends the walk there, as one out of
+  // the box does; a step out of the box is in no mask.
+  for (int32_t d = 0; d < 4; ++d) {
+    const Cells onto_cell = step_along(t, ~t.wall, BACK[d]);
+    ring.onward[d] &= ~t.wall;
+    ring.ends |= ring.onward[d] & ~onto_cell;
+    ring.onward[d] &= onto_cell;
   }
-
-  const std::vector<Step>& walk_of(Cells cells) {
-    const Cells bits = cells >> std::countr_zero(cells);
-    for (const Shape& shape : shapes_)
-      if (shape.bits == bits) return shape.walk;
-    std::vector<Step> piece;
-    const Step origin = at_bit(std::countr_zero(cells));
-    for (Cells c = cells; c != 0; c &= c - 1) {
-      const Step cell = at_bit(std::countr_zero(c));
-      piece.push_back({cell.x - origin.x, cell.y - origin.y});
-    }
-    shapes_.push_back({bits, trace(piece)});
-    return shapes_.back().walk;
-  }
-
-  // The outline of the piece, traced with the piece on the left from the lower side of its first
-  // cell (the lowest, then leftmost: nothing lies below it). At each step the walk is beside
-  // `at`, on its side `out`, going along `ahead`; the cell ahead of `at` and the one beside that
-  // tell whether the outline goes on straight, turns in round that cell, or turns round `at`,
-  // with `at`'s corner cell between the two sides.
-  static std::vector<Step> trace(const std::vector<Step>& piece) {
-    const auto in_piece = [&piece](Step c) {
-      return std::any_of(piece.begin(), piece.end(), [c](Step p) { return same(p, c); });
-    };
-    const Step start_out{0, -1};
-    std::vector<Step> walk;
-    const auto visit = [&walk](Step c) {
-      if (walk.empty() || !same(walk.back(), c)) walk.push_back(c);
-    };
-    Step at{0, 0};
-    Step out = start_out;
-    // Each step goes on to the next side of a cube on the outline, which has at most 4 per cube.
-    std::size_t sides = 0;
-    do {
-      if (++sides > 4 * piece.size()) return {};
-      const Step ahead{-out.y, out.x};
-      visit(plus(at, out));
-      const Step forward = plus(at, ahead);
-      const Step across = plus(forward, out);
-      if (in_piece(across)) {
-        at = across;
-        out = Step{-ahead.x, -ahead.y};
-      } else if (in_piece(forward)) {
-        at = forward;
-      } else {
-        visit(across);
-        out = ahead;
-      }
-    } while (!same(at, Step{0, 0}) || !same(out, start_out));
-    if (walk.size() > 1 && same(walk.front(), walk.back())) walk.pop_back();
-    return walk;
-  }
-
-  const PuzzleTables& t_;
-  std::array<int32_t, 3> size_;
-  std::vector<Shape> shapes_;
-  std::unordered_map<Cells, PlacementRing> made_;
-};
+  return ring;
+}
 
 // Makes the masked list, with `probes` probes, as many as it needs or more.
-MaskedList add_masked_list(PuzzleTables& t, const ListToMask& l, uint32_t probes,
-                           RingMaker* rings) {
+MaskedList add_masked_list(PuzzleTables& t, const ListToMask& l, uint32_t probes) {
   MaskedList list;
   list.first = static_cast<uint32_t>(t.listed.size());
   list.size = static_cast<uint32_t>(l.placements.size());
@@ -532,8 +467,9 @@ MaskedList add_masked_list(PuzzleTables& t, const ListToMask& l, uint32_t probes
   t.listed.insert(t.listed.end(), l.placements.begin(), l.placements.end());
   for (const FilledPiece& f : l.placements)
     t.listed_near.push_back(neighbour_cells(t, f.cells) & ~f.cells);
-  if (rings != nullptr)
-    for (const FilledPiece& f : l.placements) t.listed_ring.push_back(rings->ring(f.cells));
+  // Only the region cuts read the rings (see cut_isolated).
+  if (t.box_layout && t.flat && t.cut_isolated)
+    for (const FilledPiece& f : l.placements) t.listed_ring.push_back(ring_of(t, f.cells));
   for (const int32_t shift : l.cell_shifts) add_probe(t, l.cells, PROBE_OCCUPANCY, shift);
   for (const int32_t shift : l.kind_shifts) add_probe(t, l.kinds, PROBE_KINDS_USED, shift);
   // The rest read nothing, pattern 0 of the first probe's rows: every placement.
@@ -587,20 +523,14 @@ void fill_masked_lists(PuzzleTables& t) {
     }
   t.listed.reserve(placements_in_all);
   t.listed_near.reserve(placements_in_all);
-  std::optional<RingMaker> rings;
-  // Only the region cuts read the rings (see cut_isolated).
-  if (t.box_layout && t.flat && t.cut_isolated) {
-    rings.emplace(t);
-    t.listed_ring.reserve(placements_in_all);
-  }
-  RingMaker* ring_maker = rings ? &*rings : nullptr;
+  if (t.box_layout && t.flat && t.cut_isolated) t.listed_ring.reserve(placements_in_all);
   t.fit_masks.reserve(rows_in_all);
   t.probes.reserve(anchors.size() * anchor_probes + pairs.size() * pair_probes);
   for (std::size_t bit = 0; bit < 64; ++bit)
-    t.anchor_lists[bit] = add_masked_list(t, anchors[bit], anchor_probes, ring_maker);
+    t.anchor_lists[bit] = add_masked_list(t, anchors[bit], anchor_probes);
   t.pair_lists.assign(std::size_t{64} * 64, MaskedList{});
   for (std::size_t j = 0; j < pairs.size(); ++j)
-    t.pair_lists[pair_rows[j]] = add_masked_list(t, pairs[j], pair_probes, ring_maker);
+    t.pair_lists[pair_rows[j]] = add_masked_list(t, pairs[j], pair_probes);
 }
 
 void fill_searched(PuzzleTables& t) {
