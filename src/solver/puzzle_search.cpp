@@ -222,10 +222,9 @@ bool is_one_region(const PuzzleTables& t, Cells occupied) {
 // ends at such a cell, so then all runs share it (and with none, the whole walk is empty).
 [[gnu::always_inline]] inline bool ring_joined(const PuzzleTables& t, const PlacementRing& ring,
                                                Cells empty) {
-  const Cells ends =
-      empty & ((ring.onward[0] & ~(empty >> 1)) | (ring.onward[1] & ~(empty << 1)) |
-               (ring.onward[2] & ~(empty >> t.step_y)) | (ring.onward[3] & ~(empty << t.step_y)) |
-               ring.ends);
+  const Cells ends = empty & ((ring.onward[0] & ~(empty >> 1)) | (ring.onward[1] & ~(empty << 1)) |
+                              (ring.onward[2] & ~(empty >> t.step_y)) |
+                              (ring.onward[3] & ~(empty << t.step_y)) | ring.ends);
   return (ends & (ends - 1)) == 0;
 }
 
@@ -238,13 +237,12 @@ bool is_one_region(const PuzzleTables& t, Cells occupied) {
 // size and the piece's are multiples of it) and, where the region was all of the empty cells,
 // when what the other parts leave of them is fillable. The neighbours are most often joined
 // within a few steps of the piece, where a flood fill of all the empty cells crosses the board.
-// Two tests of the cells next to the piece come first and decide most children without growing:
-// a neighbour cut off alone fails the child, and neighbours that the piece's ring (flat boxes)
-// joins are one part, the rest of the region. Whichever part is grown first, the child passes or
-// fails alike (the sizes of all parts but one decide that of the last).
-// `left` is the number of empty cells of the child. Sets whether they are one region.
-// `next_to` holds the face neighbours of `cells`, and no cell of them; `ring` is their ring (null
-// where the tables have none).
+// In flat boxes two tests of the cells next to the piece come first and decide most children
+// without growing: a neighbour cut off alone fails the child, and neighbours that the piece's
+// ring joins are one part, the rest of the region. Whichever part is grown first, the child passes
+// or fails alike (the sizes of all parts but one decide that of the last). `left` is the number of
+// empty cells of the child. Sets whether they are one region. `next_to` holds the face neighbours
+// of `cells`, and no cell of them; `ring` is their ring (null where the tables have none).
 [[gnu::always_inline]] inline bool can_fill_after(const Counter& s, Cells occupied, Cells cells,
                                                   Cells next_to, const PlacementRing* ring,
                                                   int32_t left, bool one_region,
@@ -256,8 +254,9 @@ bool is_one_region(const PuzzleTables& t, Cells occupied) {
   Cells todo = next_to & empty;
   if (todo == 0) return one_region || regions_can_fill(t, occupied | cells);
   // An empty neighbour with no empty neighbour of its own is a region of one cell, which no piece
-  // fills (the pieces have two cubes or more): the most common cut, found without growing.
-  if (t.box_layout && (todo & ~near(t, empty)) != 0) return false;
+  // fills (the pieces have two cubes or more): in flat boxes the most common cut, found without
+  // growing. (In thicker boxes the six shifts of every cut cost as much as the growth they save.)
+  if (t.flat && t.box_layout && (todo & ~near(t, empty)) != 0) return false;
   // Neighbours joined along the ring are all in one part: none is grown.
   if (ring != nullptr && ring_joined(t, *ring, empty)) todo = 0;
   bool split = false;
@@ -737,9 +736,8 @@ class TopLevels {
         bool one_region = false;
         const int32_t left = s_.empty_cells[d] - t_.kind_size[static_cast<std::size_t>(f.kind)];
         const PlacementRing* ring = t_.listed_ring.empty() ? nullptr : &t_.listed_ring[j];
-        if (depth + 4 < t_.piece_count &&
-            !can_fill_after(s_, occupied, f.cells, t_.listed_near[j], ring, left, s_.one_region[d],
-                            one_region))
+        if (depth + 4 < t_.piece_count && !can_fill_after(s_, occupied, f.cells, t_.listed_near[j],
+                                                          ring, left, s_.one_region[d], one_region))
           continue;
         children.push_back(f);
         regions.push_back(one_region);

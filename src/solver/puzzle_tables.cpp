@@ -443,7 +443,8 @@ PlacementRing ring_of(const PuzzleTables& t, Cells cells) {
     const int32_t ahead = LEFT_OF[facing];
     const Cells out = moved[facing] & ~cells;
     ring.onward[ahead] |= out & ~moved[BACK[ahead]];
-    ring.onward[BACK[facing]] |= step_along(t, moved[ahead], facing) & ~moved[ahead] & ~out & ~cells;
+    ring.onward[BACK[facing]] |=
+        step_along(t, moved[ahead], facing) & ~moved[ahead] & ~out & ~cells;
   }
   // A step to a position that is no cell (a hole of the shape) ends the walk there, as one out of
   // the box does; a step out of the box is in no mask.

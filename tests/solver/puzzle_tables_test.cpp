@@ -132,8 +132,7 @@ Cells ring_ends(const PuzzleTables& t, const PlacementRing& ring, Cells empty) {
     for (Cells c = ring.onward[d]; c != 0; c &= c - 1) {
       const int32_t bit = std::countr_zero(c);
       const int32_t next = bit + steps[d];
-      EXPECT_TRUE(next >= 0 && next < 64 &&
-                  (neighbour_cells(t, Cells{1} << bit) >> next & 1) != 0)
+      EXPECT_TRUE(next >= 0 && next < 64 && (neighbour_cells(t, Cells{1} << bit) >> next & 1) != 0)
           << "a step of the ring from bit " << bit << " to no face neighbour";
       if (next < 0 || next >= 64) continue;
       if ((empty >> bit & 1) != 0 && (empty >> next & 1) == 0) ends |= Cells{1} << bit;
@@ -217,8 +216,8 @@ TEST(PuzzleTables, RingsJoinOnTheBareBoxUnlessThePieceCutsIt) {
     const Cells empty = ~(t.wall | cells);
     const Cells ends = ring_ends(t, t.listed_ring[j], empty);
     const Cells next_to = t.listed_near[j];
-    const bool touches_side = (cells & (~t.not_first_x | ~t.not_last_x | ~t.not_first_y |
-                                        ~t.not_last_y) & ~t.wall) != 0;
+    const bool touches_side =
+        (cells & (~t.not_first_x | ~t.not_last_x | ~t.not_first_y | ~t.not_last_y) & ~t.wall) != 0;
     if (!touches_side) {
       ++inside;
       EXPECT_EQ(ends, 0u) << "placement " << j;
