@@ -433,8 +433,8 @@ bool encloses(const PuzzleTables& t, Cells cells) {
 // Where the outline turns round the cube instead, out + ahead is the corner position between the
 // two sides, which the walk leaves backwards along the first side's outward direction. A piece
 // without a hole has one outline, the whole walk, which passes every face neighbour.
-PlacementRing ring_of(const PuzzleTables& t, Cells cells) {
-  const Cells next_to = neighbour_cells(t, cells) & ~cells;
+// `next_to`: the face neighbours of `cells`.
+PlacementRing ring_of(const PuzzleTables& t, Cells cells, Cells next_to) {
   if (encloses(t, cells)) return {{0, 0, 0, 0}, next_to};
   Cells moved[4];  // the piece one step along each direction
   for (int32_t d = 0; d < 4; ++d) moved[d] = step_along(t, cells, d);
@@ -466,11 +466,13 @@ MaskedList add_masked_list(PuzzleTables& t, const ListToMask& l, uint32_t probes
   list.first_probe = static_cast<uint32_t>(t.probes.size());
   list.probes = probes;
   t.listed.insert(t.listed.end(), l.placements.begin(), l.placements.end());
-  for (const FilledPiece& f : l.placements)
-    t.listed_near.push_back(neighbour_cells(t, f.cells) & ~f.cells);
   // Only the region cuts read the rings (see cut_isolated).
-  if (t.box_layout && t.flat && t.cut_isolated)
-    for (const FilledPiece& f : l.placements) t.listed_ring.push_back(ring_of(t, f.cells));
+  const bool rings = t.box_layout && t.flat && t.cut_isolated;
+  for (const FilledPiece& f : l.placements) {
+    const Cells next_to = neighbour_cells(t, f.cells) & ~f.cells;
+    t.listed_near.push_back(next_to);
+    if (rings) t.listed_ring.push_back(ring_of(t, f.cells, next_to));
+  }
   for (const int32_t shift : l.cell_shifts) add_probe(t, l.cells, PROBE_OCCUPANCY, shift);
   for (const int32_t shift : l.kind_shifts) add_probe(t, l.kinds, PROBE_KINDS_USED, shift);
   // The rest read nothing, pattern 0 of the first probe's rows: every placement.
