@@ -175,7 +175,8 @@ struct PuzzleTables {
   // listed_near[j]: the cells next to listed[j], the face neighbours of its cells.
   std::vector<FilledPiece> listed;
   std::vector<Cells> listed_near;
-  std::vector<PlacementRing> listed_ring;  // flat box layout only: the ring of listed[j]
+  // listed_ring[j]: the ring of listed[j]; only in a flat box layout, with cut_isolated.
+  std::vector<PlacementRing> listed_ring;
   std::vector<Probe> probes;
   std::vector<uint64_t> fit_masks;
   std::array<MaskedList, 64> anchor_lists{};
