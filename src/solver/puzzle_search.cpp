@@ -204,6 +204,17 @@ bool is_one_region(const PuzzleTables& t, Cells occupied) {
          ~t.wall;
 }
 
+// Whether the empty cells of a placement's ring are joined along it: at most one of them is
+// followed on the walk by a cell that is not empty. Every run of empty cells along the closed walk
+// ends at such a cell, so then all runs share it (and with none, the whole walk is empty).
+[[gnu::always_inline]] inline bool ring_joined(const PuzzleTables& t, const PlacementRing& ring,
+                                               Cells empty) {
+  const Cells ends = empty & ((ring.onward[0] & ~(empty >> 1)) | (ring.onward[1] & ~(empty << 1)) |
+                              (ring.onward[2] & ~(empty >> t.step_y)) |
+                              (ring.onward[3] & ~(empty << t.step_y)) | ring.ends);
+  return (ends & (ends - 1)) == 0;
+}
+
 // The region cuts of a child: false when placing `cells` at the node leaves empty cells that can
 // never be filled. Every region of the node's empty cells passed them, so only the one the piece
 // lies in can fail, and each part it falls into touches the piece. So the parts are grown from
@@ -213,10 +224,15 @@ bool is_one_region(const PuzzleTables& t, Cells occupied) {
 // size and the piece's are multiples of it) and, where the region was all of the empty cells,
 // when what the other parts leave of them is fillable. The neighbours are most often joined
 // within a few steps of the piece, where a flood fill of all the empty cells crosses the board.
-// `left` is the number of empty cells of the child. Sets whether they are one region.
-// `next_to` holds the face neighbours of `cells`, and no cell of them.
+// In flat boxes two tests of the cells next to the piece come first and decide most children
+// without growing: a neighbour cut off alone fails the child, and neighbours that the piece's
+// ring joins are one part, the rest of the region. Whichever part is grown first, the child passes
+// or fails alike (the sizes of all parts but one decide that of the last). `left` is the number of
+// empty cells of the child. Sets whether they are one region. `next_to` holds the face neighbours
+// of `cells`, and no cell of them; `ring` is their ring (null where the tables have none).
 [[gnu::always_inline]] inline bool can_fill_after(const Counter& s, Cells occupied, Cells cells,
-                                                  Cells next_to, int32_t left, bool one_region,
+                                                  Cells next_to, const PlacementRing* ring,
+                                                  int32_t left, bool one_region,
                                                   bool& child_one_region) {
   const PuzzleTables& t = s.t;
   child_one_region = false;
@@ -224,11 +240,17 @@ bool is_one_region(const PuzzleTables& t, Cells occupied) {
   const Cells empty = ~(occupied | cells);
   Cells todo = next_to & empty;
   if (todo == 0) return one_region || regions_can_fill(t, occupied | cells);
+  // An empty neighbour with no empty neighbour of its own is a region of one cell, which no piece
+  // fills (the pieces have two cubes or more): in flat boxes the most common cut, found without
+  // growing. (In thicker boxes the six shifts of every cut cost as much as the growth they save.)
+  if (t.flat && t.box_layout && (todo & ~near(t, empty)) != 0) return false;
+  // Neighbours joined along the ring are all in one part: none is grown.
+  if (ring != nullptr && ring_joined(t, *ring, empty)) todo = 0;
   bool split = false;
   // What the parts leave of the empty cells, where its size says anything.
   const bool sized = one_region && !s.one_size;
   int32_t rest = left;
-  for (;;) {
+  while (todo != 0) {
     Cells region = todo & (~todo + 1);
     Cells grown = region;
     for (;;) {
@@ -251,12 +273,13 @@ bool is_one_region(const PuzzleTables& t, Cells occupied) {
 // Places the piece and counts below it, when the child's regions can be filled.
 template <CpuForm FORM>
 [[gnu::always_inline]] inline void count_with(Counter& s, Cells occupied, int32_t depth,
-                                              int32_t kind, Cells cells, Cells next_to) {
+                                              int32_t kind, Cells cells, Cells next_to,
+                                              const PlacementRing* ring) {
   bool child_one_region = false;
   const int32_t left = s.empty_cells[depth] - s.t.kind_size[static_cast<std::size_t>(kind)];
   // No cut once three pieces or fewer are left: their count is as cheap as the cut, and exact.
-  if (depth + 4 < s.t.piece_count &&
-      !can_fill_after(s, occupied, cells, next_to, left, s.one_region[depth], child_one_region))
+  if (depth + 4 < s.t.piece_count && !can_fill_after(s, occupied, cells, next_to, ring, left,
+                                                     s.one_region[depth], child_one_region))
     return;
   take(s, kind);
   s.filled[depth] = {kind, cells};
@@ -463,9 +486,10 @@ using PocketLanes = Cells __attribute__((vector_size(POCKET_LANES * sizeof(Cells
   return choose_pocket(s, occupied, depth, masks[0]);
 }
 
-// Calls visit(kind, cells, near) for each placement of the branch that fits, `near` the face
-// neighbours of `cells` (and perhaps wall bits), no cell of them. A visit gives back what it
-// takes, so every placement that fits before the first one fits at each.
+// Calls visit(kind, cells, near, ring) for each placement of the branch that fits, `near` the
+// face neighbours of `cells` (and perhaps wall bits), no cell of them, and `ring` its ring (null
+// where the tables have none). A visit gives back what it takes, so every placement that fits
+// before the first one fits at each.
 template <typename Visit>
 [[gnu::always_inline]] inline void for_each_branch_fit(const Counter& s, const Branch& branch,
                                                        Cells occupied, Visit visit) {
@@ -475,11 +499,12 @@ template <typename Visit>
     const MaskedList& list = *branch.list;
     const FilledPiece* listed = t.listed.data() + list.first;
     const Cells* listed_near = t.listed_near.data() + list.first;
+    const PlacementRing* rings = t.listed_ring.empty() ? nullptr : t.listed_ring.data() + list.first;
     for (uint32_t w = 0; w < list.words(); ++w)
       for (uint64_t bits = w < KEPT_MASK_WORDS ? branch.mask[w] : mask_word(s, list, occupied, w);
            bits != 0; bits &= bits - 1) {
         const uint32_t j = w * 64 + static_cast<uint32_t>(std::countr_zero(bits));
-        visit(listed[j].kind, listed[j].cells, listed_near[j]);
+        visit(listed[j].kind, listed[j].cells, listed_near[j], rings == nullptr ? nullptr : rings + j);
       }
     return;
   }
@@ -498,7 +523,7 @@ template <typename Visit>
     for (; bits != 0; bits &= bits - 1) {
       const uint32_t j = at + static_cast<uint32_t>(std::countr_zero(bits));
       const Cells cells = t.pocket_cells[j];
-      visit(std::countr_zero(t.pocket_kinds[j]), cells, near(t, cells) & ~cells);
+      visit(std::countr_zero(t.pocket_kinds[j]), cells, near(t, cells) & ~cells, nullptr);
     }
   }
 }
@@ -531,8 +556,9 @@ template <CpuForm FORM>
   uint64_t masks[2][KEPT_MASK_WORDS];
   const Branch branch = choose_branch(s, occupied, depth, masks);
   for_each_branch_fit(s, branch, occupied,
-                      [&s, occupied, depth](int32_t kind, Cells cells, Cells next_to) {
-                        count_with<FORM>(s, occupied, depth, kind, cells, next_to);
+                      [&s, occupied, depth](int32_t kind, Cells cells, Cells next_to,
+                                            const PlacementRing* ring) {
+                        count_with<FORM>(s, occupied, depth, kind, cells, next_to, ring);
                       });
 }
 
@@ -841,15 +867,18 @@ class TopLevels {
     if (depth + 2 >= t_.piece_count) return 0;
     uint64_t masks[2][KEPT_MASK_WORDS];
     const Branch branch = choose_branch(s_, occupied, depth, masks);
-    for_each_branch_fit(s_, branch, occupied, [&](int32_t kind, Cells cells, Cells next_to) {
-      bool one_region = false;
-      const int32_t left = s_.empty_cells[d] - t_.kind_size[static_cast<std::size_t>(kind)];
-      if (depth + 4 < t_.piece_count &&
-          !can_fill_after(s_, occupied, cells, next_to, left, s_.one_region[d], one_region))
-        return;
-      children.push_back({kind, cells});
-      regions.push_back(one_region);
-    });
+    for_each_branch_fit(s_, branch, occupied,
+                        [&](int32_t kind, Cells cells, Cells next_to, const PlacementRing* ring) {
+                          bool one_region = false;
+                          const int32_t left =
+                              s_.empty_cells[d] - t_.kind_size[static_cast<std::size_t>(kind)];
+                          if (depth + 4 < t_.piece_count &&
+                              !can_fill_after(s_, occupied, cells, next_to, ring, left,
+                                              s_.one_region[d], one_region))
+                            return;
+                          children.push_back({kind, cells});
+                          regions.push_back(one_region);
+                        });
     return children.size();
   }
 

@@ -392,6 +392,71 @@ struct ListToMask {
   uint32_t probes() const { return static_cast<uint32_t>(cell_shifts.size() + kind_shifts.size()); }
 };
 
+// Flat box layout: the positions of the box (cells and holes) one step along +x, -x, +y or -y
+// (0 to 3) from those of `set`.
+Cells step_along(const PuzzleTables& t, Cells set, int32_t direction) {
+  switch (direction) {
+    case 0:
+      return (set & t.not_last_x) << 1;
+    case 1:
+      return (set & t.not_first_x) >> 1;
+    case 2:
+      return (set & t.not_last_y) << t.step_y;
+    default:
+      return (set & t.not_first_y) >> t.step_y;
+  }
+}
+
+constexpr int32_t BACK[4] = {1, 0, 3, 2};     // the opposite direction
+constexpr int32_t LEFT_OF[4] = {2, 3, 1, 0};  // a quarter turn to the left
+
+// Whether the piece (flat box layout) encloses positions of the box: a part of what it leaves of
+// the box that reaches no side of it. Only a piece of seven cubes or more can.
+bool encloses(const PuzzleTables& t, Cells cells) {
+  if (std::popcount(cells) < 7) return false;
+  const Cells box = t.step_z == 64 ? ~Cells{0} : (Cells{1} << t.step_z) - 1;
+  const Cells sides = box & ~(t.not_first_x & t.not_last_x & t.not_first_y & t.not_last_y);
+  const Cells rest = box & ~cells;
+  for (Cells reached = rest & sides;;) {
+    Cells grown = reached;
+    for (int32_t d = 0; d < 4; ++d) grown |= step_along(t, reached, d);
+    grown &= rest;
+    if (grown == reached) return (rest & ~reached) != 0;
+    reached = grown;
+  }
+}
+
+// The ring of a placement of a flat box (see PlacementRing). Walked with the piece on the left,
+// the outline passes each side of a cube that faces out, along `ahead` (the outward direction
+// turned left): beside it is a position `out`, which the walk leaves for out + ahead unless the
+// outline turns in there (out + ahead is a cube of the piece: the next side is at `out` too).
+// Where the outline turns round the cube instead, out + ahead is the corner position between the
+// two sides, which the walk leaves backwards along the first side's outward direction. A piece
+// without a hole has one outline, the whole walk, which passes every face neighbour.
+// `next_to`: the face neighbours of `cells`.
+PlacementRing ring_of(const PuzzleTables& t, Cells cells, Cells next_to) {
+  if (encloses(t, cells)) return {{0, 0, 0, 0}, next_to};
+  Cells moved[4];  // the piece one step along each direction
+  for (int32_t d = 0; d < 4; ++d) moved[d] = step_along(t, cells, d);
+  PlacementRing ring{};
+  for (int32_t facing = 0; facing < 4; ++facing) {
+    const int32_t ahead = LEFT_OF[facing];
+    const Cells out = moved[facing] & ~cells;
+    ring.onward[ahead] |= out & ~moved[BACK[ahead]];
+    ring.onward[BACK[facing]] |=
+        step_along(t, moved[ahead], facing) & ~moved[ahead] & ~out & ~cells;
+  }
+  // A step to a position that is no cell (a hole of the shape) ends the walk there, as one out of
+  // the box does; a step out of the box is in no mask.
+  for (int32_t d = 0; d < 4; ++d) {
+    const Cells onto_cell = step_along(t, ~t.wall, BACK[d]);
+    ring.onward[d] &= ~t.wall;
+    ring.ends |= ring.onward[d] & ~onto_cell;
+    ring.onward[d] &= onto_cell;
+  }
+  return ring;
+}
+
 // Makes the masked list, with `probes` probes, as many as it needs or more.
 MaskedList add_masked_list(PuzzleTables& t, const ListToMask& l, uint32_t probes) {
   MaskedList list;
@@ -401,8 +466,13 @@ MaskedList add_masked_list(PuzzleTables& t, const ListToMask& l, uint32_t probes
   list.first_probe = static_cast<uint32_t>(t.probes.size());
   list.probes = probes;
   t.listed.insert(t.listed.end(), l.placements.begin(), l.placements.end());
-  for (const FilledPiece& f : l.placements)
-    t.listed_near.push_back(neighbour_cells(t, f.cells) & ~f.cells);
+  // Only the region cuts read the rings (see cut_isolated).
+  const bool rings = t.box_layout && t.flat && t.cut_isolated;
+  for (const FilledPiece& f : l.placements) {
+    const Cells next_to = neighbour_cells(t, f.cells) & ~f.cells;
+    t.listed_near.push_back(next_to);
+    if (rings) t.listed_ring.push_back(ring_of(t, f.cells, next_to));
+  }
   for (const int32_t shift : l.cell_shifts) add_probe(t, l.cells, PROBE_OCCUPANCY, shift);
   for (const int32_t shift : l.kind_shifts) add_probe(t, l.kinds, PROBE_KINDS_USED, shift);
   // The rest read nothing, pattern 0 of the first probe's rows: every placement.
@@ -456,6 +526,7 @@ void fill_masked_lists(PuzzleTables& t) {
     }
   t.listed.reserve(placements_in_all);
   t.listed_near.reserve(placements_in_all);
+  if (t.box_layout && t.flat && t.cut_isolated) t.listed_ring.reserve(placements_in_all);
   t.fit_masks.reserve(rows_in_all);
   t.probes.reserve(anchors.size() * anchor_probes + pairs.size() * pair_probes);
   for (std::size_t bit = 0; bit < 64; ++bit)

@@ -128,6 +128,17 @@ inline constexpr std::array<int8_t, 64> POCKET_SET_OF = [] {
   return index;
 }();
 
+// The cells around a placement in a flat box (box layout, one layer), met walking once around
+// the piece's outline: a closed walk whose cells follow one another by a face (the corner cell
+// of each outer corner taken between the two sides), through every face neighbour of the piece.
+// Each cell of the walk is in the mask of the step to its next cell: `onward` along +x, -x, +y,
+// -y, or `ends` where the next is no cell of the shape. A piece with a hole, whose outline misses
+// the cells in the hole, has its face neighbours in `ends` and no walk.
+struct PlacementRing {
+  Cells onward[4];
+  Cells ends;
+};
+
 struct PuzzleTables {
   int32_t piece_count = 0;
   int32_t cell_count = 0;
@@ -185,6 +196,8 @@ struct PuzzleTables {
   // listed_near[j]: the cells next to listed[j], the face neighbours of its cells.
   std::vector<FilledPiece> listed;
   std::vector<Cells> listed_near;
+  // listed_ring[j]: the ring of listed[j]; only in a flat box layout, with cut_isolated.
+  std::vector<PlacementRing> listed_ring;
   std::vector<Probe> probes;
   std::vector<uint64_t> fit_masks;
   std::array<MaskedList, 64> anchor_lists{};

@@ -1,5 +1,6 @@
 // The masked lists and the pocket lists of the general engine's tables against a plain test of
-// every searched placement, on random boards.
+// every searched placement, on random boards; the rings of the placements of flat boxes against a
+// plain flood fill.
 
 #include "solver/puzzle_tables.h"
 
@@ -163,6 +164,122 @@ TEST(PuzzleTables, MasksGiveExactlyThePlacementsThatFit) {
                  std::to_string(f.z));
     expect_exact_masks(make_puzzle(puzzle_file(f.name), box_of(f.x, f.y, f.z)), seed++);
   }
+}
+
+// Whether the cells of `set` are all in one face-connected part of `empty`, by a plain flood fill.
+bool joined_in(const PuzzleTables& t, Cells set, Cells empty) {
+  if (set == 0) return true;
+  Cells part = set & (~set + 1);
+  for (Cells grown = part; (grown = (part | neighbour_cells(t, part)) & empty) != part;)
+    part = grown;
+  return (set & ~part) == 0;
+}
+
+// The empty cells of a ring that its masks say are followed by a cell that is not empty, each
+// step checked to lead to a face neighbour.
+Cells ring_ends(const PuzzleTables& t, const PlacementRing& ring, Cells empty) {
+  const int32_t steps[4] = {1, -1, t.step_y, -t.step_y};
+  Cells ends = ring.ends & empty;
+  for (int32_t d = 0; d < 4; ++d)
+    for (Cells c = ring.onward[d]; c != 0; c &= c - 1) {
+      const int32_t bit = std::countr_zero(c);
+      const int32_t next = bit + steps[d];
+      EXPECT_TRUE(next >= 0 && next < 64 && (neighbour_cells(t, Cells{1} << bit) >> next & 1) != 0)
+          << "a step of the ring from bit " << bit << " to no face neighbour";
+      if (next < 0 || next >= 64) continue;
+      if ((empty >> bit & 1) != 0 && (empty >> next & 1) == 0) ends |= Cells{1} << bit;
+    }
+  return ends;
+}
+
+// Every placement's ring holds its face neighbours, and wherever at most one of its empty cells
+// is followed by one that is not, the empty neighbours are one part of the empty cells.
+void expect_sound_rings(const Puzzle& puzzle, uint32_t seed) {
+  const auto tables = make_puzzle_tables(puzzle, TablesFor::counting);
+  const PuzzleTables& t = *tables;
+  ASSERT_EQ(t.listed_ring.size(), t.listed.size());
+  std::mt19937_64 random(seed);
+  int32_t joined = 0;
+  for (int32_t round = 0; round < 30; ++round) {
+    Cells occupied = t.wall | (random() & random());
+    if (round % 3 == 0) occupied |= random();
+    for (std::size_t j = 0; j < t.listed.size(); ++j) {
+      const Cells cells = t.listed[j].cells;
+      const PlacementRing& ring = t.listed_ring[j];
+      const Cells next_to = t.listed_near[j];
+      const Cells on_ring =
+          ring.onward[0] | ring.onward[1] | ring.onward[2] | ring.onward[3] | ring.ends;
+      ASSERT_EQ(next_to & ~on_ring, 0u) << "a face neighbour off the ring of placement " << j;
+      if ((cells & occupied) != 0) continue;
+      const Cells empty = ~(occupied | cells);
+      const Cells ends = ring_ends(t, ring, empty);
+      if ((ends & (ends - 1)) != 0) continue;
+      ++joined;
+      ASSERT_TRUE(joined_in(t, next_to & empty, empty))
+          << "placement " << j << " split its empty neighbours, round " << round;
+    }
+  }
+  EXPECT_GT(joined, 0);
+}
+
+TEST(PuzzleTables, RingsJoinOnlyNeighboursThatAreJoined) {
+  struct Case {
+    const char* name;
+    std::string pieces;
+    std::vector<Cube> cells;
+  };
+  const Cube hole(1, 1, 0);
+  const std::vector<Case> cases = {
+      {"pentominoes 6x10x1", puzzle_file("pentominoes.txt"), box_of(6, 10, 1)},
+      {"pentominoes 5x12x1", puzzle_file("pentominoes.txt"), box_of(5, 12, 1)},
+      {"pentominoes 3x20x1", puzzle_file("pentominoes.txt"), box_of(3, 20, 1)},
+      // The cell inside the ring piece is a face neighbour that its outline misses.
+      {"a piece round a hole",
+       "{{1.1.1, 2.1.1, 3.1.1, 1.2.1, 3.2.1, 1.3.1, 2.3.1, 3.3.1}, {1.1.1, 2.1.1, 3.1.1},"
+       " {1.1.1, 2.1.1}, {1.1.1, 1.2.1}}",
+       box_of(3, 5, 1)},
+      // A hole in the shape: walls inside the box, where the ring's walk breaks.
+      {"a shape round a hole", "{{1.1.1, 2.1.1, 1.2.1}, {1.1.1, 2.1.1}, {1.1.1, 2.1.1, 1.2.1}}",
+       [&] {
+         std::vector<Cube> cells;
+         for (const Cube& c : box_of(3, 3, 1))
+           if (!(c.x == hole.x && c.y == hole.y)) cells.push_back(c);
+         return cells;
+       }()},
+  };
+  uint32_t seed = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    expect_sound_rings(make_puzzle(c.pieces, c.cells), seed++);
+  }
+}
+
+TEST(PuzzleTables, RingsJoinOnTheBareBoxUnlessThePieceCutsIt) {
+  // In the bare 5 x 12 box a piece off the sides has every cell of its ring empty, so no end; a
+  // piece that cuts the box in two (the I pentomino across it) has two or more.
+  const auto tables =
+      make_puzzle_tables(make_puzzle(puzzle_file("pentominoes.txt"), box_of(5, 12, 1)));
+  const PuzzleTables& t = *tables;
+  ASSERT_EQ(t.listed_ring.size(), t.listed.size());
+  int32_t inside = 0;
+  int32_t across = 0;
+  for (std::size_t j = 0; j < t.listed.size(); ++j) {
+    const Cells cells = t.listed[j].cells;
+    const Cells empty = ~(t.wall | cells);
+    const Cells ends = ring_ends(t, t.listed_ring[j], empty);
+    const Cells next_to = t.listed_near[j];
+    const bool touches_side =
+        (cells & (~t.not_first_x | ~t.not_last_x | ~t.not_first_y | ~t.not_last_y) & ~t.wall) != 0;
+    if (!touches_side) {
+      ++inside;
+      EXPECT_EQ(ends, 0u) << "placement " << j;
+    } else if (!joined_in(t, next_to & empty, empty)) {
+      ++across;
+      EXPECT_GT(std::popcount(ends), 1) << "placement " << j;
+    }
+  }
+  EXPECT_GT(inside, 0);
+  EXPECT_GT(across, 0);
 }
 
 }  // namespace
