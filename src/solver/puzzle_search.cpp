@@ -499,12 +499,14 @@ template <typename Visit>
     const MaskedList& list = *branch.list;
     const FilledPiece* listed = t.listed.data() + list.first;
     const Cells* listed_near = t.listed_near.data() + list.first;
-    const PlacementRing* rings = t.listed_ring.empty() ? nullptr : t.listed_ring.data() + list.first;
+    const PlacementRing* rings =
+        t.listed_ring.empty() ? nullptr : t.listed_ring.data() + list.first;
     for (uint32_t w = 0; w < list.words(); ++w)
       for (uint64_t bits = w < KEPT_MASK_WORDS ? branch.mask[w] : mask_word(s, list, occupied, w);
            bits != 0; bits &= bits - 1) {
         const uint32_t j = w * 64 + static_cast<uint32_t>(std::countr_zero(bits));
-        visit(listed[j].kind, listed[j].cells, listed_near[j], rings == nullptr ? nullptr : rings + j);
+        visit(listed[j].kind, listed[j].cells, listed_near[j],
+              rings == nullptr ? nullptr : rings + j);
       }
     return;
   }
@@ -555,11 +557,11 @@ template <CpuForm FORM>
   }
   uint64_t masks[2][KEPT_MASK_WORDS];
   const Branch branch = choose_branch(s, occupied, depth, masks);
-  for_each_branch_fit(s, branch, occupied,
-                      [&s, occupied, depth](int32_t kind, Cells cells, Cells next_to,
-                                            const PlacementRing* ring) {
-                        count_with<FORM>(s, occupied, depth, kind, cells, next_to, ring);
-                      });
+  for_each_branch_fit(
+      s, branch, occupied,
+      [&s, occupied, depth](int32_t kind, Cells cells, Cells next_to, const PlacementRing* ring) {
+        count_with<FORM>(s, occupied, depth, kind, cells, next_to, ring);
+      });
 }
 
 // Adds the classes below the node to the count.
@@ -867,18 +869,17 @@ class TopLevels {
     if (depth + 2 >= t_.piece_count) return 0;
     uint64_t masks[2][KEPT_MASK_WORDS];
     const Branch branch = choose_branch(s_, occupied, depth, masks);
-    for_each_branch_fit(s_, branch, occupied,
-                        [&](int32_t kind, Cells cells, Cells next_to, const PlacementRing* ring) {
-                          bool one_region = false;
-                          const int32_t left =
-                              s_.empty_cells[d] - t_.kind_size[static_cast<std::size_t>(kind)];
-                          if (depth + 4 < t_.piece_count &&
-                              !can_fill_after(s_, occupied, cells, next_to, ring, left,
-                                              s_.one_region[d], one_region))
-                            return;
-                          children.push_back({kind, cells});
-                          regions.push_back(one_region);
-                        });
+    for_each_branch_fit(
+        s_, branch, occupied,
+        [&](int32_t kind, Cells cells, Cells next_to, const PlacementRing* ring) {
+          bool one_region = false;
+          const int32_t left = s_.empty_cells[d] - t_.kind_size[static_cast<std::size_t>(kind)];
+          if (depth + 4 < t_.piece_count && !can_fill_after(s_, occupied, cells, next_to, ring,
+                                                            left, s_.one_region[d], one_region))
+            return;
+          children.push_back({kind, cells});
+          regions.push_back(one_region);
+        });
     return children.size();
   }
 
