@@ -450,16 +450,16 @@ using PocketLanes = Cells __attribute__((vector_size(POCKET_LANES * sizeof(Cells
   return static_cast<int32_t>(fits);
 }
 
-// Of the first empty cell and the cells weighed, the one with the fewest fits (ties: the first
-// cell, then scan order), stopping at one with one fit or none. A cell with at most two empty
-// neighbours can be covered only by a placement of its pocket list, so its count is exact, and
-// cheap: a few placements at a time, up to the best count so far. The cells weighed are those
-// with at most one empty neighbour, anywhere, and those with two within two steps of the piece
-// placed last: elsewhere the counts changed little since the parent node, which did not branch
-// there. The first cell's list is read first: it is in the cache more often, and a node it
-// leaves no fit has no child, whichever cell it branched on.
-[[gnu::always_inline]] inline Branch choose_pocket(Counter& s, Cells occupied, int32_t depth,
-                                                   uint64_t* mask) {
+// Of the first empty cell and the cells with at most two empty neighbours, the one with the
+// fewest fits (ties: the first cell, then the dead ends, then the others, each in scan order),
+// stopping at one with one fit or none. Such a cell can be covered only by a placement of its
+// pocket list, so its count is exact, and cheap: a few placements at a time, up to the best count
+// so far. Weighing every one of them keeps the tree smallest; what makes that pay is reading the
+// dead ends first, since they have the fewest fits most often, so that the best count falls early
+// and most of the other lists stop after a lane block or two. The first cell's list is read
+// first: it is in the cache more often, and a node it leaves no fit has no child, whichever cell
+// it branched on.
+[[gnu::always_inline]] inline Branch choose_pocket(Counter& s, Cells occupied, uint64_t* mask) {
   const PuzzleTables& t = s.t;
   const Cells empty = ~occupied;
   const int32_t first = std::countr_zero(empty);
@@ -467,23 +467,23 @@ using PocketLanes = Cells __attribute__((vector_size(POCKET_LANES * sizeof(Cells
   best.fits = fit_mask(s, *best.list, occupied, mask);
   if (best.fits <= POCKET_FIRST_ONLY_FITS) return best;
   const Pockets p = find_pockets(t, empty);
-  Cells weighed = p.cells;
-  if (depth > 0) weighed &= near(t, near(t, s.filled[depth - 1].cells)) | p.dead_ends;
-  for (Cells cells = weighed & ~(Cells{1} << first); cells != 0; cells &= cells - 1) {
-    const int32_t row = pocket_row(p, std::countr_zero(cells));
-    const int32_t fits = pocket_fits(s, row, occupied, best.fits);
-    if (fits >= best.fits) continue;
-    best = {nullptr, nullptr, fits, row};
-    if (fits <= 1) break;
-  }
+  const Cells others = ~(Cells{1} << first);
+  for (const Cells group : {p.dead_ends & others, p.cells & ~p.dead_ends & others})
+    for (Cells cells = group; cells != 0; cells &= cells - 1) {
+      const int32_t row = pocket_row(p, std::countr_zero(cells));
+      const int32_t fits = pocket_fits(s, row, occupied, best.fits);
+      if (fits >= best.fits) continue;
+      best = {nullptr, nullptr, fits, row};
+      if (fits <= 1) return best;
+    }
   return best;
 }
 
 // The list the node branches on; `masks` hold the masks of masked lists.
-[[gnu::always_inline]] inline Branch choose_branch(Counter& s, Cells occupied, int32_t depth,
+[[gnu::always_inline]] inline Branch choose_branch(Counter& s, Cells occupied,
                                                    uint64_t (&masks)[2][KEPT_MASK_WORDS]) {
   if (s.t.pocket_first.empty()) return choose_dead_end(s, occupied, masks);
-  return choose_pocket(s, occupied, depth, masks[0]);
+  return choose_pocket(s, occupied, masks[0]);
 }
 
 // Calls visit(kind, cells, near, ring) for each placement of the branch that fits, `near` the
@@ -556,7 +556,7 @@ template <CpuForm FORM>
     return;
   }
   uint64_t masks[2][KEPT_MASK_WORDS];
-  const Branch branch = choose_branch(s, occupied, depth, masks);
+  const Branch branch = choose_branch(s, occupied, masks);
   for_each_branch_fit(
       s, branch, occupied,
       [&s, occupied, depth](int32_t kind, Cells cells, Cells next_to, const PlacementRing* ring) {
@@ -868,7 +868,7 @@ class TopLevels {
     }
     if (depth + 2 >= t_.piece_count) return 0;
     uint64_t masks[2][KEPT_MASK_WORDS];
-    const Branch branch = choose_branch(s_, occupied, depth, masks);
+    const Branch branch = choose_branch(s_, occupied, masks);
     for_each_branch_fit(
         s_, branch, occupied,
         [&](int32_t kind, Cells cells, Cells next_to, const PlacementRing* ring) {

@@ -572,12 +572,17 @@ void fill_pocket_lists(PuzzleTables& t) {
           others |= bit_mask(n[static_cast<std::size_t>(i)]);
       }
       if (!real) continue;
+      std::vector<FilledPiece> list;
       for (int32_t k = 0; k < t.kind_total; ++k)
         for (const Cells* c = t.cover_begin(b, k); c != t.cover_end(b, k); ++c)
-          if ((*c & others) == 0) {
-            t.pocket_cells.push_back(*c);
-            t.pocket_kinds.push_back(bit_mask(k));
-          }
+          if ((*c & others) == 0) list.push_back({k, *c});
+      std::stable_sort(list.begin(), list.end(), [](const FilledPiece& a, const FilledPiece& c) {
+        return std::countr_zero(a.cells) > std::countr_zero(c.cells);
+      });
+      for (const FilledPiece& f : list) {
+        t.pocket_cells.push_back(f.cells);
+        t.pocket_kinds.push_back(bit_mask(f.kind));
+      }
       while (t.pocket_cells.size() % POCKET_LANES != 0) {
         t.pocket_cells.push_back(0);
         t.pocket_kinds.push_back(POCKET_PAD_KIND);

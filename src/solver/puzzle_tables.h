@@ -204,7 +204,10 @@ struct PuzzleTables {
   std::vector<MaskedList> pair_lists;
   // Pocket lists (boxes more than a layer thick only; none otherwise): for cell bit b and a set
   // of at most two of its face neighbours, the searched placements that cover b and no face
-  // neighbour of b outside the set, in kind order. Where the set is exactly b's empty neighbours,
+  // neighbour of b outside the set, those whose first cube comes last in scan order first (kind
+  // order among equals): the search fills the cells from the first up, so those fit most often
+  // and a count that only has to reach the best so far reaches it soonest. Where the set is
+  // exactly b's empty neighbours,
   // every placement that fits over b is in its list. The set is given as directions (bit i for
   // direction i of +x, -x, +y, -y, +z, -z); its list is row r = b * POCKET_SETS +
   // POCKET_SET_OF[directions], placements pocket_first[r] ... pocket_first[r + 1] of

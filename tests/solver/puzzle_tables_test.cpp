@@ -47,9 +47,16 @@ Placements masked_fits(const PuzzleTables& t, const MaskedList& list, Cells occu
 Placements pocket_fits(const PuzzleTables& t, std::size_t row, Cells occupied, Cells used_kinds) {
   EXPECT_EQ(t.pocket_first[row] % POCKET_LANES, 0U) << "a list off its lanes";
   Placements found;
+  int32_t last_first_cube = 64;
   for (uint32_t j = t.pocket_first[row]; j < t.pocket_first[row + 1]; ++j) {
     const Cells kind = t.pocket_kinds[j];
     EXPECT_TRUE(std::has_single_bit(kind));
+    if (kind != POCKET_PAD_KIND) {
+      // The placements whose first cube comes last first, which the count reads soonest.
+      const int32_t first_cube = std::countr_zero(t.pocket_cells[j]);
+      EXPECT_LE(first_cube, last_first_cube) << "pocket list out of order";
+      last_first_cube = first_cube;
+    }
     if ((t.pocket_cells[j] & occupied) == 0 && (kind & ~(used_kinds | POCKET_PAD_KIND)) != 0)
       found.emplace_back(std::countr_zero(kind), t.pocket_cells[j]);
   }
