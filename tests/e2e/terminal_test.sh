@@ -169,16 +169,17 @@ elif [ "$group" = signals ]; then
   done
   check "rounds of -vrml ended by a signal" 60 60
 elif [ "$group" = count ]; then
-  # What goes to the screen at the end is the same for every puzzle: the solid pentominoes in a
-  # 3x4x5 box, which take seconds rather than a minute, draw frames enough to be erased.
-  pentominoes=(-pieces "$(cd "$(dirname "$0")/../../puzzles" && pwd)/pentominoes.txt" -box 3x4x5)
-  "$terminal" --both "$work/pid" "$work/log" "${kelm[@]}" -threads 12 "${pentominoes[@]}" < /dev/null
+  # What goes to the screen at the end is the same for every puzzle: the 12-piece 4x4x4 cube,
+  # some 15 s of CPU rather than a minute, draws frames enough to be erased (with twelve workers
+  # on as many cores, about 1.3 s).
+  cube12=(-pieces "$(cd "$(dirname "$0")/../../puzzles" && pwd)/cube12.txt" -box 4x4x4)
+  "$terminal" --both "$work/pid" "$work/log" "${kelm[@]}" -threads 12 "${cube12[@]}" < /dev/null
   check "kelm -threads 12 at a terminal, exit status" "$?" 0
   [ "$(frames_in "$work/log")" -ge 1 ] ||
     check "frames drawn" "$(head -c 300 "$work/log" | cat -A)" "one or more"
   # The last frame, its erasure, and the count on the line it leaves clean.
   check "the end of the screen" \
-    "$(tail -c 80 "$work/log" | tr '\r\033' 'RE' | sed -E 's/.*elapsed[^RE]*E\[K//')" "RE[K7880"
+    "$(tail -c 80 "$work/log" | tr '\r\033' 'RE' | sed -E 's/.*elapsed[^RE]*E\[K//')" "RE[K9839"
 elif [ "$group" = verbose ]; then
   for args in "-threads 4 -verbose" "-verbose"; do
     # The shell opens /dev/tty, the terminal that on_terminal gives the run, and runs kelm on it.
