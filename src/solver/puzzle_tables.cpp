@@ -392,8 +392,8 @@ struct ListToMask {
   uint32_t probes() const { return static_cast<uint32_t>(cell_shifts.size() + kind_shifts.size()); }
 };
 
-// Flat box layout: the positions of the box (cells and holes) one step along +x, -x, +y or -y
-// (0 to 3) from those of `set`.
+// Box layout: the positions of the box (cells and holes) one step along +x, -x, +y, -y, +z or
+// -z (0 to 5, the pocket directions) from those of `set`.
 Cells step_along(const PuzzleTables& t, Cells set, int32_t direction) {
   switch (direction) {
     case 0:
@@ -402,8 +402,12 @@ Cells step_along(const PuzzleTables& t, Cells set, int32_t direction) {
       return (set & t.not_first_x) >> 1;
     case 2:
       return (set & t.not_last_y) << t.step_y;
-    default:
+    case 3:
       return (set & t.not_first_y) >> t.step_y;
+    case 4:
+      return t.flat ? 0 : set << t.step_z;
+    default:
+      return t.flat ? 0 : set >> t.step_z;
   }
 }
 
@@ -536,19 +540,14 @@ void fill_masked_lists(PuzzleTables& t) {
     t.pair_lists[pair_rows[j]] = add_masked_list(t, pairs[j], pair_probes);
 }
 
-// Box layout: the face neighbour of cell bit b in each pocket direction (+x, -x, +y, -y, +z,
-// -z), or -1 where there is none or it is wall.
+// Box layout: the face neighbour of cell bit b in each pocket direction, or -1 where there is
+// none or it is wall.
 std::array<int32_t, POCKET_DIRECTIONS> pocket_neighbours(const PuzzleTables& t, int32_t b) {
-  const auto has = [b](Cells set) { return (set >> b & 1) != 0; };
   std::array<int32_t, POCKET_DIRECTIONS> n{};
-  n[0] = has(t.not_last_x) ? b + 1 : -1;
-  n[1] = has(t.not_first_x) ? b - 1 : -1;
-  n[2] = has(t.not_last_y) ? b + t.step_y : -1;
-  n[3] = has(t.not_first_y) ? b - t.step_y : -1;
-  n[4] = !t.flat && b + t.step_z < 64 ? b + t.step_z : -1;
-  n[5] = !t.flat && b - t.step_z >= 0 ? b - t.step_z : -1;
-  std::replace_if(
-      n.begin(), n.end(), [&t](int32_t bit) { return bit >= 0 && (t.wall >> bit & 1) != 0; }, -1);
+  for (int32_t i = 0; i < POCKET_DIRECTIONS; ++i) {
+    const Cells to = step_along(t, bit_mask(b), i) & ~t.wall;
+    n[static_cast<std::size_t>(i)] = to == 0 ? -1 : std::countr_zero(to);
+  }
   return n;
 }
 
