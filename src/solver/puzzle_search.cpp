@@ -5,6 +5,10 @@
 #include <cassert>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "solver/cpu_form.h"
 #include "solver/stop.h"
 
@@ -23,6 +27,7 @@ constexpr int32_t POCKET_FIRST_ONLY_FITS = 3;
 // list's mask are made again as the branches reach them). So a level of the recursion keeps to a
 // few hundred bytes of the stack.
 constexpr uint32_t KEPT_MASK_WORDS = 8;
+static_assert(KEPT_MASK_WORDS == 2 * POCKET_LANES && KEPT_MASK_WORDS <= FIT_MASK_PAD_WORDS + 1);
 // The most levels of count_next a parallel count is split below its roots.
 constexpr int32_t MAX_SPLIT_LEVELS = 3;
 
@@ -128,6 +133,10 @@ void count_found(Counter& s) {
   if (s.sink != nullptr) s.sink(s.filled, s.sink_context);
 }
 
+// POCKET_LANES words at a time (placements of a pocket list, words of a mask): the compiler makes
+// these of whatever vector instructions the form has.
+using Lanes = Cells __attribute__((vector_size(POCKET_LANES * sizeof(Cells))));
+
 // The words a probe may read (see ProbeSource), by source.
 struct ProbeWords {
   Cells read[PROBE_SOURCES];
@@ -158,6 +167,31 @@ struct ProbeWords {
     for (uint32_t k = 0; k < list.probes; ++k) fits &= *probe_row(s, list, k, read);
     mask[0] = fits;
     return std::popcount(fits);
+  }
+  if (words <= KEPT_MASK_WORDS) {
+    // The rows POCKET_LANES words at a time from their start, past the end of a short one (those
+    // words are never read): two vectors hold any mask kept.
+    Lanes low = ~Lanes{};
+    Lanes high = ~Lanes{};
+    Lanes row;
+    if (words <= POCKET_LANES)
+      for (uint32_t k = 0; k < list.probes; ++k) {
+        std::memcpy(&row, probe_row(s, list, k, read), sizeof row);
+        low &= row;
+      }
+    else
+      for (uint32_t k = 0; k < list.probes; ++k) {
+        const uint64_t* at = probe_row(s, list, k, read);
+        std::memcpy(&row, at, sizeof row);
+        low &= row;
+        std::memcpy(&row, at + POCKET_LANES, sizeof row);
+        high &= row;
+      }
+    std::memcpy(mask, &low, sizeof low);
+    std::memcpy(mask + POCKET_LANES, &high, sizeof high);
+    int32_t fits = 0;
+    for (uint32_t w = 0; w < words; ++w) fits += std::popcount(mask[w]);
+    return fits;
   }
   // Word by word, each in a register.
   for (uint32_t k = 0; k < list.probes; ++k) s.rows[k] = probe_row(s, list, k, read);
@@ -417,37 +451,44 @@ struct Pockets {
   return cell * POCKET_SETS + POCKET_SET_OF[directions];
 }
 
-// POCKET_LANES placements at a time: the compiler makes these of whatever vector instructions the
-// form has.
-using PocketLanes = Cells __attribute__((vector_size(POCKET_LANES * sizeof(Cells))));
+#if defined(__x86_64__)
+// The sign bits of the lanes, as bits. Not always_inline: the compiler inlines it where its
+// caller is inlined into the recursion of a form with AVX2, the only forms that call it.
+static_assert(POCKET_LANES == 4);
+[[gnu::target("avx2")]] inline uint32_t lane_signs(Lanes lanes) {
+  return static_cast<uint32_t>(_mm256_movemask_pd(reinterpret_cast<__m256d>(lanes)));
+}
+#endif
 
-// Lane i of `fit` for placement at[i] of the pocket lists: ~0 where it fits the occupancy and is
-// of a kind left, else 0.
-[[gnu::always_inline]] inline void fitting_lanes(const PuzzleTables& t, uint32_t at, Cells occupied,
-                                                 Cells used, PocketLanes& fit) {
-  PocketLanes cells;
-  PocketLanes kinds;
+// Bit i for placement at + i of the pocket lists (i < POCKET_LANES) where it fits the occupancy
+// and is of a kind left.
+template <CpuForm FORM>
+[[gnu::always_inline]] inline uint32_t fitting_lanes(const PuzzleTables& t, uint32_t at,
+                                                     Cells occupied, Cells used) {
+  Lanes cells;
+  Lanes kinds;
   std::memcpy(&cells, t.pocket_cells.data() + at, sizeof cells);
   std::memcpy(&kinds, t.pocket_kinds.data() + at, sizeof kinds);
-  fit = reinterpret_cast<PocketLanes>(((cells & occupied) | (kinds & used)) == 0);
+  const auto fit = reinterpret_cast<Lanes>(((cells & occupied) | (kinds & used)) == 0);
+#if defined(__x86_64__)
+  if constexpr (FORM != CpuForm::baseline) return lane_signs(fit);
+#endif
+  return static_cast<uint32_t>((fit[0] & 1) | (fit[1] & 2) | (fit[2] & 4) | (fit[3] & 8));
 }
 
 // How many placements of the pocket list fit the occupancy and are of a kind left, counted up to
 // `most` or a few more (at least `most` when they are as many).
+template <CpuForm FORM>
 [[gnu::always_inline]] inline int32_t pocket_fits(const Counter& s, int32_t row, Cells occupied,
                                                   int32_t most) {
   const PuzzleTables& t = s.t;
   const auto r = static_cast<std::size_t>(row);
   const uint32_t end = t.pocket_first[r + 1];
   const Cells used = ~s.free_kinds;
-  const auto limit = static_cast<Cells>(most);
-  Cells fits = 0;
-  for (uint32_t at = t.pocket_first[r]; at < end && fits < limit; at += POCKET_LANES) {
-    PocketLanes fit;
-    fitting_lanes(t, at, occupied, used, fit);
-    fits -= fit[0] + fit[1] + fit[2] + fit[3];
-  }
-  return static_cast<int32_t>(fits);
+  int32_t fits = 0;
+  for (uint32_t at = t.pocket_first[r]; at < end && fits < most; at += POCKET_LANES)
+    fits += std::popcount(fitting_lanes<FORM>(t, at, occupied, used));
+  return fits;
 }
 
 // Of the first empty cell and the cells with at most two empty neighbours, the one with the
@@ -459,6 +500,7 @@ using PocketLanes = Cells __attribute__((vector_size(POCKET_LANES * sizeof(Cells
 // and most of the other lists stop after a lane block or two. The first cell's list is read
 // first: it is in the cache more often, and a node it leaves no fit has no child, whichever cell
 // it branched on.
+template <CpuForm FORM>
 [[gnu::always_inline]] inline Branch choose_pocket(Counter& s, Cells occupied, uint64_t* mask) {
   const PuzzleTables& t = s.t;
   const Cells empty = ~occupied;
@@ -471,7 +513,7 @@ using PocketLanes = Cells __attribute__((vector_size(POCKET_LANES * sizeof(Cells
   for (const Cells group : {p.dead_ends & others, p.cells & ~p.dead_ends & others})
     for (Cells cells = group; cells != 0; cells &= cells - 1) {
       const int32_t row = pocket_row(p, std::countr_zero(cells));
-      const int32_t fits = pocket_fits(s, row, occupied, best.fits);
+      const int32_t fits = pocket_fits<FORM>(s, row, occupied, best.fits);
       if (fits >= best.fits) continue;
       best = {nullptr, nullptr, fits, row};
       if (fits <= 1) return best;
@@ -480,17 +522,18 @@ using PocketLanes = Cells __attribute__((vector_size(POCKET_LANES * sizeof(Cells
 }
 
 // The list the node branches on; `masks` hold the masks of masked lists.
+template <CpuForm FORM>
 [[gnu::always_inline]] inline Branch choose_branch(Counter& s, Cells occupied,
                                                    uint64_t (&masks)[2][KEPT_MASK_WORDS]) {
   if (s.t.pocket_first.empty()) return choose_dead_end(s, occupied, masks);
-  return choose_pocket(s, occupied, masks[0]);
+  return choose_pocket<FORM>(s, occupied, masks[0]);
 }
 
 // Calls visit(kind, cells, near, ring) for each placement of the branch that fits, `near` the
 // face neighbours of `cells` (and perhaps wall bits), no cell of them, and `ring` its ring (null
 // where the tables have none). A visit gives back what it takes, so every placement that fits
 // before the first one fits at each.
-template <typename Visit>
+template <CpuForm FORM, typename Visit>
 [[gnu::always_inline]] inline void for_each_branch_fit(const Counter& s, const Branch& branch,
                                                        Cells occupied, Visit visit) {
   const PuzzleTables& t = s.t;
@@ -517,11 +560,8 @@ template <typename Visit>
   const Cells used = ~s.free_kinds;
   for (uint32_t at = t.pocket_first[r]; at < end; at += 64) {
     uint64_t bits = 0;
-    for (uint32_t j = 0; j < 64 && at + j < end; j += POCKET_LANES) {
-      PocketLanes fit;
-      fitting_lanes(t, at + j, occupied, used, fit);
-      bits |= ((fit[0] & 1) | (fit[1] & 2) | (fit[2] & 4) | (fit[3] & 8)) << j;
-    }
+    for (uint32_t j = 0; j < 64 && at + j < end; j += POCKET_LANES)
+      bits |= uint64_t{fitting_lanes<FORM>(t, at + j, occupied, used)} << j;
     for (; bits != 0; bits &= bits - 1) {
       const uint32_t j = at + static_cast<uint32_t>(std::countr_zero(bits));
       const Cells cells = t.pocket_cells[j];
@@ -556,8 +596,8 @@ template <CpuForm FORM>
     return;
   }
   uint64_t masks[2][KEPT_MASK_WORDS];
-  const Branch branch = choose_branch(s, occupied, masks);
-  for_each_branch_fit(
+  const Branch branch = choose_branch<FORM>(s, occupied, masks);
+  for_each_branch_fit<FORM>(
       s, branch, occupied,
       [&s, occupied, depth](int32_t kind, Cells cells, Cells next_to, const PlacementRing* ring) {
         count_with<FORM>(s, occupied, depth, kind, cells, next_to, ring);
@@ -868,8 +908,8 @@ class TopLevels {
     }
     if (depth + 2 >= t_.piece_count) return 0;
     uint64_t masks[2][KEPT_MASK_WORDS];
-    const Branch branch = choose_branch(s_, occupied, masks);
-    for_each_branch_fit(
+    const Branch branch = choose_branch<CpuForm::baseline>(s_, occupied, masks);
+    for_each_branch_fit<CpuForm::baseline>(
         s_, branch, occupied,
         [&](int32_t kind, Cells cells, Cells next_to, const PlacementRing* ring) {
           bool one_region = false;

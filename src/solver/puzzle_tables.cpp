@@ -531,13 +531,14 @@ void fill_masked_lists(PuzzleTables& t) {
   t.listed.reserve(placements_in_all);
   t.listed_near.reserve(placements_in_all);
   if (t.box_layout && t.flat && t.cut_isolated) t.listed_ring.reserve(placements_in_all);
-  t.fit_masks.reserve(rows_in_all);
+  t.fit_masks.reserve(rows_in_all + FIT_MASK_PAD_WORDS);
   t.probes.reserve(anchors.size() * anchor_probes + pairs.size() * pair_probes);
   for (std::size_t bit = 0; bit < 64; ++bit)
     t.anchor_lists[bit] = add_masked_list(t, anchors[bit], anchor_probes);
   t.pair_lists.assign(std::size_t{64} * 64, MaskedList{});
   for (std::size_t j = 0; j < pairs.size(); ++j)
     t.pair_lists[pair_rows[j]] = add_masked_list(t, pairs[j], pair_probes);
+  t.fit_masks.resize(t.fit_masks.size() + FIT_MASK_PAD_WORDS, 0);
 }
 
 // Box layout: the face neighbour of cell bit b in each pocket direction, or -1 where there is

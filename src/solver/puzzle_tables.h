@@ -105,6 +105,10 @@ struct MaskedList {
 // starts PROBE_BITS or more above the one before it, and the last at 64 - PROBE_BITS or below.
 constexpr uint32_t MAX_PROBES = 2 * ((64 + PROBE_BITS - 1) / PROBE_BITS);
 
+// fit_masks ends with this many zero words after its last row, so that a search may read a few
+// words at a time from the start of any row, past the end of a short one.
+constexpr std::size_t FIT_MASK_PAD_WORDS = 8;
+
 // The most words of a list's masks: a list holds at most 24 orientations of each cube of every
 // kind, and the kinds have 64 cubes at most.
 constexpr uint32_t MAX_MASK_WORDS = 24;
