@@ -304,6 +304,15 @@ bool is_one_region(const PuzzleTables& t, Cells occupied) {
   return one_region || s.one_size || regions_can_fill(t, occupied | cells);
 }
 
+// Whether a child of the node at `depth` meets the region cuts. Not once three pieces or fewer
+// are left in it: their count is as cheap as the cut, and exact. In flat boxes the cut pays with
+// three left too, since the lone-neighbour test ends most of the children it fails before they
+// weigh a single list (6x10x1: 0.93 times the time); with two left it gains nothing more.
+[[gnu::always_inline]] inline bool cut_child(const PuzzleTables& t, int32_t depth) {
+  const int32_t left_in_child = t.piece_count - depth - 1;
+  return left_in_child > (t.flat ? 2 : 3);
+}
+
 // Places the piece and counts below it, when the child's regions can be filled.
 template <CpuForm FORM>
 [[gnu::always_inline]] inline void count_with(Counter& s, Cells occupied, int32_t depth,
@@ -311,9 +320,8 @@ template <CpuForm FORM>
                                               const PlacementRing* ring) {
   bool child_one_region = false;
   const int32_t left = s.empty_cells[depth] - s.t.kind_size[static_cast<std::size_t>(kind)];
-  // No cut once three pieces or fewer are left: their count is as cheap as the cut, and exact.
-  if (depth + 4 < s.t.piece_count && !can_fill_after(s, occupied, cells, next_to, ring, left,
-                                                     s.one_region[depth], child_one_region))
+  if (cut_child(s.t, depth) && !can_fill_after(s, occupied, cells, next_to, ring, left,
+                                               s.one_region[depth], child_one_region))
     return;
   take(s, kind);
   s.filled[depth] = {kind, cells};
@@ -914,8 +922,8 @@ class TopLevels {
         [&](int32_t kind, Cells cells, Cells next_to, const PlacementRing* ring) {
           bool one_region = false;
           const int32_t left = s_.empty_cells[d] - t_.kind_size[static_cast<std::size_t>(kind)];
-          if (depth + 4 < t_.piece_count && !can_fill_after(s_, occupied, cells, next_to, ring,
-                                                            left, s_.one_region[d], one_region))
+          if (cut_child(t_, depth) && !can_fill_after(s_, occupied, cells, next_to, ring, left,
+                                                      s_.one_region[d], one_region))
             return;
           children.push_back({kind, cells});
           regions.push_back(one_region);

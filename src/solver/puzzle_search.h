@@ -26,9 +26,10 @@
 // each filling is met once.
 //
 // Both cut a branch whose empty cells can no longer be filled (regions_can_fill; the count looks
-// only at the region of the piece it places, and only while more than three pieces are left), check
-// a stop request (stop.h) near the root and before every solution, and allocate nothing once
-// started; their recursion is at most 65 levels of a few hundred bytes each.
+// only at the region of the piece it places, and only while more than three pieces are left, two
+// in flat boxes), check a stop request (stop.h) near the root and before every solution, and
+// allocate nothing once started; their recursion is at most 65 levels of a few hundred bytes
+// each.
 
 // Called once per listed solution, on the searching thread: placements[d] is the piece the
 // ordered search put at depth d and its orientation, cells[d] the cell bits it covers. Valid

@@ -214,6 +214,11 @@ std::vector<PuzzleCase> fixed_puzzles() {
       {"four identical dominoes, no piece alone", list_of({DOMINO, DOMINO, DOMINO, DOMINO}),
        box_of(2, 2, 2), false},
       {"three dominoes in a flat box", list_of({DOMINO, DOMINO, DOMINO}), box_of(3, 2, 1), true},
+      // Flat boxes where the region cut still meets children with three pieces left in them.
+      {"five pieces in a flat box", list_of({L_TROMINO, DOMINO, L_TROMINO, DOMINO, DOMINO}),
+       box_of(4, 3, 1), false},
+      {"six pieces in a flat box with mirror images",
+       list_of({L_TROMINO, I_TROMINO, DOMINO, L_TROMINO, DOMINO, DOMINO}), box_of(5, 3, 1), true},
       {"a plus that every turn of the square keeps",
        list_of({MONOMINO, PLUS, MONOMINO, MONOMINO, MONOMINO}), box_of(3, 3, 1), false},
       {"an L tromino that a half-turn keeps",
