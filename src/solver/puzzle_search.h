@@ -68,10 +68,10 @@ PuzzleCountParts split_puzzle_count(const PuzzleTables& tables, std::size_t enou
 // What a searching thread's counts remember of the nodes they counted a few pieces above the
 // leaves, by state (occupancy, kinds left): in a flat box the same state is often met again below
 // other paths, and is then counted at once. A fixed number of slots, each holding the last state
-// stored there; made before the count, and used by the parts of one count of one set of tables at
-// a time (a memo is a thread's own). Empty, and never read, where a node's count is not a
-// function of its state: where solutions are tested for their class, or pieces of a kind are
-// several.
+// stored there; made before the count, used only with the tables it was made for, and by one
+// thread at a time. Empty, and never read, where a node's count is not a function of its state
+// (solutions tested for their class, a kind of several pieces, more than 32 kinds) and in boxes
+// more than a layer thick, where states seldom come again.
 struct PuzzleCountMemo {
   struct Slot {
     Cells occupied;
