@@ -108,10 +108,11 @@ unsigned count_slot(void* argument) {
   const WorkerSlot budget;
   if (stop_requested()) return 0;
   SplitCount& run = *slot.run;
+  PuzzleCountMemo memo = make_count_memo(*run.tables);
   while (!stop_requested()) {
     const std::size_t k = run.next.fetch_add(1, std::memory_order_relaxed);
     if (k >= run.parts->ends.size()) break;
-    slot.count += count_puzzle_part(*run.tables, *run.parts, k);
+    slot.count += count_puzzle_part(*run.tables, *run.parts, k, &memo);
     run_progress().done.fetch_add(1, std::memory_order_relaxed);
   }
   return 0;
@@ -238,9 +239,10 @@ uint64_t count_classes(const PuzzleTables& tables, int32_t threads) {
   if (threads != 0) return count_split(tables, threads);
   const PuzzleCountParts parts = split_puzzle_count(tables, PROGRESS_PARTS, PARTS_MOST);
   run_progress().planned.fetch_add(parts.ends.size(), std::memory_order_relaxed);
+  PuzzleCountMemo memo = make_count_memo(tables);
   uint64_t count = 0;
   for (std::size_t k = 0; k < parts.ends.size() && !stop_requested(); ++k) {
-    count += count_puzzle_part(tables, parts, k);
+    count += count_puzzle_part(tables, parts, k, &memo);
     run_progress().done.fetch_add(1, std::memory_order_relaxed);
   }
   return count;

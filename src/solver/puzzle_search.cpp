@@ -30,6 +30,11 @@ constexpr uint32_t KEPT_MASK_WORDS = 8;
 static_assert(KEPT_MASK_WORDS == 2 * POCKET_LANES && KEPT_MASK_WORDS <= FIT_MASK_PAD_WORDS + 1);
 // The most levels of count_next a parallel count is split below its roots.
 constexpr int32_t MAX_SPLIT_LEVELS = 3;
+// The memo holds the nodes with this many pieces left, in 2^MEMO_SLOT_BITS slots of 16 bytes
+// (256 KiB a searching thread). Of three to five pieces left four saves the most in 6x10x1; more
+// slots, 1 MiB, cost more in cache misses and clearing than their hits save.
+constexpr int32_t MEMO_PIECES_LEFT = 4;
+constexpr int32_t MEMO_SLOT_BITS = 14;
 
 Cells piece_bit(int32_t piece) {
   return Cells{1} << piece;
@@ -109,6 +114,9 @@ struct Counter {
   CpuForm form = CpuForm::baseline;
   // fit_mask's own: the rows of a list's probes, here rather than on the recursion's stack.
   const uint64_t* rows[MAX_PROBES] = {};
+  // The memo's slots (null: none) and the shift that makes a slot number of a state's hash.
+  PuzzleCountMemo::Slot* memo = nullptr;
+  int32_t memo_shift = 64;
 };
 
 void record_part(Counter& s, int32_t depth) {
@@ -578,6 +586,12 @@ template <CpuForm FORM, typename Visit>
   }
 }
 
+// The memo's slot of the node's state.
+[[gnu::always_inline]] inline PuzzleCountMemo::Slot* memo_slot(const Counter& s, Cells occupied) {
+  const Cells key = occupied ^ (s.free_kinds * 0xc2b2ae3d27d4eb4fU);
+  return s.memo + ((key * 0x9e3779b97f4a7c15U) >> s.memo_shift);
+}
+
 // On entry filled[0, depth) are placed, covering `occupied` but for the wall, and the free kinds
 // and their remaining counts say what is left; both are as they were on return.
 template <CpuForm FORM>
@@ -603,6 +617,15 @@ template <CpuForm FORM>
     }
     return;
   }
+  PuzzleCountMemo::Slot* slot = nullptr;
+  if (s.memo != nullptr && t.piece_count - depth == MEMO_PIECES_LEFT) {
+    slot = memo_slot(s, occupied);
+    if (slot->occupied == occupied && slot->kinds == s.free_kinds) {
+      s.count += slot->count;
+      return;
+    }
+  }
+  const uint64_t before = s.count;
   uint64_t masks[2][KEPT_MASK_WORDS];
   const Branch branch = choose_branch<FORM>(s, occupied, masks);
   for_each_branch_fit<FORM>(
@@ -610,6 +633,9 @@ template <CpuForm FORM>
       [&s, occupied, depth](int32_t kind, Cells cells, Cells next_to, const PlacementRing* ring) {
         count_with<FORM>(s, occupied, depth, kind, cells, next_to, ring);
       });
+  if (slot != nullptr && s.count - before <= UINT32_MAX)
+    *slot = {occupied, static_cast<uint32_t>(s.free_kinds),
+             static_cast<uint32_t>(s.count - before)};
 }
 
 // Adds the classes below the node to the count.
@@ -797,9 +823,23 @@ PuzzleCountParts split_puzzle_count(const PuzzleTables& tables, std::size_t enou
   return parts;
 }
 
+PuzzleCountMemo make_count_memo(const PuzzleTables& tables) {
+  PuzzleCountMemo memo;
+  const bool singles = std::all_of(tables.kind_count.begin(), tables.kind_count.end(),
+                                   [](int32_t count) { return count == 1; });
+  if (!tables.needs_test && singles && tables.kind_total <= 32 && tables.pocket_first.empty() &&
+      tables.piece_count > MEMO_PIECES_LEFT)
+    memo.slots.assign(std::size_t{1} << MEMO_SLOT_BITS, {0, 0, 0});
+  return memo;
+}
+
 uint64_t count_puzzle_part(const PuzzleTables& tables, const PuzzleCountParts& parts,
-                           std::size_t part) {
+                           std::size_t part, PuzzleCountMemo* memo) {
   Counter s = make_counter(tables);
+  if (memo != nullptr && !memo->slots.empty()) {
+    s.memo = memo->slots.data();
+    s.memo_shift = 64 - MEMO_SLOT_BITS;
+  }
   const std::size_t begin = part == 0 ? 0 : parts.ends[part - 1];
   const auto depth = static_cast<int32_t>(parts.ends[part] - begin);
   search_below(s, place_path(s, parts.paths.data() + begin, depth), depth);

@@ -23,7 +23,8 @@
 // empty neighbours (its fits counted from its pocket list, puzzle_tables.h), in a flat box a
 // cell with a single empty neighbour; and it counts the last two pieces instead of descending: a
 // fit on the first empty cell and what it leaves. Identical pieces are one kind with a count, so
-// each filling is met once.
+// each filling is met once. Given a memo (PuzzleCountMemo), it counts a node four pieces above
+// the leaves whose state it has counted before from the memo.
 //
 // Both cut a branch whose empty cells can no longer be filled (regions_can_fill; the count looks
 // only at the region of the piece it places, and only while more than three pieces are left, two
@@ -65,9 +66,29 @@ struct PuzzleCountParts {
 PuzzleCountParts split_puzzle_count(const PuzzleTables& tables, std::size_t enough,
                                     std::size_t most);
 
-// The classes counted below one part; allocates nothing.
+// What a searching thread's counts remember of the nodes they counted a few pieces above the
+// leaves, by state (occupancy, kinds left): in a flat box the same state is often met again below
+// other paths, and is then counted at once. A fixed number of slots, each holding the last state
+// stored there; made before the count, used only with the tables it was made for, and by one
+// thread at a time. Empty, and never read, where a node's count is not a function of its state
+// (solutions tested for their class, a kind of several pieces, more than 32 kinds) and in boxes
+// more than a layer thick, where states seldom come again.
+struct PuzzleCountMemo {
+  struct Slot {
+    Cells occupied;
+    uint32_t kinds;
+    uint32_t count;
+  };
+  std::vector<Slot> slots;
+};
+
+// The memo for counts of the tables (empty where they have none).
+PuzzleCountMemo make_count_memo(const PuzzleTables& tables);
+
+// The classes counted below one part; allocates nothing. `memo`, where given, is from
+// make_count_memo(tables).
 uint64_t count_puzzle_part(const PuzzleTables& tables, const PuzzleCountParts& parts,
-                           std::size_t part);
+                           std::size_t part, PuzzleCountMemo* memo = nullptr);
 
 // A filling found by the counting search, on the searching thread: filled[0, piece_count) in the
 // order that search placed them. Valid during the call only.

@@ -110,12 +110,18 @@ void expect_plain_classes(const Puzzle& puzzle, const PlainCount& plain, MakeTab
   }
 
   // The parallel count's parts, cut at every depth from the roots to the last piece's level:
-  // together they count every class once.
+  // together they count every class once, with a memo kept from split to split as without one.
+  PuzzleCountMemo memo = make_count_memo(*tables);
   for (const std::size_t enough : {std::size_t{1}, std::size_t{8}, std::size_t{64}, SIZE_MAX}) {
     const PuzzleCountParts parts = split_puzzle_count(*tables, enough, SIZE_MAX);
     uint64_t sum = 0;
-    for (std::size_t k = 0; k < parts.ends.size(); ++k) sum += count_puzzle_part(*tables, parts, k);
+    uint64_t remembered = 0;
+    for (std::size_t k = 0; k < parts.ends.size(); ++k) {
+      sum += count_puzzle_part(*tables, parts, k);
+      remembered += count_puzzle_part(*tables, parts, k, &memo);
+    }
     EXPECT_EQ(sum, plain.classes.size()) << "parts " << parts.ends.size();
+    EXPECT_EQ(remembered, plain.classes.size()) << "parts " << parts.ends.size() << ", memo";
   }
 }
 
@@ -178,19 +184,45 @@ TEST_P(PublishedCount, IsCountedAndListed) {
     SCOPED_TRACE(made.name);
     const auto tables = made.make(puzzle);
     EXPECT_EQ(count_puzzle_solutions(*tables, -1), c.count);
-    // As many parts as the parallel count cuts, and as few as the count on one thread.
+    // As many parts as the parallel count cuts, and as few as the count on one thread; without
+    // a memo and with one kept from part to part, as the count's threads keep theirs.
+    PuzzleCountMemo memo = make_count_memo(*tables);
     for (const std::size_t enough : {std::size_t{4096}, std::size_t{16}}) {
       const PuzzleCountParts parts = split_puzzle_count(*tables, enough, 100000);
       uint64_t sum = 0;
-      for (std::size_t k = 0; k < parts.ends.size(); ++k)
+      uint64_t remembered = 0;
+      for (std::size_t k = 0; k < parts.ends.size(); ++k) {
         sum += count_puzzle_part(*tables, parts, k);
+        remembered += count_puzzle_part(*tables, parts, k, &memo);
+      }
       EXPECT_EQ(sum, c.count) << "parts " << parts.ends.size();
+      EXPECT_EQ(remembered, c.count) << "parts " << parts.ends.size() << ", memo";
     }
   }
   const auto tables = make_puzzle_tables(puzzle);
   Listed listed{tables.get(), {}, {}};
   list_puzzle_solutions(*tables, -1, collect, &listed);
   EXPECT_EQ(listed.keys.size(), c.count);
+}
+
+// The memo is kept only where a node's count is its state's, not where solutions are tested for
+// their class (mirrored rectangles), and only in flat boxes, where states come again.
+TEST(PuzzleSearch, KeepsAMemoOnlyWhereACountIsAFunctionOfTheState) {
+  const struct {
+    const char* file;
+    int32_t x, y, z;
+    bool mirror;
+    bool memo;
+  } cases[] = {{"pentominoes.txt", 6, 10, 1, false, true},
+               {"pentominoes.txt", 6, 10, 1, true, false},
+               {"pentominoes.txt", 2, 5, 6, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.x << "x" << c.y << "x" << c.z << (c.mirror ? " mirror" : ""));
+    const auto tables =
+        make_count_tables(make_puzzle(puzzle_file(c.file), box_of(c.x, c.y, c.z), c.mirror));
+    EXPECT_EQ(!make_count_memo(*tables).slots.empty(), c.memo);
+  }
 }
 
 // The count's choice of its lead where it matters most: the X pentomino after the I in 3x4x5
