@@ -262,8 +262,16 @@ enum class TablesFor { listing, counting };
 std::unique_ptr<const PuzzleTables> make_puzzle_tables(const Puzzle& puzzle,
                                                        TablesFor use = TablesFor::listing);
 
-// The same tables, without constrained kinds, still to be finished.
-std::unique_ptr<PuzzleTables> build_puzzle_tables(const Puzzle& puzzle, TablesFor use);
+// The same tables, without constrained kinds, still to be finished; with `chosen` for P where it
+// is a piece alone of its kind (-1: P as chosen for `use`).
+std::unique_ptr<PuzzleTables> build_puzzle_tables(const Puzzle& puzzle, TablesFor use,
+                                                  int32_t chosen = -1);
+
+// The pieces that could serve a count as P nearly as well as the tables' own (counting tables):
+// the pieces alone of their kind whose placements fall into at most half again as many orbits of
+// G+ as P's, with G+ acting on them as freely as on P's; P first, the others in piece order.
+// Empty without P.
+std::vector<int32_t> counting_candidates(const PuzzleTables& tables);
 
 // Sets the constrained kinds: at most three (and two fewer than the pieces), each alone of its
 // kind and not P's, with at most a quarter of the average kind's searched placements, fewest
