@@ -937,50 +937,48 @@ class TopLevels {
 
 }  // namespace
 
-// Of the pieces that may serve as P (counting_candidates), the one whose tree is the narrowest on
-// the first level where that of the tables' own P has CANDIDATE_NODES nodes (counted up to
-// CANDIDATE_CAP); the tables' own P on a tie, and where that level lies below CANDIDATE_LEVELS: a
-// tree so narrow near its top is small, and weighing the others would cost more than it could
-// save. The orbits alone do not tell: in the 12-piece cube the piece of fewest orbits (8) leads
-// to 78486 nodes on level 4 and a count 2.4 times as long as the hexacube of 12 orbits with 61270
-// (and 2x5x6, whose first level that wide is the fifth, is counted 1.2 times as long with the
-// others weighed).
+// The counting tables with, of the pieces that may serve as P (counting_candidates), the one
+// whose tree is the narrowest on the first level where that of the tables' own P has
+// CANDIDATE_NODES nodes (counted up to CANDIDATE_CAP); the own P on a tie, and where that level is
+// deeper than CANDIDATE_LEVELS: a tree so narrow near its top is small, and weighing the others
+// would cost more than it could save (2x5x6, whose first level that wide is the fifth, was counted
+// in 1.2 times the time with them weighed). The orbits alone do not tell: in the 12-piece cube the
+// pentacube of the fewest orbits (8) has 78486 nodes on level 4 and a count 2.4 times as long as
+// the hexacube of 12 orbits with 61270.
 constexpr std::size_t CANDIDATE_NODES = 16 * FRONTIER_NODES;
 constexpr std::size_t CANDIDATE_CAP = 8 * CANDIDATE_NODES;
 constexpr int32_t CANDIDATE_LEVELS = 4;
 
-int32_t narrowest_candidate(const Puzzle& puzzle, const PuzzleTables& own,
-                            const std::vector<int32_t>& candidates) {
+std::unique_ptr<PuzzleTables> narrowest_tables(const Puzzle& puzzle,
+                                               std::unique_ptr<PuzzleTables> own) {
+  const std::vector<int32_t> candidates = counting_candidates(*own);
+  if (candidates.size() < 2) return own;
   int32_t level = 1;
   std::size_t fewest = 0;
   {
-    TopLevels tree(own, {}, CANDIDATE_CAP);
-    for (; level <= CANDIDATE_LEVELS && level < own.piece_count; ++level) {
+    TopLevels tree(*own, {}, CANDIDATE_CAP);
+    for (; level <= CANDIDATE_LEVELS && level < own->piece_count; ++level) {
       fewest = tree.nodes(level);
       if (fewest >= CANDIDATE_NODES) break;
     }
   }
-  if (fewest < CANDIDATE_NODES) return own.chosen;
-  int32_t best = own.chosen;
+  if (fewest < CANDIDATE_NODES) return own;
+  std::unique_ptr<PuzzleTables> best = std::move(own);
   for (std::size_t c = 1; c < candidates.size(); ++c) {
-    const std::unique_ptr<PuzzleTables> t =
+    std::unique_ptr<PuzzleTables> t =
         build_puzzle_tables(puzzle, TablesFor::counting, candidates[c]);
     const std::size_t nodes = TopLevels(*t, {}, CANDIDATE_CAP).nodes(level);
     if (nodes < fewest) {
       fewest = nodes;
-      best = candidates[c];
+      best = std::move(t);
     }
   }
   return best;
 }
 
 std::unique_ptr<const PuzzleTables> make_count_tables(const Puzzle& puzzle) {
-  std::unique_ptr<PuzzleTables> t = build_puzzle_tables(puzzle, TablesFor::counting);
-  const std::vector<int32_t> candidates = counting_candidates(*t);
-  if (candidates.size() > 1) {
-    const int32_t chosen = narrowest_candidate(puzzle, *t, candidates);
-    if (chosen != t->chosen) t = build_puzzle_tables(puzzle, TablesFor::counting, chosen);
-  }
+  std::unique_ptr<PuzzleTables> t =
+      narrowest_tables(puzzle, build_puzzle_tables(puzzle, TablesFor::counting));
   choose_constrained(*t);
   if (t->constrained.empty()) return t;
   // The lead with the constrained kinds is kept where its tree is the narrower at the first level
