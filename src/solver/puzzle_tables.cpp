@@ -661,9 +661,9 @@ std::unique_ptr<PuzzleTables> build_puzzle_tables(const Puzzle& puzzle, TablesFo
   const bool improper_in_force =
       std::any_of(t->group.begin(), t->group.end(), [](const BitSymmetry& g) { return !g.proper; });
 
-  t->chosen = chosen >= 0                  ? chosen
-               : use == TablesFor::listing ? listed_piece(*t, table.get())
-                                           : counting_piece(*t);
+  t->chosen = chosen >= 0                 ? chosen
+              : use == TablesFor::listing ? listed_piece(*t, table.get())
+                                          : counting_piece(*t);
   const bool free_action = t->chosen >= 0 && mark_representatives(*t);
   t->rotations_move_p = free_action;
   t->needs_test = t->group.size() > 1 && !(free_action && !improper_in_force);

@@ -33,10 +33,10 @@
 //   nobody sees, take the piece whose placements fall into the fewest orbits of G+ (of those,
 //   the first that G+ acts on freely, else the first), so that the search has the fewest roots:
 //   that is the pentomino X in a rectangle, the tetracube I in 2x4x4 (a count without lines may
-//   take another piece alone of its kind: make_count_tables in puzzle_search.h). The orbits of G+ on P's
-//   placements each have a representative, the placement of least orientation index, then least
-//   anchor cell; the searches place P only on representatives. Every class has a member there,
-//   whichever piece P is.
+//   take another piece alone of its kind: make_count_tables in puzzle_search.h). The orbits of G+
+//   on P's placements each have a representative, the placement of least orientation index, then
+//   least anchor cell; the searches place P only on representatives. Every class has a member
+//   there, whichever piece P is.
 // - where G+ acts freely on P's placements and G holds no improper element, each class has
 //   exactly one such member, so every solution found is a class of its own (`needs_test` false).
 // - otherwise (a representative that some rotation keeps, improper elements, or no piece alone

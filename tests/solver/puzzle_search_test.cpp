@@ -132,8 +132,8 @@ void expect_plain_classes(const Puzzle& puzzle) {
   // The count with every piece alone of its kind for P, which the count's tables may choose.
   const auto counting = counting_tables(puzzle);
   for (int32_t p = 0; p < counting->piece_count; ++p) {
-    if (counting->kind_count[static_cast<std::size_t>(counting->kind_of[static_cast<std::size_t>(
-            p)])] != 1)
+    if (counting->kind_count[static_cast<std::size_t>(
+            counting->kind_of[static_cast<std::size_t>(p)])] != 1)
       continue;
     const auto tables = build_puzzle_tables(puzzle, TablesFor::counting, p);
     EXPECT_EQ(count_puzzle_solutions(*tables, -1), plain.classes.size()) << "P " << p;
