@@ -885,8 +885,10 @@ constexpr std::size_t FRONTIER_CAP = 4 * FRONTIER_NODES;
 // keeps. A level holds the nodes with as many pieces placed.
 class TopLevels {
  public:
-  TopLevels(const PuzzleTables& t, const std::vector<int32_t>& constrained)
+  TopLevels(const PuzzleTables& t, const std::vector<int32_t>& constrained,
+            std::size_t cap = FRONTIER_CAP)
       : t_(t),
+        cap_(cap),
         s_(make_counter(t)),
         children_(static_cast<std::size_t>(t.piece_count) + 1),
         child_regions_(static_cast<std::size_t>(t.piece_count) + 1) {
@@ -896,7 +898,7 @@ class TopLevels {
     s_.empty_cells[0] = std::popcount(~t.wall);
   }
 
-  // The nodes on `level`, or FRONTIER_CAP where they are more.
+  // The nodes on `level`, or the cap where they are more.
   std::size_t nodes(int32_t level) {
     if (!regions_can_fill(t_, t_.wall)) return 0;
     return nodes_at(t_.wall, 0, level);
@@ -907,13 +909,13 @@ class TopLevels {
     if (depth == level) return 1;
     const std::size_t n = find_children(occupied, depth);
     std::size_t below = 0;
-    for (std::size_t c = 0; c < n && below < FRONTIER_CAP; ++c) {
+    for (std::size_t c = 0; c < n && below < cap_; ++c) {
       const FilledPiece child = children_[static_cast<std::size_t>(depth)][c];
       enter(depth, child, child_regions_[static_cast<std::size_t>(depth)][c]);
       below += nodes_at(occupied | child.cells, depth + 1, level);
       give_back(s_, child.kind);
     }
-    return std::min(below, FRONTIER_CAP);
+    return std::min(below, cap_);
   }
 
   // Places a child of the node at `depth`, with the region flags that count_from sets below the
@@ -972,6 +974,7 @@ class TopLevels {
   }
 
   const PuzzleTables& t_;
+  std::size_t cap_;
   Counter s_;
   std::vector<int32_t> lead_;  // the kinds of the lead: P's, then the constrained ones
   // By depth: the children of the node on the path there, and for those of count_with whether
@@ -982,8 +985,48 @@ class TopLevels {
 
 }  // namespace
 
+// The counting tables with, of the pieces that may serve as P (counting_candidates), the one
+// whose tree is the narrowest on the first level where that of the tables' own P has
+// CANDIDATE_NODES nodes (counted up to CANDIDATE_CAP); the own P on a tie, and where that level is
+// deeper than CANDIDATE_LEVELS: a tree so narrow near its top is small, and weighing the others
+// would cost more than it could save (2x5x6, whose first level that wide is the fifth, was counted
+// in 1.2 times the time with them weighed). The orbits alone do not tell: in the 12-piece cube the
+// pentacube of the fewest orbits (8) has 78486 nodes on level 4 and a count 2.4 times as long as
+// the hexacube of 12 orbits with 61270.
+constexpr std::size_t CANDIDATE_NODES = 16 * FRONTIER_NODES;
+constexpr std::size_t CANDIDATE_CAP = 8 * CANDIDATE_NODES;
+constexpr int32_t CANDIDATE_LEVELS = 4;
+
+std::unique_ptr<PuzzleTables> narrowest_tables(const Puzzle& puzzle,
+                                               std::unique_ptr<PuzzleTables> own) {
+  const std::vector<int32_t> candidates = counting_candidates(*own);
+  if (candidates.size() < 2) return own;
+  int32_t level = 1;
+  std::size_t fewest = 0;
+  {
+    TopLevels tree(*own, {}, CANDIDATE_CAP);
+    for (; level <= CANDIDATE_LEVELS && level < own->piece_count; ++level) {
+      fewest = tree.nodes(level);
+      if (fewest >= CANDIDATE_NODES) break;
+    }
+  }
+  if (fewest < CANDIDATE_NODES) return own;
+  std::unique_ptr<PuzzleTables> best = std::move(own);
+  for (std::size_t c = 1; c < candidates.size(); ++c) {
+    std::unique_ptr<PuzzleTables> t =
+        build_puzzle_tables(puzzle, TablesFor::counting, candidates[c]);
+    const std::size_t nodes = TopLevels(*t, {}, CANDIDATE_CAP).nodes(level);
+    if (nodes < fewest) {
+      fewest = nodes;
+      best = std::move(t);
+    }
+  }
+  return best;
+}
+
 std::unique_ptr<const PuzzleTables> make_count_tables(const Puzzle& puzzle) {
-  std::unique_ptr<PuzzleTables> t = build_puzzle_tables(puzzle, TablesFor::counting);
+  std::unique_ptr<PuzzleTables> t =
+      narrowest_tables(puzzle, build_puzzle_tables(puzzle, TablesFor::counting));
   choose_constrained(*t);
   if (t->constrained.empty()) return t;
   // The lead with the constrained kinds is kept where its tree is the narrower at the first level

@@ -288,6 +288,10 @@ int32_t counting_piece(const PuzzleTables& t) {
   return best;
 }
 
+// How many times the fewest orbits a counting candidate may have.
+constexpr std::size_t CANDIDATE_ORBITS_NUMERATOR = 3;
+constexpr std::size_t CANDIDATE_ORBITS_DENOMINATOR = 2;
+
 // Marks P's placements off their orbit's representative; answers whether G+ acts freely on them.
 bool mark_representatives(PuzzleTables& t) {
   struct Entry {
@@ -628,7 +632,8 @@ void fill_searched(PuzzleTables& t) {
 
 }  // namespace
 
-std::unique_ptr<PuzzleTables> build_puzzle_tables(const Puzzle& puzzle, TablesFor use) {
+std::unique_ptr<PuzzleTables> build_puzzle_tables(const Puzzle& puzzle, TablesFor use,
+                                                  int32_t chosen) {
   auto t = std::make_unique<PuzzleTables>();
   const PieceList pieces = puzzle.pieces.get();
   t->piece_count = list_length(pieces);
@@ -656,7 +661,9 @@ std::unique_ptr<PuzzleTables> build_puzzle_tables(const Puzzle& puzzle, TablesFo
   const bool improper_in_force =
       std::any_of(t->group.begin(), t->group.end(), [](const BitSymmetry& g) { return !g.proper; });
 
-  t->chosen = use == TablesFor::listing ? listed_piece(*t, table.get()) : counting_piece(*t);
+  t->chosen = chosen >= 0                 ? chosen
+              : use == TablesFor::listing ? listed_piece(*t, table.get())
+                                          : counting_piece(*t);
   const bool free_action = t->chosen >= 0 && mark_representatives(*t);
   t->rotations_move_p = free_action;
   t->needs_test = t->group.size() > 1 && !(free_action && !improper_in_force);
@@ -686,6 +693,23 @@ void choose_constrained(PuzzleTables& t) {
     if (singles[j].first * CONSTRAINED_RATIO * static_cast<std::size_t>(t.kind_total) > all) break;
     t.constrained.push_back(singles[j].second);
   }
+}
+
+std::vector<int32_t> counting_candidates(const PuzzleTables& t) {
+  std::vector<int32_t> candidates;
+  if (t.chosen < 0) return candidates;
+  const Orbits fewest = placement_orbits(t, t.chosen);
+  candidates.push_back(t.chosen);
+  for (int32_t p = 0; p < t.piece_count; ++p) {
+    if (p == t.chosen ||
+        t.kind_count[static_cast<std::size_t>(t.kind_of[static_cast<std::size_t>(p)])] != 1)
+      continue;
+    const Orbits orbits = placement_orbits(t, p);
+    if (orbits.free == fewest.free &&
+        orbits.count * CANDIDATE_ORBITS_DENOMINATOR <= fewest.count * CANDIDATE_ORBITS_NUMERATOR)
+      candidates.push_back(p);
+  }
+  return candidates;
 }
 
 std::unique_ptr<const PuzzleTables> make_puzzle_tables(const Puzzle& puzzle, TablesFor use) {

@@ -32,10 +32,11 @@
 //   which decides the member of each class that is listed. Tables for counting, whose member
 //   nobody sees, take the piece whose placements fall into the fewest orbits of G+ (of those,
 //   the first that G+ acts on freely, else the first), so that the search has the fewest roots:
-//   that is the pentomino X in a rectangle, the tetracube I in 2x4x4. The orbits of G+ on P's
-//   placements each have a representative, the placement of least orientation index, then least
-//   anchor cell; the searches place P only on representatives. Every class has a member there,
-//   whichever piece P is.
+//   that is the pentomino X in a rectangle, the tetracube I in 2x4x4 (a count without lines may
+//   take another piece alone of its kind: make_count_tables in puzzle_search.h). The orbits of G+
+//   on P's placements each have a representative, the placement of least orientation index, then
+//   least anchor cell; the searches place P only on representatives. Every class has a member
+//   there, whichever piece P is.
 // - where G+ acts freely on P's placements and G holds no improper element, each class has
 //   exactly one such member, so every solution found is a class of its own (`needs_test` false).
 // - otherwise (a representative that some rotation keeps, improper elements, or no piece alone
@@ -262,8 +263,16 @@ enum class TablesFor { listing, counting };
 std::unique_ptr<const PuzzleTables> make_puzzle_tables(const Puzzle& puzzle,
                                                        TablesFor use = TablesFor::listing);
 
-// The same tables, without constrained kinds, still to be finished.
-std::unique_ptr<PuzzleTables> build_puzzle_tables(const Puzzle& puzzle, TablesFor use);
+// The same tables, without constrained kinds, still to be finished; with `chosen` for P where it
+// is a piece alone of its kind (-1: P as chosen for `use`).
+std::unique_ptr<PuzzleTables> build_puzzle_tables(const Puzzle& puzzle, TablesFor use,
+                                                  int32_t chosen = -1);
+
+// The pieces that could serve a count as P nearly as well as the tables' own (counting tables):
+// the pieces alone of their kind whose placements fall into at most half again as many orbits of
+// G+ as P's, with G+ acting on them as freely as on P's; P first, the others in piece order.
+// Empty without P.
+std::vector<int32_t> counting_candidates(const PuzzleTables& tables);
 
 // Sets the constrained kinds: at most three (and two fewer than the pieces), each alone of its
 // kind and not P's, with at most a quarter of the average kind's searched placements, fewest

@@ -135,6 +135,15 @@ void expect_plain_classes(const Puzzle& puzzle) {
     SCOPED_TRACE(tables.name);
     expect_plain_classes(puzzle, plain, tables.make);
   }
+  // The count with every piece alone of its kind for P, which the count's tables may choose.
+  const auto counting = counting_tables(puzzle);
+  for (int32_t p = 0; p < counting->piece_count; ++p) {
+    if (counting->kind_count[static_cast<std::size_t>(
+            counting->kind_of[static_cast<std::size_t>(p)])] != 1)
+      continue;
+    const auto tables = build_puzzle_tables(puzzle, TablesFor::counting, p);
+    EXPECT_EQ(count_puzzle_solutions(*tables, -1), plain.classes.size()) << "P " << p;
+  }
 }
 
 #ifdef __SANITIZE_ADDRESS__
@@ -240,6 +249,25 @@ TEST(PuzzleSearch, CountLeadsWithTheConstrainedKindsWhereTheTreeIsNarrower) {
     const auto tables =
         make_count_tables(make_puzzle(puzzle_file("pentominoes.txt"), cells, false));
     EXPECT_EQ(!tables->constrained.empty(), c.led);
+  }
+}
+
+// The count's choice of P where the orbits alone mislead: in the 12-piece cube the seventh piece,
+// a hexacube of 12 orbits, whose count takes 0.4 times as long as with the second, a pentacube
+// of 8; in 2x5x6 the X, whose tree is too narrow near its top to weigh the others.
+TEST(PuzzleSearch, CountTakesForPThePieceOfTheNarrowestTree) {
+  const struct {
+    const char* file;
+    int32_t x, y, z;
+    int32_t p;
+  } cases[] = {{"cube12.txt", 4, 4, 4, 6}, {"pentominoes.txt", 2, 5, 6, 9}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::vector<Cube> cells = box_of(c.x, c.y, c.z);
+    turn_for_count(cells);
+    const Puzzle puzzle = make_puzzle(puzzle_file(c.file), cells, false);
+    EXPECT_GT(counting_candidates(*counting_tables(puzzle)).size(), 1U);
+    EXPECT_EQ(make_count_tables(puzzle)->chosen, c.p);
   }
 }
 
