@@ -456,7 +456,7 @@ struct Pockets {
 // The sign bits of the lanes, as bits. Not always_inline: the compiler inlines it where its
 // caller is inlined into the recursion of a form with AVX2, the only forms that call it.
 static_assert(POCKET_LANES == 4);
-[[gnu::target("avx2")]] inline uint32_t lane_signs(Lanes lanes) {
+[[gnu::target("avx2")]] inline uint32_t lane_signs(const Lanes& lanes) {
   return static_cast<uint32_t>(_mm256_movemask_pd(reinterpret_cast<__m256d>(lanes)));
 }
 #endif
