@@ -19,7 +19,8 @@ constexpr int32_t STOP_CHECK_DEPTH = 4;
 // empty cell, where there are no pocket lists.
 constexpr int32_t DEAD_END_CANDIDATES = 3;
 // At most this many fits on the first empty cell are taken without weighing other cells: with
-// the masked lists of dead ends, and with the pocket lists.
+// the masked lists of dead ends, and with the pocket lists (where a best count this low also ends
+// the weighing of the cells with two empty neighbours).
 constexpr int32_t FIRST_ONLY_FITS = 2;
 constexpr int32_t POCKET_FIRST_ONLY_FITS = 3;
 // The most words of a mask that the counting search keeps while it branches over it, 512
@@ -471,7 +472,7 @@ struct Pockets {
 // The sign bits of the lanes, as bits. Not always_inline: the compiler inlines it where its
 // caller is inlined into the recursion of a form with AVX2, the only forms that call it.
 static_assert(POCKET_LANES == 4);
-[[gnu::target("avx2")]] inline uint32_t lane_signs(Lanes lanes) {
+[[gnu::target("avx2")]] inline uint32_t lane_signs(const Lanes& lanes) {
   return static_cast<uint32_t>(_mm256_movemask_pd(reinterpret_cast<__m256d>(lanes)));
 }
 #endif
@@ -509,13 +510,16 @@ template <CpuForm FORM>
 
 // Of the first empty cell and the cells with at most two empty neighbours, the one with the
 // fewest fits (ties: the first cell, then the dead ends, then the others, each in scan order),
-// stopping at one with one fit or none. Such a cell can be covered only by a placement of its
-// pocket list, so its count is exact, and cheap: a few placements at a time, up to the best count
-// so far. Weighing every one of them keeps the tree smallest; what makes that pay is reading the
-// dead ends first, since they have the fewest fits most often, so that the best count falls early
-// and most of the other lists stop after a lane block or two. The first cell's list is read
-// first: it is in the cache more often, and a node it leaves no fit has no child, whichever cell
-// it branched on.
+// stopping at one with one fit or none (but see below). Such a cell can be covered only by a
+// placement of its pocket list, so its count is exact, and cheap: a few placements at a time, up to
+// the best count so far. Weighing the dead ends first pays, since they have the fewest fits most
+// often, so that the best count falls early and most of the other lists stop after a lane block or
+// two. The cells with two empty neighbours are weighed only while the best is more than
+// POCKET_FIRST_ONLY_FITS, the fits the first cell is taken with unweighed: below that, reading
+// their many lists costs more than the few nodes it saves (cube13: 26.8 M nodes against 25.8 M,
+// 405 M lane blocks read against 497 M, about 5 % less time). The first cell's list is read first:
+// it is in the cache more often, and a node it leaves no fit has no child, whichever cell it
+// branched on.
 template <CpuForm FORM>
 [[gnu::always_inline]] inline Branch choose_pocket(Counter& s, Cells occupied, uint64_t* mask) {
   const PuzzleTables& t = s.t;
@@ -526,14 +530,19 @@ template <CpuForm FORM>
   if (best.fits <= POCKET_FIRST_ONLY_FITS) return best;
   const Pockets p = find_pockets(t, empty);
   const Cells others = ~(Cells{1} << first);
-  for (const Cells group : {p.dead_ends & others, p.cells & ~p.dead_ends & others})
-    for (Cells cells = group; cells != 0; cells &= cells - 1) {
-      const int32_t row = pocket_row(p, std::countr_zero(cells));
-      const int32_t fits = pocket_fits<FORM>(s, row, occupied, best.fits);
-      if (fits >= best.fits) continue;
-      best = {nullptr, nullptr, fits, row};
-      if (fits <= 1) return best;
-    }
+  for (Cells cells = p.dead_ends & others; cells != 0; cells &= cells - 1) {
+    const int32_t row = pocket_row(p, std::countr_zero(cells));
+    const int32_t fits = pocket_fits<FORM>(s, row, occupied, best.fits);
+    if (fits >= best.fits) continue;
+    best = {nullptr, nullptr, fits, row};
+    if (fits <= 1) return best;
+  }
+  for (Cells cells = p.cells & ~p.dead_ends & others;
+       cells != 0 && best.fits > POCKET_FIRST_ONLY_FITS; cells &= cells - 1) {
+    const int32_t row = pocket_row(p, std::countr_zero(cells));
+    const int32_t fits = pocket_fits<FORM>(s, row, occupied, best.fits);
+    if (fits < best.fits) best = {nullptr, nullptr, fits, row};
+  }
   return best;
 }
 
