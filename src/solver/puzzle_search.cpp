@@ -19,10 +19,12 @@ constexpr int32_t STOP_CHECK_DEPTH = 4;
 // empty cell, where there are no pocket lists.
 constexpr int32_t DEAD_END_CANDIDATES = 3;
 // At most this many fits on the first empty cell are taken without weighing other cells: with
-// the masked lists of dead ends, and with the pocket lists (where a best count this low also ends
-// the weighing of the cells with two empty neighbours).
+// the masked lists of dead ends, and with the pocket lists.
 constexpr int32_t FIRST_ONLY_FITS = 2;
 constexpr int32_t POCKET_FIRST_ONLY_FITS = 3;
+// With the pocket lists, a best count this low ends the weighing of the cells with two empty
+// neighbours.
+constexpr int32_t POCKET_PAIR_FITS = 5;
 // The most words of a mask that the counting search keeps while it branches over it, 512
 // placements, more than any list of the cubes of puzzles/ holds (the later words of a longer
 // list's mask are made again as the branches reach them). So a level of the recursion keeps to a
@@ -515,9 +517,10 @@ template <CpuForm FORM>
 // the best count so far. Weighing the dead ends first pays, since they have the fewest fits most
 // often, so that the best count falls early and most of the other lists stop after a lane block or
 // two. The cells with two empty neighbours are weighed only while the best is more than
-// POCKET_FIRST_ONLY_FITS, the fits the first cell is taken with unweighed: below that, reading
-// their many lists costs more than the few nodes it saves (cube13: 26.8 M nodes against 25.8 M,
-// 405 M lane blocks read against 497 M, about 5 % less time). The first cell's list is read first:
+// POCKET_PAIR_FITS: below that, reading their many lists costs more than the few nodes it saves
+// (with 3, cube13: 26.8 M nodes against 25.8 M weighing them all, 405 M lane blocks read against
+// 497 M, about 5 % less time; 5 took 0.95 times the time of 3 there, 0.91 in cube12, 0.98 in
+// 3x4x5). The first cell's list is read first:
 // it is in the cache more often, and a node it leaves no fit has no child, whichever cell it
 // branched on.
 template <CpuForm FORM>
@@ -537,8 +540,8 @@ template <CpuForm FORM>
     best = {nullptr, nullptr, fits, row};
     if (fits <= 1) return best;
   }
-  for (Cells cells = p.cells & ~p.dead_ends & others;
-       cells != 0 && best.fits > POCKET_FIRST_ONLY_FITS; cells &= cells - 1) {
+  for (Cells cells = p.cells & ~p.dead_ends & others; cells != 0 && best.fits > POCKET_PAIR_FITS;
+       cells &= cells - 1) {
     const int32_t row = pocket_row(p, std::countr_zero(cells));
     const int32_t fits = pocket_fits<FORM>(s, row, occupied, best.fits);
     if (fits < best.fits) best = {nullptr, nullptr, fits, row};
