@@ -96,9 +96,11 @@ struct SplitCount {
   std::atomic<std::size_t> next{0};
 };
 
+// A counting slot, with its memo made before any slot starts.
 struct CountSlot {
   SplitCount* run;
   uint64_t count;
+  PuzzleCountMemo memo;
 };
 
 // A searching slot: waits for a count of the budget, then counts the next part until none is
@@ -108,11 +110,10 @@ unsigned count_slot(void* argument) {
   const WorkerSlot budget;
   if (stop_requested()) return 0;
   SplitCount& run = *slot.run;
-  PuzzleCountMemo memo = make_count_memo(*run.tables);
   while (!stop_requested()) {
     const std::size_t k = run.next.fetch_add(1, std::memory_order_relaxed);
     if (k >= run.parts->ends.size()) break;
-    slot.count += count_puzzle_part(*run.tables, *run.parts, k, &memo);
+    slot.count += count_puzzle_part(*run.tables, *run.parts, k, &slot.memo);
     run_progress().done.fetch_add(1, std::memory_order_relaxed);
   }
   return 0;
@@ -128,7 +129,8 @@ uint64_t count_split(const PuzzleTables& tables, int32_t threads) {
   run_progress().planned.fetch_add(parts.ends.size(), std::memory_order_relaxed);
   SplitCount run{&tables, &parts};
   const int32_t slot_count = threads > 0 ? std::min(threads, MAX_SLOTS) : std::max(firsts, 1);
-  std::vector<CountSlot> slots(static_cast<std::size_t>(slot_count), CountSlot{&run, 0});
+  std::vector<CountSlot> slots(static_cast<std::size_t>(slot_count),
+                               CountSlot{&run, 0, make_count_memo(tables)});
   std::vector<int32_t> order(slots.size());
   std::iota(order.begin(), order.end(), 0);
   run_threads(count_slot, slots, order);
