@@ -520,9 +520,8 @@ template <CpuForm FORM>
 // POCKET_PAIR_FITS: below that, reading their many lists costs more than the few nodes it saves
 // (with 3, cube13: 26.8 M nodes against 25.8 M weighing them all, 405 M lane blocks read against
 // 497 M, about 5 % less time; 5 took 0.95 times the time of 3 there, 0.91 in cube12, 0.98 in
-// 3x4x5). The first cell's list is read first:
-// it is in the cache more often, and a node it leaves no fit has no child, whichever cell it
-// branched on.
+// 3x4x5). The first cell's list is read first: it is in the cache more often, and a node it leaves
+// no fit has no child, whichever cell it branched on.
 template <CpuForm FORM>
 [[gnu::always_inline]] inline Branch choose_pocket(Counter& s, Cells occupied, uint64_t* mask) {
   const PuzzleTables& t = s.t;
@@ -995,8 +994,6 @@ class TopLevels {
   std::vector<std::vector<bool>> child_regions_;
 };
 
-}  // namespace
-
 // The counting tables with, of the pieces that may serve as P (counting_candidates), the one
 // whose tree is the narrowest on the first level where that of the tables' own P has
 // CANDIDATE_NODES nodes (counted up to CANDIDATE_CAP); the own P on a tie, and where that level is
@@ -1035,6 +1032,8 @@ std::unique_ptr<PuzzleTables> narrowest_tables(const Puzzle& puzzle,
   }
   return best;
 }
+
+}  // namespace
 
 std::unique_ptr<const PuzzleTables> make_count_tables(const Puzzle& puzzle) {
   std::unique_ptr<PuzzleTables> t =

@@ -212,15 +212,14 @@ struct PuzzleTables {
   // neighbour of b outside the set, those whose first cube comes last in scan order first (kind
   // order among equals): the search fills the cells from the first up, so those fit most often
   // and a count that only has to reach the best so far reaches it soonest. Where the set is
-  // exactly b's empty neighbours,
-  // every placement that fits over b is in its list. The set is given as directions (bit i for
-  // direction i of +x, -x, +y, -y, +z, -z); its list is row r = b * POCKET_SETS +
-  // POCKET_SET_OF[directions], placements pocket_first[r] ... pocket_first[r + 1] of
-  // pocket_cells, with their kinds' bits in pocket_kinds (a set with a direction in which b has
-  // no cell, or a wall bit, has an empty list). A list is padded to a multiple of POCKET_LANES
-  // with placements of no cell whose kind, POCKET_PAD_KIND, is never left. Plain words, read a
-  // few lanes at a time: a search weighs many of these lists at a node, and stops reading each
-  // as soon as it is no better than the best so far.
+  // exactly b's empty neighbours, every placement that fits over b is in its list. The set is
+  // given as directions (bit i for direction i of +x, -x, +y, -y, +z, -z); its list is row
+  // r = b * POCKET_SETS + POCKET_SET_OF[directions], placements pocket_first[r] ...
+  // pocket_first[r + 1] of pocket_cells, with their kinds' bits in pocket_kinds (a set with a
+  // direction in which b has no cell, or a wall bit, has an empty list). A list is padded to a
+  // multiple of POCKET_LANES with placements of no cell whose kind, POCKET_PAD_KIND, is never
+  // left. Plain words, read a few lanes at a time: a search weighs many of these lists at a node,
+  // and stops reading each as soon as it is no better than the best so far.
   std::vector<uint32_t> pocket_first;
   std::vector<Cells> pocket_cells;
   std::vector<Cells> pocket_kinds;
