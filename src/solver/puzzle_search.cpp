@@ -4,6 +4,8 @@
 #include <bit>
 #include <cassert>
 #include <cstring>
+#include <numeric>
+#include <random>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -884,11 +886,10 @@ std::vector<int32_t> first_cell_pieces(const PuzzleTables& tables) {
 
 namespace {
 
-// The top levels of the count's tree are counted down to the first level where one of two trees
-// has at least FRONTIER_NODES nodes; counting stops at FRONTIER_CAP nodes on a level, which
-// bounds the cost.
-constexpr std::size_t FRONTIER_NODES = 1024;
-constexpr std::size_t FRONTIER_CAP = 4 * FRONTIER_NODES;
+// The top levels of the count's tree are counted down to the first level with FRONTIER_NODES
+// nodes; counting stops at FRONTIER_CAP nodes on a level, which bounds the cost.
+constexpr std::size_t FRONTIER_NODES = 16384;
+constexpr std::size_t FRONTIER_CAP = 8 * FRONTIER_NODES;
 
 // The nodes on the top levels of the tree of count_puzzle_solutions(tables, -1) with
 // `constrained` for the tables' constrained kinds, exactly, with the children that count
@@ -996,14 +997,12 @@ class TopLevels {
 
 // The counting tables with, of the pieces that may serve as P (counting_candidates), the one
 // whose tree is the narrowest on the first level where that of the tables' own P has
-// CANDIDATE_NODES nodes (counted up to CANDIDATE_CAP); the own P on a tie, and where that level is
+// FRONTIER_NODES nodes; the own P on a tie, and where that level is
 // deeper than CANDIDATE_LEVELS: a tree so narrow near its top is small, and weighing the others
 // would cost more than it could save (2x5x6, whose first level that wide is the fifth, was counted
 // in 1.2 times the time with them weighed). The orbits alone do not tell: in the 12-piece cube the
 // pentacube of the fewest orbits (8) has 78486 nodes on level 4 and a count 2.4 times as long as
 // the hexacube of 12 orbits with 61270.
-constexpr std::size_t CANDIDATE_NODES = 16 * FRONTIER_NODES;
-constexpr std::size_t CANDIDATE_CAP = 8 * CANDIDATE_NODES;
 constexpr int32_t CANDIDATE_LEVELS = 4;
 
 std::unique_ptr<PuzzleTables> narrowest_tables(const Puzzle& puzzle,
@@ -1013,18 +1012,18 @@ std::unique_ptr<PuzzleTables> narrowest_tables(const Puzzle& puzzle,
   int32_t level = 1;
   std::size_t fewest = 0;
   {
-    TopLevels tree(*own, {}, CANDIDATE_CAP);
+    TopLevels tree(*own, {});
     for (; level <= CANDIDATE_LEVELS && level < own->piece_count; ++level) {
       fewest = tree.nodes(level);
-      if (fewest >= CANDIDATE_NODES) break;
+      if (fewest >= FRONTIER_NODES) break;
     }
   }
-  if (fewest < CANDIDATE_NODES) return own;
+  if (fewest < FRONTIER_NODES) return own;
   std::unique_ptr<PuzzleTables> best = std::move(own);
   for (std::size_t c = 1; c < candidates.size(); ++c) {
     std::unique_ptr<PuzzleTables> t =
         build_puzzle_tables(puzzle, TablesFor::counting, candidates[c]);
-    const std::size_t nodes = TopLevels(*t, {}, CANDIDATE_CAP).nodes(level);
+    const std::size_t nodes = TopLevels(*t, {}).nodes(level);
     if (nodes < fewest) {
       fewest = nodes;
       best = std::move(t);
@@ -1033,26 +1032,119 @@ std::unique_ptr<PuzzleTables> narrowest_tables(const Puzzle& puzzle,
   return best;
 }
 
+// The lead: the kind, alone of its kind and not P's, that random descents of the count's tree
+// (LEAD_DESCENTS of them, a random child at every node, from a fixed seed so that a puzzle always
+// gets the same tables) most often meet with no placement left in the empty cells, where it is met
+// so in at least LEAD_MEETINGS descents and in LEAD_SHARE percent of all such meetings. Such a
+// kind ends the branches that leave it late; placed right after P, in all its placements, it makes
+// the tree smaller: 2x5x6 (its I, 30 % of the meetings, the next kind 20 %) 0.86 times the time,
+// the 13-piece cube (a pentacube of 216 placements, 35 % against 18 %) 0.84, the 12-piece cube
+// (37 % against 29 %) 0.73, and 3x4x5 keeps the lead it had (its X, 62 %). The kinds met less
+// often lead worse: the second of 2x5x6 1.20 times the time, of the 13-piece cube 1.11, and there
+// the kind of the fewest placements (192) 1.16. Only where the tree has LEAD_WIDTH nodes on level
+// LEAD_LEVEL (2x5x6: 3658): Soma (1839) and 2x3x10 (1176) count in a few milliseconds, about what
+// the descents would take (3 ms in 2x5x6). Not in flat boxes: there a search meets few such
+// kinds, and the lead it met most, in 4x15x1 (87 % of 47 meetings), cost 1.12 times the time.
+constexpr int32_t LEAD_DESCENTS = 1000;
+constexpr uint64_t LEAD_MEETINGS = 24;
+constexpr uint64_t LEAD_SHARE = 25;
+constexpr int32_t LEAD_LEVEL = 4;
+constexpr std::size_t LEAD_WIDTH = 3000;
+
+// Whether a piece of the kind fits somewhere in the empty cells. The placements are tried from
+// the last cells on, where a search has left the most room.
+bool kind_fits(const PuzzleTables& t, int32_t kind, Cells occupied) {
+  const int32_t piece = t.kind_first[static_cast<std::size_t>(kind)];
+  for (int32_t bit = 63; bit >= 0; --bit)
+    for (const PuzzleFit* f = t.fits_begin(bit, piece); f != t.fits_end(bit, piece); ++f)
+      if ((f->cells & occupied) == 0) return true;
+  return false;
+}
+
+// For each kind, the descents that met it with no placement left (see LEAD_DESCENTS). A descent
+// places P in one of its searched placements, then goes down the count's branches (the fits that
+// count_with keeps) until a node has a kind that fits nowhere, or no child, or two pieces left.
+std::vector<uint64_t> dead_kind_meetings(const PuzzleTables& t) {
+  std::vector<uint64_t> met(static_cast<std::size_t>(t.kind_total), 0);
+  std::vector<Cells> roots;
+  for (int32_t bit = 0; bit < 64; ++bit)
+    for (const PuzzleFit* f = t.fits_begin(bit, t.chosen); f != t.fits_end(bit, t.chosen); ++f)
+      if (regions_can_fill(t, t.wall | f->cells)) roots.push_back(f->cells);
+  if (roots.empty()) return met;
+  const int32_t p_kind = t.kind_of[static_cast<std::size_t>(t.chosen)];
+  std::mt19937_64 random(LEAD_DESCENTS);
+  Counter s = make_counter(t);
+  std::vector<FilledPiece> children;
+  std::vector<bool> regions;
+  for (int32_t descent = 0; descent < LEAD_DESCENTS; ++descent) {
+    Cells occupied = t.wall | roots[random() % roots.size()];
+    take(s, p_kind);
+    s.filled[0] = {p_kind, occupied & ~t.wall};
+    int32_t depth = 1;
+    s.one_region[depth] = is_one_region(t, occupied);
+    s.empty_cells[depth] = std::popcount(~occupied);
+    for (; depth + 2 < t.piece_count; ++depth) {
+      bool met_one = false;
+      for (Cells kinds = s.free_kinds; kinds != 0; kinds &= kinds - 1) {
+        const int32_t k = std::countr_zero(kinds);
+        if (kind_fits(t, k, occupied)) continue;
+        ++met[static_cast<std::size_t>(k)];
+        met_one = true;
+      }
+      if (met_one) break;
+      children.clear();
+      regions.clear();
+      uint64_t masks[2][KEPT_MASK_WORDS];
+      const Branch branch = choose_branch<CpuForm::baseline>(s, occupied, masks);
+      for_each_branch_fit<CpuForm::baseline>(
+          s, branch, occupied,
+          [&](int32_t kind, Cells cells, Cells next_to, const PlacementRing* ring) {
+            bool one_region = false;
+            const int32_t left = s.empty_cells[depth] - t.kind_size[static_cast<std::size_t>(kind)];
+            if (cut_child(t, depth) && !can_fill_after(s, occupied, cells, next_to, ring, left,
+                                                       s.one_region[depth], one_region))
+              return;
+            children.push_back({kind, cells});
+            regions.push_back(one_region);
+          });
+      if (children.empty()) break;
+      const std::size_t c = random() % children.size();
+      const FilledPiece child = children[c];
+      take(s, child.kind);
+      s.filled[depth] = child;
+      s.one_region[depth + 1] = regions[c];
+      s.empty_cells[depth + 1] =
+          s.empty_cells[depth] - t.kind_size[static_cast<std::size_t>(child.kind)];
+      occupied |= child.cells;
+    }
+    for (int32_t d = 0; d < depth; ++d) give_back(s, s.filled[d].kind);
+  }
+  return met;
+}
+
+// The lead of the count's tables (see LEAD_DESCENTS): one kind, or none.
+std::vector<int32_t> count_lead(const PuzzleTables& t) {
+  if (t.chosen < 0 || t.flat || t.pocket_first.empty()) return {};
+  if (t.piece_count <= LEAD_LEVEL || TopLevels(t, {}).nodes(LEAD_LEVEL) < LEAD_WIDTH) return {};
+  const std::vector<uint64_t> met = dead_kind_meetings(t);
+  const uint64_t all = std::accumulate(met.begin(), met.end(), uint64_t{0});
+  int32_t best = -1;
+  for (int32_t k = 0; k < t.kind_total; ++k)
+    if (t.kind_count[static_cast<std::size_t>(k)] == 1 &&
+        k != t.kind_of[static_cast<std::size_t>(t.chosen)] &&
+        (best < 0 || met[static_cast<std::size_t>(k)] > met[static_cast<std::size_t>(best)]))
+      best = k;
+  if (best < 0) return {};
+  const uint64_t most = met[static_cast<std::size_t>(best)];
+  if (most < LEAD_MEETINGS || most * 100 < LEAD_SHARE * all) return {};
+  return {best};
+}
+
 }  // namespace
 
 std::unique_ptr<const PuzzleTables> make_count_tables(const Puzzle& puzzle) {
   std::unique_ptr<PuzzleTables> t =
       narrowest_tables(puzzle, build_puzzle_tables(puzzle, TablesFor::counting));
-  choose_constrained(*t);
-  if (t->constrained.empty()) return t;
-  // The lead with the constrained kinds is kept where its tree is the narrower at the first level
-  // that either tree fills: a tree narrow near its top stays so below, in the puzzles measured
-  // (3x4x5 pentominoes: 3149 nodes against 7574 on level 3, about 0.3 times the nodes in all;
-  // 2x5x6: 1955 against 1278, 1.16 times the time).
-  TopLevels led(*t, t->constrained);
-  TopLevels alone(*t, {});
-  for (int32_t level = 1; level < t->piece_count; ++level) {
-    const std::size_t led_nodes = led.nodes(level);
-    const std::size_t alone_nodes = alone.nodes(level);
-    if (std::max(led_nodes, alone_nodes) < FRONTIER_NODES) continue;
-    if (led_nodes >= alone_nodes) t->constrained.clear();
-    return t;
-  }
-  t->constrained.clear();
+  t->constrained = count_lead(*t);
   return t;
 }

@@ -40,9 +40,9 @@ using PuzzleSolutionCallback = void (*)(const Placement* placements, const Cells
 
 // The tables of a count without lines: those for counting, with P the piece of the narrowest tree
 // near its top of those of nearly the fewest orbits (counting_candidates, where the tree is wide
-// enough for the choice to pay), and the constrained kinds placed after P where the count's tree
-// is estimated smaller so (the same estimates for the same puzzle). The count is the same either
-// way.
+// enough for the choice to pay), and placed right after P the kind that random descents of its
+// tree most often find with no room left, where one stands out so (the same descents for the same
+// puzzle). The count is the same either way.
 std::unique_ptr<const PuzzleTables> make_count_tables(const Puzzle& puzzle);
 
 // Lists the solutions, one of each class, with piece `first_piece` on the first cell (every

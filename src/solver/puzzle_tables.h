@@ -226,9 +226,10 @@ struct PuzzleTables {
 
   // Symmetry.
   int32_t chosen = -1;  // P, or -1
-  // The kinds, each alone of its kind and not P's, with the fewest placements, which the count
-  // places right after P, fewest first (choose_constrained; for counting tables only where that
-  // makes the count's tree smaller: make_count_tables in puzzle_search.h).
+  // The kinds, each alone of its kind and not P's, that the search places right after P, in all
+  // their placements: for listing tables those of the fewest placements, fewest first
+  // (choose_constrained); the count's tables choose their own (make_count_tables in
+  // puzzle_search.h).
   std::vector<int32_t> constrained;
   std::vector<BitSymmetry> group;  // G, the identity first
   bool needs_test = false;

@@ -234,21 +234,24 @@ TEST(PuzzleSearch, KeepsAMemoOnlyWhereACountIsAFunctionOfTheState) {
   }
 }
 
-// The count's choice of its lead where it matters most: the X pentomino after the I in 3x4x5
-// (0.3 times the nodes), P alone in 2x5x6 (the constrained kinds cost 1.16 times the time), both
-// in the order the count turns them into.
-TEST(PuzzleSearch, CountLeadsWithTheConstrainedKindsWhereTheTreeIsNarrower) {
+// The count's choice of its lead, in the order the count turns each box into: the kind that its
+// descents most often find with no room left, where one stands out so (the X of 3x4x5, 0.3 times
+// the nodes; the I of 2x5x6 and the eleventh piece of the 13-piece cube, 0.86 and 0.84 times the
+// time); none in a tree too small for the descents to pay (Soma) and none in a flat box.
+TEST(PuzzleSearch, CountLeadsWithTheKindMostOftenLeftWithoutRoom) {
   const struct {
+    const char* file;
     int32_t x, y, z;
-    bool led;
-  } cases[] = {{3, 4, 5, true}, {5, 4, 3, true}, {2, 5, 6, false}};
+    std::vector<int32_t> lead;
+  } cases[] = {{"pentominoes.txt", 3, 4, 5, {9}}, {"pentominoes.txt", 5, 4, 3, {9}},
+               {"pentominoes.txt", 2, 5, 6, {1}}, {"cube13.txt", 4, 4, 4, {10}},
+               {"soma.txt", 3, 3, 3, {}},         {"pentominoes.txt", 6, 10, 1, {}}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.x << "x" << c.y << "x" << c.z);
+    SCOPED_TRACE(testing::Message() << c.file << " " << c.x << "x" << c.y << "x" << c.z);
     std::vector<Cube> cells = box_of(c.x, c.y, c.z);
     turn_for_count(cells);
-    const auto tables =
-        make_count_tables(make_puzzle(puzzle_file("pentominoes.txt"), cells, false));
-    EXPECT_EQ(!tables->constrained.empty(), c.led);
+    const auto tables = make_count_tables(make_puzzle(puzzle_file(c.file), cells, false));
+    EXPECT_EQ(tables->constrained, c.lead);
   }
 }
 
