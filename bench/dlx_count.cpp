@@ -2,12 +2,15 @@
 // dancing links, as a general exact-cover solver would, for comparison with kelm. It shares no
 // code with kelm: it reads the piece file itself and turns the pieces with matrices of its own.
 //
-//   dlx_count PIECES XxYxZ
+//   dlx_count PIECES XxYxZ [--orbits]
 //
 // The exact-cover matrix has one column per cell and one per piece, and one row per placement of
 // a piece (every distinct rotation at every position inside the box). Every filling is counted:
 // rotated and mirrored copies of a solution count apart, and so do fillings that differ only by
-// swapping identical pieces.
+// swapping identical pieces. With --orbits it breaks the box's rotations as kelm does: the piece
+// with the fewest orbits of placements under the rotations that map the box onto itself keeps one
+// placement of each orbit, of the pieces whose placements no rotation but the identity keeps. Where
+// the pieces differ, that counts each class of solutions once.
 
 #include <algorithm>
 #include <array>
@@ -158,19 +161,67 @@ struct Links {
   }
 };
 
+// The rotations that map the box onto itself, each as the cell index of every cell's image.
+std::vector<std::vector<int>> box_rotations(const Cube& box) {
+  std::vector<std::vector<int>> all;
+  for (const auto& m : rotations()) {
+    Cube dims{};
+    for (int a = 0; a < 3; ++a)
+      for (int b = 0; b < 3; ++b)
+        if (m[a * 3 + b] != 0) dims[a] = box[b];
+    if (dims != box) continue;
+    std::vector<int> image;
+    for (int z = 0; z < box[2]; ++z)
+      for (int y = 0; y < box[1]; ++y)
+        for (int x = 0; x < box[0]; ++x) {
+          const Cube c{x, y, z};
+          Cube t{};
+          for (int a = 0; a < 3; ++a)
+            for (int b = 0; b < 3; ++b)
+              t[a] += m[a * 3 + b] < 0 ? box[a] - 1 - c[b] : m[a * 3 + b] * c[b];
+          image.push_back(t[0] + box[0] * (t[1] + box[1] * t[2]));
+        }
+    all.push_back(image);
+  }
+  return all;
+}
+
+// The placements of one orbit each, those that are the least of their images; none where a
+// rotation but the identity keeps a placement (its solutions would be counted more than once).
+std::vector<std::vector<int>> orbit_firsts(const std::vector<std::vector<int>>& placements,
+                                           const std::vector<std::vector<int>>& group) {
+  std::vector<std::vector<int>> firsts;
+  for (const std::vector<int>& cells : placements) {
+    bool least = true;
+    int kept = 0;
+    for (const std::vector<int>& g : group) {
+      std::vector<int> image;
+      for (const int c : cells) image.push_back(g[static_cast<std::size_t>(c)]);
+      std::sort(image.begin(), image.end());
+      least = least && !(image < cells);
+      kept += image == cells;
+    }
+    if (kept > 1) return {};
+    if (least) firsts.push_back(cells);
+  }
+  return firsts;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Cube box{};
-  if (argc != 3 || std::sscanf(argv[2], "%dx%dx%d", &box[0], &box[1], &box[2]) != 3) {
-    std::cerr << "usage: dlx_count PIECES XxYxZ\n";
+  const bool orbits = argc == 4 && std::string(argv[3]) == "--orbits";
+  if ((argc != 3 && !orbits) || std::sscanf(argv[2], "%dx%dx%d", &box[0], &box[1], &box[2]) != 3) {
+    std::cerr << "usage: dlx_count PIECES XxYxZ [--orbits]\n";
     return 1;
   }
   std::ifstream file(argv[1]);
   const std::vector<Shape> pieces = read_pieces(file);
   const int cells = box[0] * box[1] * box[2];
   const int piece_count = static_cast<int>(pieces.size());
-  Links links(cells + piece_count);
+  // Each piece's placements, each as its sorted cell indices.
+  std::vector<std::vector<std::vector<int>>> placements(pieces.size());
   for (int p = 0; p < piece_count; ++p) {
     std::set<Shape> turns;
     for (const auto& m : rotations()) {
@@ -186,17 +237,38 @@ int main(int argc, char** argv) {
       for (int z = 0; z < box[2]; ++z)
         for (int y = 0; y < box[1]; ++y)
           for (int x = 0; x < box[0]; ++x) {
-            std::vector<int> row;
+            std::vector<int> at;
             for (const Cube& c : turn) {
               const int cx = c[0] + x, cy = c[1] + y, cz = c[2] + z;
               if (cx >= box[0] || cy >= box[1] || cz >= box[2]) break;
-              row.push_back(1 + cx + box[0] * (cy + box[1] * cz));
+              at.push_back(cx + box[0] * (cy + box[1] * cz));
             }
-            if (row.size() != turn.size()) continue;
-            row.push_back(1 + cells + p);
-            links.add_row(row);
+            if (at.size() != turn.size()) continue;
+            std::sort(at.begin(), at.end());
+            placements[static_cast<std::size_t>(p)].push_back(at);
           }
   }
+  if (orbits) {
+    const std::vector<std::vector<int>> group = box_rotations(box);
+    std::vector<std::vector<int>> fewest;
+    std::size_t chosen = 0;
+    for (std::size_t p = 0; p < placements.size(); ++p) {
+      std::vector<std::vector<int>> firsts = orbit_firsts(placements[p], group);
+      if (!firsts.empty() && (fewest.empty() || firsts.size() < fewest.size())) {
+        fewest = std::move(firsts);
+        chosen = p;
+      }
+    }
+    if (!fewest.empty()) placements[chosen] = std::move(fewest);
+  }
+  Links links(cells + piece_count);
+  for (int p = 0; p < piece_count; ++p)
+    for (const std::vector<int>& at : placements[static_cast<std::size_t>(p)]) {
+      std::vector<int> row;
+      for (const int c : at) row.push_back(1 + c);
+      row.push_back(1 + cells + p);
+      links.add_row(row);
+    }
   std::cout << links.count() << '\n';
   return 0;
 }

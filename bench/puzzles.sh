@@ -3,8 +3,10 @@
 # checked against its published figure, lists them (-verbose, one core and -threads 12, the last
 # line checked too), and counts them with the dancing-links counter of every filling, and prints
 # one table row per puzzle: the count, kelm's median times (hyperfine, RUNS runs), the
-# dancing-links time divided by the rotations of the box (which it counts apart), and the ratio
-# of the two. DLX=0 leaves the dancing-links runs out; the 4x4x4 cubes take it tens of minutes.
+# dancing-links time divided by the rotations of the box (which it counts apart) and its ratio to
+# kelm's, then the dancing-links time with kelm's rule for the rotations (--orbits, its count
+# checked too) and that ratio. DLX=0 leaves the dancing-links runs out; the 4x4x4 cubes take it
+# tens of minutes.
 #   bench/puzzles.sh            portable release build
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,8 +32,9 @@ rotations() {  # the rotations that map an X x Y x Z box onto itself
 }
 
 echo "$(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs), $(date -u +%F)"
-printf '| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n' puzzle box solutions "kelm" \
-  "kelm -threads 12" "-verbose" "-threads 12 -verbose" "dancing links / rotations" ratio
+printf '| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n' puzzle box solutions "kelm" \
+  "kelm -threads 12" "-verbose" "-threads 12 -verbose" "dancing links / rotations" ratio \
+  "dancing links, one placement an orbit" ratio
 while read -r pieces box expected mirror; do
   args="-pieces puzzles/$pieces -box $box $mirror"
   count=$($kelm $args)
@@ -42,14 +45,19 @@ while read -r pieces box expected mirror; do
   [ "$last" = "$expected" ] || { echo "kelm $args -verbose: $last, not $expected" >&2; exit 1; }
   listed=$(median "$runs" "sh -c 'exec $kelm $args -verbose > /dev/null'")
   listed_twelve=$(median "$runs" "sh -c 'exec $kelm $args -threads 12 -verbose > /dev/null'")
-  per=- ratio=-
+  per=- ratio=- orbits=- orbits_ratio=-
   if [ "${DLX:-1}" != 0 ] && [ -z "$mirror" ]; then
     all=$(median 1 "$dlx puzzles/$pieces $box")
     per=$(echo "scale=4; $all / $(rotations "$box")" | bc)
     ratio=$(echo "scale=1; $per / $one" | bc)
+    classes=$($dlx "puzzles/$pieces" "$box" --orbits)
+    [ "$classes" = "$expected" ] || { echo "dlx_count $pieces $box --orbits: $classes" >&2; exit 1; }
+    orbits=$(median 1 "$dlx puzzles/$pieces $box --orbits")
+    orbits_ratio=$(echo "scale=1; $orbits / $one" | bc)
   fi
-  printf '| %s | %s | %s | %.4f s | %.4f s | %.4f s | %.4f s | %s s | %s |\n' "$pieces $mirror" \
-    "$box" "$count" "$one" "$twelve" "$listed" "$listed_twelve" "$per" "$ratio"
+  printf '| %s | %s | %s | %.4f s | %.4f s | %.4f s | %.4f s | %s s | %s | %s s | %s |\n' \
+    "$pieces $mirror" "$box" "$count" "$one" "$twelve" "$listed" "$listed_twelve" "$per" "$ratio" \
+    "$orbits" "$orbits_ratio"
 done <<'LIST'
 pentominoes.txt 6x10x1 2339
 pentominoes.txt 5x12x1 1010
