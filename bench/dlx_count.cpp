@@ -195,8 +195,9 @@ std::vector<std::vector<int>> orbit_firsts(const std::vector<std::vector<int>>& 
     bool least = true;
     int kept = 0;
     for (const std::vector<int>& g : group) {
-      std::vector<int> image;
-      for (const int c : cells) image.push_back(g[static_cast<std::size_t>(c)]);
+      std::vector<int> image(cells.size());
+      std::transform(cells.begin(), cells.end(), image.begin(),
+                     [&g](int c) { return g[static_cast<std::size_t>(c)]; });
       std::sort(image.begin(), image.end());
       least = least && !(image < cells);
       kept += image == cells;
@@ -264,8 +265,8 @@ int main(int argc, char** argv) {
   Links links(cells + piece_count);
   for (int p = 0; p < piece_count; ++p)
     for (const std::vector<int>& at : placements[static_cast<std::size_t>(p)]) {
-      std::vector<int> row;
-      for (const int c : at) row.push_back(1 + c);
+      std::vector<int> row(at.size());
+      std::transform(at.begin(), at.end(), row.begin(), [](int c) { return 1 + c; });
       row.push_back(1 + cells + p);
       links.add_row(row);
     }
