@@ -250,6 +250,15 @@ uint64_t count_classes(const PuzzleTables& tables, int32_t threads) {
   return count;
 }
 
+// The tables of a list; for the built-in pieces in the built-in box the plain listing ones,
+// which the built-in searches most often take over (is_builtin), without the cost of choosing a
+// lead.
+std::unique_ptr<const PuzzleTables> list_tables(const Puzzle& puzzle) {
+  if (is_builtin_box(puzzle.cells) && is_builtin_set(puzzle.pieces.get()))
+    return make_puzzle_tables(puzzle);
+  return make_list_tables(puzzle);
+}
+
 }  // namespace
 
 uint64_t count_puzzle(const Puzzle& puzzle, int32_t threads, std::ostream* lines) {
@@ -263,7 +272,7 @@ uint64_t count_puzzle(const Puzzle& puzzle, int32_t threads, std::ostream* lines
                                   std::move(cells), puzzle.mirror}),
         threads);
   }
-  const auto tables = make_puzzle_tables(puzzle);
+  const auto tables = list_tables(puzzle);
   if (is_builtin(puzzle, *tables)) {
     const OrientationTableHolder table(make_orientation_table(puzzle.pieces.get()));
     const int32_t count = threads != 0 ? count_solutions_parallel(table.get(), threads, lines)
@@ -279,7 +288,7 @@ uint64_t count_puzzle(const Puzzle& puzzle, int32_t threads, std::ostream* lines
 }
 
 void write_puzzle_files(const Puzzle& puzzle, SolutionFiles& files) {
-  const auto tables = make_puzzle_tables(puzzle);
+  const auto tables = list_tables(puzzle);
   if (is_builtin(puzzle, *tables)) {
     const OrientationTableHolder table(make_orientation_table(puzzle.pieces.get()));
     write_solution_files(table.get(), files);

@@ -1122,8 +1122,8 @@ std::vector<uint64_t> dead_kind_meetings(const PuzzleTables& t) {
   return met;
 }
 
-// The lead of the count's tables (see LEAD_DESCENTS): one kind, or none.
-std::vector<int32_t> count_lead(const PuzzleTables& t) {
+// The lead that the descents single out (see LEAD_DESCENTS): one kind, or none.
+std::vector<int32_t> descended_lead(const PuzzleTables& t) {
   if (t.chosen < 0 || t.flat || t.pocket_first.empty()) return {};
   if (t.piece_count <= LEAD_LEVEL || TopLevels(t, {}).nodes(LEAD_LEVEL) < LEAD_WIDTH) return {};
   const std::vector<uint64_t> met = dead_kind_meetings(t);
@@ -1145,6 +1145,13 @@ std::vector<int32_t> count_lead(const PuzzleTables& t) {
 std::unique_ptr<const PuzzleTables> make_count_tables(const Puzzle& puzzle) {
   std::unique_ptr<PuzzleTables> t =
       narrowest_tables(puzzle, build_puzzle_tables(puzzle, TablesFor::counting));
-  t->constrained = count_lead(*t);
+  t->constrained = descended_lead(*t);
+  return t;
+}
+
+std::unique_ptr<const PuzzleTables> make_list_tables(const Puzzle& puzzle) {
+  std::unique_ptr<PuzzleTables> t = build_puzzle_tables(puzzle, TablesFor::listing);
+  choose_constrained(*t);
+  if (t->constrained.empty()) t->constrained = descended_lead(*t);
   return t;
 }

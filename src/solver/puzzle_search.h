@@ -45,6 +45,13 @@ using PuzzleSolutionCallback = void (*)(const Placement* placements, const Cells
 // puzzle). The count is the same either way.
 std::unique_ptr<const PuzzleTables> make_count_tables(const Puzzle& puzzle);
 
+// The tables of a list: those for listing, led by their constrained kinds where they have any
+// (choose_constrained), and elsewhere by the kind that the descents of make_count_tables single
+// out, if they do (the 12-piece cube: 0.65 times the time; the descents' kind in place of the
+// constrained ones listed 3x4x5 in 3 times the time). The lead only orders the search below P:
+// the solutions listed are the same either way.
+std::unique_ptr<const PuzzleTables> make_list_tables(const Puzzle& puzzle);
+
 // Lists the solutions, one of each class, with piece `first_piece` on the first cell (every
 // solution for -1), in the order of the ordered search.
 void list_puzzle_solutions(const PuzzleTables& tables, int32_t first_piece,

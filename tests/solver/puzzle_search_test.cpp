@@ -62,7 +62,7 @@ std::unique_ptr<const PuzzleTables> counting_tables_led(const Puzzle& puzzle) {
 }
 
 // Every kind of tables the engine searches with: either choice of P, and the count's P with its
-// constrained kinds after it or without, and as a count without lines chooses.
+// constrained kinds after it or without, and as a count without lines and a list choose.
 struct TablesCase {
   const char* name;
   MakeTables make;
@@ -70,7 +70,8 @@ struct TablesCase {
 constexpr TablesCase TABLES[] = {{"listing tables", listing_tables},
                                  {"counting tables", counting_tables},
                                  {"counting tables with constrained kinds", counting_tables_led},
-                                 {"the count's tables", make_count_tables}};
+                                 {"the count's tables", make_count_tables},
+                                 {"a list's tables", make_list_tables}};
 
 // The engine's count, list and per-first-piece parts against the plain count of the puzzle, on
 // tables of every kind: each lists one member of every class, its own.
@@ -252,6 +253,29 @@ TEST(PuzzleSearch, CountLeadsWithTheKindMostOftenLeftWithoutRoom) {
     turn_for_count(cells);
     const auto tables = make_count_tables(make_puzzle(puzzle_file(c.file), cells, false));
     EXPECT_EQ(tables->constrained, c.lead);
+  }
+}
+
+// A list's lead: the constrained kinds where there are any (3x4x5; the descents' kind there
+// lists in 3 times the time), the descents' kind elsewhere (the 12-piece cube, 0.65 times).
+TEST(PuzzleSearch, ListLeadsWithTheConstrainedKindsOrElseTheDescentsKind) {
+  const struct {
+    const char* file;
+    int32_t x, y, z;
+    bool constrained;
+  } cases[] = {{"pentominoes.txt", 3, 4, 5, true}, {"cube12.txt", 4, 4, 4, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const Puzzle puzzle = make_puzzle(puzzle_file(c.file), box_of(c.x, c.y, c.z), false);
+    const auto listing = make_puzzle_tables(puzzle);
+    const auto tables = make_list_tables(puzzle);
+    EXPECT_EQ(tables->chosen, listing->chosen);
+    EXPECT_EQ(!listing->constrained.empty(), c.constrained);
+    if (c.constrained) {
+      EXPECT_EQ(tables->constrained, listing->constrained);
+    } else {
+      EXPECT_EQ(tables->constrained.size(), 1U);
+    }
   }
 }
 
