@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <random>
 #include <vector>
 
 #include "solver/ordered_search.h"
@@ -25,7 +26,10 @@ Prefix prefix_of(const Placement* placements, int32_t length) {
 // (at least 1 for a part cut below its first placement): here counted from the paths that the
 // search itself gives at that depth, each under the prefixes it starts with.
 TEST(LineParts, WeighEachPartByTheOrderedSearchsPathsFourLevelsDeep) {
-  const auto prepared = prepared_builtin_table();
+  // A third of the orientations gone: another tree, and fewer paths to count.
+  auto prepared = prepared_builtin_table();
+  std::mt19937 random(3);
+  thin_orientations(prepared.get(), [&random] { return random() % 3 == 0; });
   std::map<Prefix, uint64_t> below;
   for (const auto& path : subtree_roots(prepared.get(), 2 + LINE_PART_DEPTH))
     for (int32_t length = 1; length <= LINE_PART_DEPTH; ++length)
