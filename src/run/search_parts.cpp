@@ -44,22 +44,16 @@ uint64_t count_paths(const FitTable& fits, Cells occupied, uint32_t free_pieces,
 // enough (a few milliseconds for the built-in set) not to delay the first line.
 constexpr int32_t WEIGHT_LEVELS = 2;
 
-LinePart line_part(const OrientationTable prepared, const FitTable& fits,
-                   const std::vector<Placement>& path) {
+// The path is replayed on the table's one fit table: one made for each path (path_cells) kept the
+// parallel listing of the built-in set half a second of CPU from its first thread.
+LinePart line_part(const FitTable& fits, const std::vector<Placement>& path) {
   LinePart part{};
   part.length = static_cast<int32_t>(path.size());
   std::copy(path.begin(), path.end(), part.prefix);
   part.worker = path.front().piece;
-  uint64_t cells[PIECE_COUNT] = {};
-  path_cells(prepared, path.data(), part.length, cells);
-  Cells occupied = WALL;
-  uint32_t free_pieces = ALL_PIECES;
-  for (int32_t i = 0; i < PIECE_COUNT; ++i) {
-    if (cells[i] == 0) continue;
-    occupied |= cells[i];
-    free_pieces &= ~(uint32_t{1} << i);
-  }
-  part.weight = count_paths(fits, occupied, free_pieces, WEIGHT_LEVELS);
+  PathPrefix below;
+  if (!replay_prefix(fits, path.data(), part.length, below)) below = PathPrefix{};
+  part.weight = count_paths(fits, below.occupied, below.free_pieces, WEIGHT_LEVELS);
   return part;
 }
 
@@ -101,7 +95,7 @@ std::vector<LinePart> make_line_parts(const OrientationTable prepared, uint64_t 
     const auto paths = subtree_roots(prepared, depth);
     std::vector<LinePart> made(paths.size());
     std::transform(paths.begin(), paths.end(), made.begin(),
-                   [prepared, &fits](const auto& path) { return line_part(prepared, fits, path); });
+                   [&fits](const auto& path) { return line_part(fits, path); });
     return made;
   };
   const std::vector<LinePart> firsts = parts_at(1);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # End-to-end cases for the kelm binary: exact standard output and exit status.
-# Usage: cli_test.sh KELM DATA_DIR CASE [LISTING], CASE one of: quick (everything that needs no
-# search), count, count_unwritable, verbose, threads, threads_verbose (which checks the list that
-# faults.nonblocking_threads kept as LISTING), pipe. The cases of faults (dead or slow output,
+# Usage: cli_test.sh KELM DATA_DIR CASE [KEPT], CASE one of: quick (everything that needs no
+# search), count, count_unwritable, verbose, threads (which checks the standard output of the
+# kelm -threads 4 that terminal.progress kept as KEPT), threads_verbose (which checks the list
+# that faults.nonblocking_threads kept as KEPT), pipe. The cases of faults (dead or slow output,
 # solution files that fail, signals, memory) are in faults_test.sh.
 set -u
 kelm=$1
@@ -122,8 +123,12 @@ elif [ "$group" = count_unwritable ]; then
 elif [ "$group" = threads ]; then
   # The meaning of every -threads value is the unit tests' (scan_options, and the parallel count
   # on a thinned table); here, the real binary throttled by the real budget (its failure to
-  # write is in count_unwritable).
-  run 0 "$count" -threads 4
+  # write is in count_unwritable): the standard output of the kelm -threads 4 that
+  # terminal.progress ran whole with standard error on a terminal, kept only if it exited 0.
+  # Where standard error goes changes nothing in what a count writes: one run serves both.
+  kept=${4:-}
+  [ -f "$kept" ] || { echo "no standard output of kelm -threads 4 at '$kept'"; exit 1; }
+  cmp -s "$kept" "$count" || fail "kelm -threads 4: output differs from $(basename "$count")"
 elif [ "$group" = verbose ]; then
   # 409963 lines numbered 1, 2, 3 ... then the count; the whole list, dates aside, as the
   # reference search found it.

@@ -212,8 +212,8 @@ cube13="-pieces $(cd "$data/../../puzzles" && pwd)/cube13.txt -box 4x4x4"
 # every mode) and from 24 before the first thread to 12 after it (the start of the workers and of
 # the writer). Each row fails its k-th allocation and every later one (FROM), or, for every
 # ONLY_EVERY-th k, that one alone (ONLY). With SHARED, the two parallel listings, whose starts
-# make the same 80000 allocations but for their slots (the parts of the list and the held lines,
-# half a second of CPU before the first thread), share those k's: -threads 3 takes every other
+# make the same 20000 allocations but for their slots (the parts of the list and the held lines,
+# a tenth of a second of CPU before the first thread), share those k's: -threads 3 takes every other
 # one, -threads 12 the ones between, so each k of that start is failed in one of them rather than
 # in both, in half the CPU.
 allocation_rows() {

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # kelm at a terminal: the progress line, and the note that a run waits for other runs.
-# Usage: terminal_test.sh KELM ON_TERMINAL BUDGET_PROBE CASE, CASE one of:
-#   progress  kelm -threads 12 with standard error on a terminal and standard output in a file:
+# Usage: terminal_test.sh KELM ON_TERMINAL BUDGET_PROBE CASE [COUNT], CASE one of:
+#   progress  kelm -threads 4 with standard error on a terminal and standard output in a file:
 #             the count in the file as always, and on the terminal nothing but the progress line,
-#             drawn a few times a second and erased at the end;
+#             drawn a few times a second and erased at the end; the standard output of a run
+#             that exited 0 is kept as COUNT, for cli.threads to check byte for byte;
 #   waiting   three kelm -threads 1 while another process holds the whole budget: after about two
 #             seconds, the one with both outputs on one terminal and the one with only standard
 #             error on a terminal say that they wait for three other runs, above their progress
@@ -63,11 +64,21 @@ while_listing() {
 }
 
 if [ "$group" = progress ]; then
+  # A whole parallel count, a minute of CPU: cli.threads checks what it wrote, so that one run
+  # serves both.
+  kept=${5:-}
+  [ -n "$kept" ] || { echo "no file given for the count"; exit 1; }
+  rm -f "$kept"
   start=$(now_ms)
-  "$terminal" "$work/pid" "$work/log" "${kelm[@]}" -threads 12 > "$work/out" < /dev/null
-  check "kelm -threads 12, exit status" "$?" 0
+  "$terminal" "$work/pid" "$work/log" "${kelm[@]}" -threads 4 > "$work/out" < /dev/null
+  status=$?
+  check "kelm -threads 4, exit status" "$status" 0
   seconds=$((($(now_ms) - start) / 1000 + 1))
-  check "kelm -threads 12, standard output" "$(cat "$work/out")" 409963
+  check "kelm -threads 4, standard output" "$(cat "$work/out")" 409963
+  if [ "$status" -eq 0 ]; then  # put in place whole, or not at all
+    copy=$(mktemp "$kept.XXXXXX") && cp "$work/out" "$copy" && mv -f "$copy" "$kept" ||
+      fail "could not keep the count as $kept"
+  fi
   # Frames are "\r<text>\e[K"; the last is the erasure "\r\e[K".
   frames=$(tr '\r' '\n' < "$work/log" | tail -n +2)
   check "the terminal output starts a frame" "$(head -c 1 "$work/log" | od -An -c | tr -d ' ')" '\r'

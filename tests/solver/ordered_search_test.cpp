@@ -7,6 +7,7 @@
 #include <random>
 #include <utility>
 
+#include "sanitized.h"
 #include "solver/reference_search.h"
 #include "solver/stop.h"
 #include "solver_support.h"
@@ -82,6 +83,10 @@ TEST(SearchSolutions, RefusesTablesItCannotSearch) {
 
 // Eight subtrees below the first two placements, spread over the whole tree.
 TEST(SearchSolutions, MatchesTheReferenceSearchOnSampledSubtrees) {
+  // Under AddressSanitizer most of half a minute, in the plain reference search; the other cases
+  // of solver_tests reach every line and branch of src/ that it reaches (gcov, in a build with
+  // --coverage), and this comparison is the unsanitized run's.
+  if (SANITIZED) GTEST_SKIP() << "the other cases reach the same code";
   const auto prepared = prepared_builtin_table();
   const auto sample = sampled_subtrees(prepared.get());
   ASSERT_EQ(sample.size(), 8u);

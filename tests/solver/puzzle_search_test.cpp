@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "puzzle_support.h"
+#include "sanitized.h"
 #include "solver/count_order.h"
 
 namespace {
@@ -147,12 +148,6 @@ void expect_plain_classes(const Puzzle& puzzle) {
   }
 }
 
-#ifdef __SANITIZE_ADDRESS__
-constexpr bool SANITIZED = true;
-#else
-constexpr bool SANITIZED = false;
-#endif
-
 TEST(PuzzleSearch, ListsOneSolutionOfEveryClassOfThePlainCount) {
   for (const PuzzleCase& c : fixed_puzzles()) {
     // Under AddressSanitizer the plain count of the Soma cube, 11520 fillings and their images,
@@ -183,12 +178,17 @@ struct Published {
   int32_t x, y, z;
   bool mirror;
   uint64_t count;
+  // Left out under AddressSanitizer, where it would take 14 to 24 s: the cases of puzzle_tests
+  // that stay there (less the plain count of the Soma cube) reach every line and branch of src/
+  // that it reaches (gcov, in a build with --coverage).
+  bool covered_by_smaller = false;
 };
 
 class PublishedCount : public testing::TestWithParam<Published> {};
 
 TEST_P(PublishedCount, IsCountedAndListed) {
   const Published& c = GetParam();
+  if (SANITIZED && c.covered_by_smaller) GTEST_SKIP() << "the smaller boxes reach the same code";
   const Puzzle puzzle = make_puzzle(puzzle_file(c.file), box_of(c.x, c.y, c.z), c.mirror);
   for (const TablesCase& made : TABLES) {
     SCOPED_TRACE(made.name);
@@ -303,13 +303,13 @@ INSTANTIATE_TEST_SUITE_P(Puzzles, PublishedCount,
                                          Published{"pentominoes.txt", 5, 12, 1, false, 1010},
                                          Published{"pentominoes.txt", 4, 15, 1, false, 368},
                                          Published{"pentominoes.txt", 3, 20, 1, false, 2},
-                                         Published{"pentominoes.txt", 10, 6, 1, true, 2339},
+                                         Published{"pentominoes.txt", 10, 6, 1, true, 2339, true},
                                          Published{"soma.txt", 3, 3, 3, false, 480},
                                          Published{"soma.txt", 3, 3, 3, true, 240},
                                          Published{"tetracubes.txt", 2, 4, 4, false, 1390},
                                          Published{"tetracubes.txt", 2, 2, 8, false, 224},
-                                         Published{"pentominoes.txt", 2, 5, 6, false, 528},
-                                         Published{"pentominoes.txt", 2, 5, 6, true, 264},
+                                         Published{"pentominoes.txt", 2, 5, 6, false, 528, true},
+                                         Published{"pentominoes.txt", 2, 5, 6, true, 264, true},
                                          Published{"pentominoes.txt", 2, 3, 10, false, 24},
                                          Published{"pentominoes.txt", 10, 3, 2, true, 12}),
                          [](const testing::TestParamInfo<Published>& param) {
