@@ -891,16 +891,36 @@ namespace {
 constexpr std::size_t FRONTIER_NODES = 16384;
 constexpr std::size_t FRONTIER_CAP = 8 * FRONTIER_NODES;
 
+// Appends the children that the count searches below a node of count_branches at `depth` (the
+// fits of its branch that count_with keeps) to `children`, and to `regions` whether each one's
+// empty cells are one region, as count_with sets it.
+void branch_children(Counter& s, Cells occupied, int32_t depth, std::vector<FilledPiece>& children,
+                     std::vector<bool>& regions) {
+  const PuzzleTables& t = s.t;
+  const auto d = static_cast<std::size_t>(depth);
+  uint64_t masks[2][KEPT_MASK_WORDS];
+  const Branch branch = choose_branch<CpuForm::baseline>(s, occupied, masks);
+  for_each_branch_fit<CpuForm::baseline>(
+      s, branch, occupied,
+      [&](int32_t kind, Cells cells, Cells next_to, const PlacementRing* ring) {
+        bool one_region = false;
+        const int32_t left = s.empty_cells[d] - t.kind_size[static_cast<std::size_t>(kind)];
+        if (cut_child(t, depth) &&
+            !can_fill_after(s, occupied, cells, next_to, ring, left, s.one_region[d], one_region))
+          return;
+        children.push_back({kind, cells});
+        regions.push_back(one_region);
+      });
+}
+
 // The nodes on the top levels of the tree of count_puzzle_solutions(tables, -1) with
 // `constrained` for the tables' constrained kinds, exactly, with the children that count
 // searches: the lead's placements that pass the region cuts, then the fits that count_with
 // keeps. A level holds the nodes with as many pieces placed.
 class TopLevels {
  public:
-  TopLevels(const PuzzleTables& t, const std::vector<int32_t>& constrained,
-            std::size_t cap = FRONTIER_CAP)
+  TopLevels(const PuzzleTables& t, const std::vector<int32_t>& constrained)
       : t_(t),
-        cap_(cap),
         s_(make_counter(t)),
         children_(static_cast<std::size_t>(t.piece_count) + 1),
         child_regions_(static_cast<std::size_t>(t.piece_count) + 1) {
@@ -910,7 +930,7 @@ class TopLevels {
     s_.empty_cells[0] = std::popcount(~t.wall);
   }
 
-  // The nodes on `level`, or the cap where they are more.
+  // The nodes on `level`, or FRONTIER_CAP where they are more.
   std::size_t nodes(int32_t level) {
     if (!regions_can_fill(t_, t_.wall)) return 0;
     return nodes_at(t_.wall, 0, level);
@@ -921,13 +941,13 @@ class TopLevels {
     if (depth == level) return 1;
     const std::size_t n = find_children(occupied, depth);
     std::size_t below = 0;
-    for (std::size_t c = 0; c < n && below < cap_; ++c) {
+    for (std::size_t c = 0; c < n && below < FRONTIER_CAP; ++c) {
       const FilledPiece child = children_[static_cast<std::size_t>(depth)][c];
       enter(depth, child, child_regions_[static_cast<std::size_t>(depth)][c]);
       below += nodes_at(occupied | child.cells, depth + 1, level);
       give_back(s_, child.kind);
     }
-    return std::min(below, cap_);
+    return std::min(below, FRONTIER_CAP);
   }
 
   // Places a child of the node at `depth`, with the region flags that count_from sets below the
@@ -969,24 +989,11 @@ class TopLevels {
       return children.size();
     }
     if (depth + 2 >= t_.piece_count) return 0;
-    uint64_t masks[2][KEPT_MASK_WORDS];
-    const Branch branch = choose_branch<CpuForm::baseline>(s_, occupied, masks);
-    for_each_branch_fit<CpuForm::baseline>(
-        s_, branch, occupied,
-        [&](int32_t kind, Cells cells, Cells next_to, const PlacementRing* ring) {
-          bool one_region = false;
-          const int32_t left = s_.empty_cells[d] - t_.kind_size[static_cast<std::size_t>(kind)];
-          if (cut_child(t_, depth) && !can_fill_after(s_, occupied, cells, next_to, ring, left,
-                                                      s_.one_region[d], one_region))
-            return;
-          children.push_back({kind, cells});
-          regions.push_back(one_region);
-        });
+    branch_children(s_, occupied, depth, children, regions);
     return children.size();
   }
 
   const PuzzleTables& t_;
-  std::size_t cap_;
   Counter s_;
   std::vector<int32_t> lead_;  // the kinds of the lead: P's, then the constrained ones
   // By depth: the children of the node on the path there, and for those of count_with whether
@@ -1094,19 +1101,7 @@ std::vector<uint64_t> dead_kind_meetings(const PuzzleTables& t) {
       if (met_one) break;
       children.clear();
       regions.clear();
-      uint64_t masks[2][KEPT_MASK_WORDS];
-      const Branch branch = choose_branch<CpuForm::baseline>(s, occupied, masks);
-      for_each_branch_fit<CpuForm::baseline>(
-          s, branch, occupied,
-          [&](int32_t kind, Cells cells, Cells next_to, const PlacementRing* ring) {
-            bool one_region = false;
-            const int32_t left = s.empty_cells[depth] - t.kind_size[static_cast<std::size_t>(kind)];
-            if (cut_child(t, depth) && !can_fill_after(s, occupied, cells, next_to, ring, left,
-                                                       s.one_region[depth], one_region))
-              return;
-            children.push_back({kind, cells});
-            regions.push_back(one_region);
-          });
+      branch_children(s, occupied, depth, children, regions);
       if (children.empty()) break;
       const std::size_t c = random() % children.size();
       const FilledPiece child = children[c];
