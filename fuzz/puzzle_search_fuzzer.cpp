@@ -21,13 +21,16 @@
 #include "solver/puzzle_sorted_search.h"
 #include "solver/puzzle_tables.h"
 
+// These tests take the tables of one word of cells.
+using Cells = uint64_t;
+
 namespace {
 
 constexpr int32_t MOST_PIECES = 6;
 
 struct Listed {
   const Puzzle* puzzle;
-  const PuzzleTables* tables;
+  const PuzzleTables<Cells>* tables;
   std::set<Filling> classes;
   uint64_t count = 0;
 };

@@ -11,7 +11,7 @@
 // z of them each 0, in scan order (by z, then y, then x); the box X x Y x Z is every cell with
 // x < X, y < Y and z < Z. With `mirror`, a solution and its mirror image count as one.
 // A puzzle handed to the solver is valid: at least one piece, every piece of at least one cube
-// and no repeated cube, at most 64 cells, and as many cubes in all as cells.
+// and no repeated cube, at most PUZZLE_CELLS_MAX cells (puzzle_text.h), and as many cubes in all as cells.
 struct Puzzle {
   PieceListHolder pieces;
   std::vector<Cube> cells;

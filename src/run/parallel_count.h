@@ -16,11 +16,13 @@
 // The number of classes, on tables for counting (make_count_tables): from many small parts taken
 // from one queue by the slots; on the calling thread from a few, one after another, so that the
 // progress line moves part by part.
-uint64_t count_in_parts(const PuzzleTables& tables, int32_t threads);
+template <typename Cells>
+uint64_t count_in_parts(const PuzzleTables<Cells>& tables, int32_t threads);
 
 // Writes the solution lines (solution_lines.h) of tables for listing (make_list_tables) and
 // returns their number. On the calling thread they come in the order of the ordered search,
 // numbered from 1. On slots, worker i stands for the solutions with piece i on the first cell and
 // numbers its own lines from 1, in the order of the one-thread listing; the parts come from one
 // queue and each worker's lines wait until its earlier parts are written (held_lines.h).
-uint64_t list_in_parts(const PuzzleTables& tables, int32_t threads, std::ostream& stream);
+template <typename Cells>
+uint64_t list_in_parts(const PuzzleTables<Cells>& tables, int32_t threads, std::ostream& stream);

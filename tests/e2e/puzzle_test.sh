@@ -83,11 +83,11 @@ if [ "$group" = quick ]; then
   bad_puzzle "shape_repeated.txt: line 3, column 2: the shape has the cell 2.1.1 twice" -pieces two_pieces.txt -shape shape_repeated.txt
   bad_puzzle "bad_token.txt: line 2, column 2: expected a cube x.y.z, found '{'" -pieces two_pieces.txt -shape bad_token.txt
   printf '{' > "$work/cells.txt"
-  for x in 1 2 3 4 5; do for y in 1 2 3 4 5; do for z in 1 2 3; do printf '%s.%s.%s, ' $x $y $z; done; done; done >> "$work/cells.txt"
-  printf '6.1.1}' >> "$work/cells.txt"
-  bad_puzzle "$work/cells.txt: the shape has 76 cells, more than 64 (the limit)" -pieces two_pieces.txt -shape "$work/cells.txt"
-  bad_puzzle "-box 9x9x9: 729 cells, more than 64 (the limit)" -box 9x9x9
-  bad_puzzle "-box 2147483647x2147483647x2147483647: too many cells, more than 64 (the limit)" -box 99999999999x2147483647x2147483647
+  for x in 1 2 3 4 5 6; do for y in 1 2 3 4 5 6; do for z in 1 2 3 4 5 6 7 8; do printf '%s.%s.%s, ' $x $y $z; done; done; done >> "$work/cells.txt"
+  printf '7.1.1}' >> "$work/cells.txt"
+  bad_puzzle "$work/cells.txt: the shape has 289 cells, more than 256 (the limit)" -pieces two_pieces.txt -shape "$work/cells.txt"
+  bad_puzzle "-box 9x9x9: 729 cells, more than 256 (the limit)" -box 9x9x9
+  bad_puzzle "-box 2147483647x2147483647x2147483647: too many cells, more than 256 (the limit)" -box 99999999999x2147483647x2147483647
   # Puzzles that cannot be filled, in every mode that solves.
   bad_puzzle "two_pieces.txt: the pieces have 5 cubes in all, but the box 3x4x5 has 60 cells" -pieces two_pieces.txt
   bad_puzzle "two_pieces.txt: the pieces have 5 cubes in all, but the box 2x2x2 has 8 cells" -vrml -pieces two_pieces.txt -box 2x2x2

@@ -15,6 +15,9 @@
 #include "solver/count_order.h"
 #include "solver/puzzle_search.h"
 
+// These tests take the tables of one word of cells.
+using Cells = uint64_t;
+
 namespace {
 
 // Every technique with only its switch off.
@@ -38,16 +41,16 @@ TEST(Techniques, EachSwitchTakesItsTechniqueOut) {
   const struct {
     const char* name;
     const Puzzle& puzzle;
-    std::function<bool(const PuzzleTables&)> in_force;
+    std::function<bool(const PuzzleTables<Cells>&)> in_force;
   } cases[] = {
-      {"orbits", thick, [](const PuzzleTables& t) { return t.chosen >= 0; }},
-      {"lead", thick, [](const PuzzleTables& t) { return !t.constrained.empty(); }},
-      {"region_cuts", flat, [](const PuzzleTables& t) { return t.cut_isolated && t.cut_regions; }},
-      {"pocket_choice", thick, [](const PuzzleTables& t) { return !t.pocket_first.empty(); }},
-      {"dead_end_choice", flat, [](const PuzzleTables& t) { return t.dead_end_choice; }},
-      {"last_two", flat, [](const PuzzleTables& t) { return t.techniques.last_two; }},
-      {"memo", flat, [](const PuzzleTables& t) { return !make_count_memo(t).slots.empty(); }},
-      {"masked_lists", flat, [](const PuzzleTables& t) { return !t.probes.empty(); }},
+      {"orbits", thick, [](const PuzzleTables<Cells>& t) { return t.chosen >= 0; }},
+      {"lead", thick, [](const PuzzleTables<Cells>& t) { return !t.constrained.empty(); }},
+      {"region_cuts", flat, [](const PuzzleTables<Cells>& t) { return t.cut_isolated && t.cut_regions; }},
+      {"pocket_choice", thick, [](const PuzzleTables<Cells>& t) { return !t.pocket_first.empty(); }},
+      {"dead_end_choice", flat, [](const PuzzleTables<Cells>& t) { return t.dead_end_choice; }},
+      {"last_two", flat, [](const PuzzleTables<Cells>& t) { return t.techniques.last_two; }},
+      {"memo", flat, [](const PuzzleTables<Cells>& t) { return !make_count_memo(t).slots.empty(); }},
+      {"masked_lists", flat, [](const PuzzleTables<Cells>& t) { return !t.probes.empty(); }},
   };
   ASSERT_EQ(std::size(cases), TECHNIQUES.size());
   for (std::size_t k = 0; k < TECHNIQUES.size(); ++k) {

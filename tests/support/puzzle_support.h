@@ -36,11 +36,15 @@ struct PuzzleCase {
 // than a box word, a piece of cubes apart, a lone piece whose mirror image is not in the set.
 std::vector<PuzzleCase> fixed_puzzles();
 
+// Small puzzles of more than 64 cells, whose plain count is still quick: up to 256 cells and more
+// pieces than 64, flat and thick boxes, holes, a shape wider than its box, -mirror.
+std::vector<PuzzleCase> wide_puzzles();
+
 // A filling without labels of identical pieces: each piece as (its kind, its cell indices).
 using Filling = std::vector<std::pair<int32_t, std::vector<int32_t>>>;
 
-// What the plain count found: every filling (identical pieces told apart by their number, so a
-// filling with m identical pieces of one kind comes m! times), and the classes: the least image
+// What the plain count found: every filling (identical pieces not told apart: a filling with m
+// identical pieces of one kind comes once, not m! times), and the classes: the least image
 // of each filling under every motion that carries the cells onto themselves (the improper ones
 // only with `mirror` and a set closed under mirroring), identical pieces made one.
 struct PlainCount {
