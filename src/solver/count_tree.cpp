@@ -9,8 +9,8 @@
 namespace {
 
 template <CountForm FORM>
-void children_in_form(Counter& s, Cells occupied, int32_t depth,
-                      std::vector<FilledPiece>& children, std::vector<bool>& regions) {
+void children_in_form(Counter& s, Cells occupied, int32_t depth, std::vector<FilledPiece>& children,
+                      std::vector<bool>& regions) {
   const PuzzleTables& t = s.t;
   const auto d = static_cast<std::size_t>(depth);
   uint64_t masks[2][KEPT_MASK_WORDS];

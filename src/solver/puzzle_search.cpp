@@ -23,6 +23,8 @@
 // Nothing is allocated once a count runs; a level of the recursion keeps to a few hundred bytes
 // of the stack (KEPT_MASK_WORDS), and it is at most MAX_PUZZLE_PIECES + 1 levels deep.
 
+#include "solver/puzzle_search.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -30,7 +32,6 @@
 #include "solver/count_branch.h"
 #include "solver/count_state.h"
 #include "solver/cpu_form.h"
-#include "solver/puzzle_search.h"
 #include "solver/stop.h"
 #include "solver/techniques/last_two.h"
 #include "solver/techniques/lead.h"
@@ -140,8 +141,7 @@ void count_next(Counter& s, Cells occupied, int32_t depth) {
 
 #if defined(__x86_64__)
 template <>
-[[gnu::target("avx2,bmi,bmi2,popcnt")]] void count_next<CountForm::avx2>(Counter& s,
-                                                                         Cells occupied,
+[[gnu::target("avx2,bmi,bmi2,popcnt")]] void count_next<CountForm::avx2>(Counter& s, Cells occupied,
                                                                          int32_t depth) {
   count_next_body<CountForm::avx2>(s, occupied, depth);
 }
@@ -234,7 +234,7 @@ Counter make_counter(const PuzzleTables& t) {
   s.local_cuts = t.cut_isolated;
   s.last_two_depth = t.techniques.last_two ? t.piece_count - 2 : -1;
   // The pext form gathers no bits here: it counts as the avx2 form.
-  s.form = !t.techniques.masked_lists              ? CountForm::unmasked
+  s.form = !t.techniques.masked_lists               ? CountForm::unmasked
            : chosen_cpu_form() == CpuForm::baseline ? CountForm::baseline
                                                     : CountForm::avx2;
   s.one_size = std::all_of(t.kind_size.begin(), t.kind_size.end(),
@@ -298,8 +298,8 @@ uint64_t find_puzzle_fillings(const PuzzleTables& tables, const FilledPiece* pat
 
 std::unique_ptr<const PuzzleTables> make_count_tables(const Puzzle& puzzle,
                                                       const Techniques& techniques) {
-  std::unique_ptr<PuzzleTables> t = narrowest_tables(
-      puzzle, build_puzzle_tables(puzzle, TablesFor::counting, -1, techniques));
+  std::unique_ptr<PuzzleTables> t =
+      narrowest_tables(puzzle, build_puzzle_tables(puzzle, TablesFor::counting, -1, techniques));
   t->constrained = descended_lead(*t);
   return t;
 }

@@ -536,8 +536,8 @@ void fill_masked_lists(PuzzleTables& t) {
     for (const ListToMask& l : *lists) {
       placements_in_all += l.placements.size();
       if (masked)
-        rows_in_all +=
-          static_cast<std::size_t>(l.probes()) * PROBE_PATTERNS * ((l.placements.size() + 63) / 64);
+        rows_in_all += static_cast<std::size_t>(l.probes()) * PROBE_PATTERNS *
+                       ((l.placements.size() + 63) / 64);
     }
   t.listed.reserve(placements_in_all);
   t.listed_near.reserve(placements_in_all);

@@ -37,8 +37,8 @@ constexpr int32_t FIRST_ONLY_FITS = 2;
 }
 
 // The first empty cell, unless one of the first cells with one empty neighbour has as few fits
-// or fewer (the first of those with the fewest). The first cell's list is read first: it is in the cache more often, and a node it leaves
-// no fit has no child, whichever cell it branched on.
+// or fewer (the first of those with the fewest). The first cell's list is read first: it is in the
+// cache more often, and a node it leaves no fit has no child, whichever cell it branched on.
 template <CountForm FORM>
 [[gnu::always_inline]] inline Branch choose_dead_end(Counter& s, Cells occupied,
                                                      uint64_t (&masks)[2][KEPT_MASK_WORDS]) {
