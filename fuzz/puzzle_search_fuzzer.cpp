@@ -8,7 +8,7 @@
 // classes that the plain count finds where that count is quick (six pieces or fewer, 20 cells or
 // fewer); every listed solution must be a class of its own; the sorted listing, with a key buffer
 // of one to four keys or the default one (the first byte again), must list exactly what the
-// ordered search lists, in its order.
+// ordered search lists, in its order. Puzzles of more than MOST_CLASSES classes are passed over.
 
 #include <bit>
 #include <cstddef>
@@ -30,9 +30,12 @@ namespace {
 // than six pieces, or 20 cells, would keep it from a quick answer.
 constexpr int32_t PLAIN_PIECES = 6;
 constexpr std::size_t PLAIN_CELLS = 20;
+// Puzzles of more classes are passed over once counted: their counts and lists, a dozen of each,
+// would take seconds where a fuzzer should run many inputs a second.
+constexpr uint64_t MOST_CLASSES = 2000;
 
 struct Listed {
-  const Puzzle* puzzle;
+  const Puzzle* puzzle;  // null: the classes are not wanted
   const PuzzleTables* tables;
   std::set<Filling> classes;
   uint64_t count = 0;
@@ -41,6 +44,8 @@ struct Listed {
 // The class of each listed solution, from the piece on each of its cells.
 void collect(const Placement* placements, const Cells* cells, void* context) {
   auto& listed = *static_cast<Listed*>(context);
+  ++listed.count;
+  if (listed.puzzle == nullptr) return;
   std::vector<int32_t> board(static_cast<std::size_t>(listed.tables->cell_count), -1);
   for (int32_t d = 0; d < listed.tables->piece_count; ++d)
     for (Cells c = cells[d]; c != 0; c &= c - 1)
@@ -48,7 +53,6 @@ void collect(const Placement* placements, const Cells* cells, void* context) {
           listed.tables->cell_of_bit[static_cast<std::size_t>(std::countr_zero(c))])] =
           placements[d].piece;
   listed.classes.insert(class_of(*listed.puzzle, board));
-  ++listed.count;
 }
 
 // Every listed solution as its placements and cells, in order.
@@ -98,9 +102,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const Puzzle puzzle = make_puzzle(made.pieces, made.cells, made.mirror);
   const auto tables = make_puzzle_tables(puzzle);
   const uint64_t count = count_puzzle_solutions(*tables, -1);
+  if (count > MOST_CLASSES) return 0;
   require(count_puzzle_solutions(*make_count_tables(puzzle, PLAIN_TECHNIQUES), -1) == count);
-  if (list_length(puzzle.pieces.get()) <= PLAIN_PIECES && made.cells.size() <= PLAIN_CELLS)
-    require(count == plain_count(puzzle).classes.size());
+  const bool plain = list_length(puzzle.pieces.get()) <= PLAIN_PIECES &&
+                     made.cells.size() <= PLAIN_CELLS;
+  const PlainCount classes = plain ? plain_count(puzzle) : PlainCount{};
+  if (plain) require(count == classes.classes.size());
   require(count_puzzle_solutions(*make_puzzle_tables(puzzle, TablesFor::counting), -1) == count);
   require(count_puzzle_solutions(*make_count_tables(puzzle), -1) == count);
   // The techniques that the second byte's bits leave on, counted in parts with one memo.
@@ -114,11 +121,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   for (std::size_t k = 0; k < parts.ends.size(); ++k)
     sum += count_puzzle_part(*some, parts, k, &memo);
   require(sum == count);
-  Listed listed{&puzzle, tables.get(), {}, 0};
+  Listed listed{plain ? &puzzle : nullptr, tables.get(), {}, 0};
   list_puzzle_solutions(*tables, -1, collect, &listed);
   require(listed.count == count);
-  if (list_length(puzzle.pieces.get()) <= PLAIN_PIECES && made.cells.size() <= PLAIN_CELLS)
-    require(listed.classes == plain_count(puzzle).classes);
+  if (plain) require(listed.classes == classes.classes);
   Kept ordered{tables->piece_count, {}, {}};
   list_puzzle_solutions(*tables, -1, keep, &ordered);
   Kept sorted{tables->piece_count, {}, {}};

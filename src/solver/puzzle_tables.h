@@ -280,16 +280,13 @@ std::unique_ptr<PuzzleTables> build_puzzle_tables(const Puzzle& puzzle, TablesFo
                                                   int32_t chosen = -1,
                                                   const Techniques& techniques = {});
 
-// The pieces that could serve a count as P nearly as well as the tables' own (counting tables):
-// the pieces alone of their kind whose placements fall into at most half again as many orbits of
-// G+ as P's, with G+ acting on them as freely as on P's; P first, the others in piece order.
-// Empty without P.
-std::vector<int32_t> counting_candidates(const PuzzleTables& tables);
-
 // Sets the constrained kinds: at most three (and two fewer than the pieces), each alone of its
 // kind and not P's, with at most a quarter of the average kind's searched placements, fewest
 // first; none without the lead (techniques/lead.h).
 void choose_constrained(PuzzleTables& tables);
+
+// The image under g of a set of cell bits.
+Cells moved_cells(const BitSymmetry& g, Cells cells);
 
 // The face neighbours of a set of cell bits, wall bits included.
 Cells neighbour_cells(const PuzzleTables& tables, Cells set);

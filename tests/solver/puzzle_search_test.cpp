@@ -17,6 +17,7 @@
 #include "puzzle_support.h"
 #include "sanitized.h"
 #include "solver/count_order.h"
+#include "solver/techniques/orbits.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "pieces/puzzle.h"
 #include "solver/puzzle_tables.h"
@@ -12,6 +14,20 @@
 // class test only where a rotation keeps a representative or an improper motion counts. Off, the
 // tables have no P: every placement is searched and the class test keeps one member of each
 // class.
+
+// The count's P: of the pieces alone of their kind, the one whose placements fall into the fewest
+// orbits of G+ (of those, the first that G+ acts on freely, else the first); -1 for none.
+int32_t counting_piece(const PuzzleTables& tables);
+
+// Marks P's placements off their orbit's representative (the placement of least orientation
+// index, then least anchor cell); answers whether G+ acts freely on them.
+bool mark_representatives(PuzzleTables& tables);
+
+// The pieces that could serve a count as P nearly as well as the tables' own (counting tables):
+// the pieces alone of their kind whose placements fall into at most half again as many orbits of
+// G+ as P's, with G+ acting on them as freely as on P's; P first, the others in piece order.
+// Empty without P.
+std::vector<int32_t> counting_candidates(const PuzzleTables& tables);
 
 // The counting tables with, of the pieces that may serve as P (counting_candidates), the one
 // whose tree is the narrowest near its top; `own` where no other is narrower or where weighing
