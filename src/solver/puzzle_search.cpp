@@ -15,13 +15,16 @@
 //   take() has been called for each, so free_kinds and remaining[] are what is left;
 // - empty_cells[depth] is the number of empty cells, and one_region[depth] tells whether they
 //   are one face-connected region (false when unknown: it only lets the region cut skip work);
-// - every empty region of the node passed the region cuts (regions_can_fill): a child's cut need
-//   only look at the region its piece lies in.
+// - where the node's children are cut (cut_child, which once false stays false below), every
+//   empty region of the node passed the region cuts (regions_can_fill, at the roots and in the
+//   lead; can_fill_after at its parent): a child's cut need only look at the region its piece
+//   lies in.
 // On return from count_next, count is increased by the classes below the node and the counter is
 // otherwise as on entry: count_with gives back what it takes, the memo's slot aside.
 //
-// Nothing is allocated once a count runs; a level of the recursion keeps to a few hundred bytes
-// of the stack (KEPT_MASK_WORDS), and it is at most MAX_PUZZLE_PIECES + 1 levels deep.
+// Nothing is allocated once a count runs (but the parts a split records); a level of the
+// recursion keeps to a few hundred bytes of the stack (KEPT_MASK_WORDS), and it is at most
+// MAX_PUZZLE_PIECES + 1 levels deep.
 
 #include "solver/puzzle_search.h"
 

@@ -15,12 +15,13 @@
 #include "puzzle_support.h"
 #include "sanitized.h"
 #include "solver/count_order.h"
+#include "solver/count_state.h"
 #include "solver/puzzle_search.h"
 #include "solver/puzzle_sorted_search.h"
 
 namespace {
 
-// Every technique with only its switch off.
+// Every technique on but this one.
 Techniques without(const Technique& technique) {
   Techniques techniques;
   techniques.*technique.on = false;
@@ -48,9 +49,12 @@ TEST(Techniques, EachSwitchTakesItsTechniqueOut) {
       {"region_cuts", flat, [](const PuzzleTables& t) { return t.cut_isolated && t.cut_regions; }},
       {"pocket_choice", thick, [](const PuzzleTables& t) { return !t.pocket_first.empty(); }},
       {"dead_end_choice", flat, [](const PuzzleTables& t) { return t.dead_end_choice; }},
-      {"last_two", flat, [](const PuzzleTables& t) { return t.techniques.last_two; }},
+      {"last_two", flat, [](const PuzzleTables& t) { return make_counter(t).last_two_depth >= 0; }},
       {"memo", flat, [](const PuzzleTables& t) { return !make_count_memo(t).slots.empty(); }},
-      {"masked_lists", flat, [](const PuzzleTables& t) { return !t.probes.empty(); }},
+      {"masked_lists", flat,
+       [](const PuzzleTables& t) {
+         return !t.probes.empty() && make_counter(t).form != CountForm::unmasked;
+       }},
   };
   ASSERT_EQ(std::size(cases), TECHNIQUES.size());
   for (std::size_t k = 0; k < TECHNIQUES.size(); ++k) {
