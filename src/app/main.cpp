@@ -1,7 +1,10 @@
 // kelm: counts, lists and draws every packing of a set of polycubes into a box or shape, by
 // default twelve polycubes into a 3 x 4 x 5 box.
 // Exit status: 0 after a run, 1 after the usage text, 2 when output could not be written, 3 when
-// memory ran out, 4 when the puzzle could not be read or cannot be filled.
+// memory ran out, 4 when the puzzle could not be read or cannot be filled, 5 when the solution
+// asked for by -solution N is past the last one (the puzzle has fewer than N solutions: no fault
+// of the command line or of the puzzle, and a script that walks through the solutions one by one
+// stops at this status).
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,6 +14,8 @@
 #include <iostream>
 #include <new>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/messages.h"
 #include "app/options.h"
@@ -21,9 +26,12 @@
 #include "files/atomic_file.h"
 #include "files/solution_files.h"
 #include "pieces/puzzle_text.h"
+#include "run/count.h"
 #include "run/ending_signals.h"
 #include "run/thread_budget.h"
 #include "solver/stop.h"
+#include "view/solution_drawing.h"
+#include "view/view_scene.h"
 #include "vrml/input_display.h"
 
 namespace {
@@ -32,6 +40,7 @@ constexpr int EXIT_BAD_COMMAND_LINE = 1;
 constexpr int EXIT_OUTPUT_FAILED = 2;
 constexpr int EXIT_OUT_OF_MEMORY = 3;
 constexpr int EXIT_BAD_PUZZLE = 4;
+constexpr int EXIT_NO_SUCH_SOLUTION = 5;
 
 // What was wrong, then the usage text; the status says the command line was bad even when the
 // usage text cannot be written.
@@ -99,6 +108,45 @@ int run_vrml_files(const Puzzle& puzzle) {
   return EXIT_OUTPUT_FAILED;
 }
 
+// Writes one file of a solution or of the input whole under its name, or says why it could not.
+int write_view_file(const std::string& name, std::string_view text) {
+  const FileWrite result = write_file_atomically(name.c_str(), text);
+  if (result.ok()) return 0;
+  print_failure(name, result.error);
+  return EXIT_OUTPUT_FAILED;
+}
+
+std::string solutions_text(uint64_t solutions) {
+  if (solutions == 0) return "the puzzle has no solutions";
+  if (solutions == 1) return "the puzzle has only 1 solution";
+  return "the puzzle has only " + std::to_string(solutions) + " solutions";
+}
+
+int run_solution(const Options& options, const Puzzle& puzzle, const DescriptorOutput& output) {
+  const uint64_t number = options.solution;
+  FoundSolution found;
+  ProgressLine progress(false, RunOutput::none_until_the_end);
+  const uint64_t reached = find_puzzle_solution(puzzle, number, found);
+  progress.stop();
+  if (reached < number) {
+    print_message("-solution " + std::to_string(number) + ": " + solutions_text(reached));
+    return EXIT_NO_SUCH_SOLUTION;
+  }
+  const int32_t pieces = list_length(puzzle.pieces.get());
+  std::vector<int32_t> order;
+  for (const Placement& placement : found.placements) order.push_back(placement.piece);
+  const PieceListHolder placed(cell_board_to_pieces(found.board, puzzle.cells, pieces));
+  const ViewScene view = solution_view(placed.get(), order);
+  if (!options.vrml) {
+    write_solution_line(std::cout, number, found.placements.data(), pieces);
+    write_solution_drawing(std::cout, view);
+    return finish_standard_output(output);
+  }
+  char name[SOLUTION_NAME_ROOM];
+  solution_file_name(name, number);
+  return write_view_file(name, cell_board_scene(found.board, puzzle.cells, pieces));
+}
+
 // Why standard output cannot take a single byte, or 0: not open, or open for reading only. A
 // count writes nothing before its number, so it must look before it searches.
 int dead_standard_output() {
@@ -108,13 +156,16 @@ int dead_standard_output() {
 }
 
 int run(const Options& options, const DescriptorOutput& output) {
-  const bool to_solve = options.mode == RunMode::count || options.mode == RunMode::vrml_files;
+  const bool to_solve = options.mode == RunMode::count || options.mode == RunMode::vrml_files ||
+                        options.mode == RunMode::solution;
+  const bool files_only = options.mode == RunMode::vrml_files ||
+                          (options.mode == RunMode::solution && options.vrml);
   Puzzle puzzle;
   if (const auto fault = load_puzzle(options, to_solve, puzzle)) {
     print_failure(fault->what, fault->reason);
     return EXIT_BAD_PUZZLE;
   }
-  if (options.mode != RunMode::vrml_files) {
+  if (!files_only) {
     if (const int error = dead_standard_output(); error != 0) {
       print_failure("standard output", error);
       return EXIT_OUTPUT_FAILED;
@@ -129,6 +180,8 @@ int run(const Options& options, const DescriptorOutput& output) {
       return run_display_vrml(puzzle, output);
     case RunMode::vrml_files:
       return run_vrml_files(puzzle);
+    case RunMode::solution:
+      return run_solution(options, puzzle, output);
   }
   return 0;
 }

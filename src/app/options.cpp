@@ -57,6 +57,19 @@ std::optional<BoxSize> parse_box_size(const char* text) {
   return box;
 }
 
+std::optional<uint64_t> parse_solution_number(const char* text) {
+  if (text == nullptr || *text == '\0') return std::nullopt;
+  uint64_t number = 0;
+  for (const char* next = text; *next != '\0'; ++next) {
+    if (*next < '0' || *next > '9') return std::nullopt;
+    if (__builtin_mul_overflow(number, uint64_t{10}, &number) ||
+        __builtin_add_overflow(number, static_cast<uint64_t>(*next - '0'), &number))
+      return std::nullopt;
+  }
+  if (number == 0) return std::nullopt;
+  return number;
+}
+
 std::variant<Options, CommandLineFault> scan_options(int argc, const char* const* argv) {
   constexpr const char* NUMBER = "a number";
   constexpr const char* FILE_NAME = "a file name";
@@ -93,6 +106,12 @@ std::variant<Options, CommandLineFault> scan_options(int argc, const char* const
       box = true;
     } else if (is(argument, "-mirror")) {
       options.mirror = true;
+    } else if (is(argument, "-solution")) {
+      const char* value = value_after(i, argc, argv);
+      const auto number = parse_solution_number(value);
+      if (!number) return needs(argument, "a positive number", value);
+      options.solution = *number;
+
     } else if (is(argument, "-?")) {
       return CommandLineFault{};
     } else {
@@ -101,10 +120,16 @@ std::variant<Options, CommandLineFault> scan_options(int argc, const char* const
   }
   if (count && display) return cannot_combine("-count", "-displayinput");
   if (count && vrml) return cannot_combine("-count", "-vrml");
+  const bool solution = options.solution != 0;
+  if (count && solution) return cannot_combine("-count", "-solution");
+  if (display && solution) return cannot_combine("-solution", "-displayinput");
   if (box && !options.shape.empty()) return cannot_combine("-box", "-shape");
   if (options.pieces == "-" && options.shape == "-")
     return CommandLineFault{"-pieces and -shape cannot both read standard input"};
-  if (display)
+  options.vrml = vrml;
+  if (solution)
+    options.mode = RunMode::solution;
+  else if (display)
     options.mode = vrml ? RunMode::display_vrml : RunMode::display_text;
   else if (vrml)
     options.mode = RunMode::vrml_files;
@@ -118,5 +143,10 @@ void write_usage(std::ostream& out) {
          "e.g. 'kelm' (or 'kelm -count') for solution count\n"
          "e.g. 'kelm -threads 4' for solution count on a 4 CPU machine\n"
          "e.g. 'kelm -vrml' for VRML representations\n"
-         "e.g. 'kelm -displayinput -vrml' for VRML representation of input\n";
+         "e.g. 'kelm -displayinput -vrml' for VRML representation of input\n"
+         "  -pieces FILE   the pieces of FILE ('-': standard input), not the built-in ones\n"
+         "  -box XxYxZ     the box to fill (3x4x5 unless given)\n"
+         "  -shape FILE    the cells of FILE to fill, at most 64, in place of a box\n"
+         "  -mirror        a solution and its mirror image count once\n"
+         "  -solution N    solution N alone: its line and a drawing, or its files\n";
 }

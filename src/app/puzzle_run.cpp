@@ -211,17 +211,21 @@ struct FileListing {
   void* sink;
 };
 
-void hand_on_board(const Placement* placements, const Cells* cells, void* context) {
-  const auto& listing = *static_cast<FileListing*>(context);
+// The board of a listed solution: the piece on each cell of the puzzle.
+CellBoard board_of(const PuzzleTables& tables, const Placement* placements, const Cells* cells) {
   CellBoard board;
   board.fill(255);
-  for (int32_t d = 0; d < listing.tables.piece_count; ++d)
+  for (int32_t d = 0; d < tables.piece_count; ++d)
     for (Cells c = cells[d]; c != 0; c &= c - 1) {
-      const int32_t cell =
-          listing.tables.cell_of_bit[static_cast<std::size_t>(std::countr_zero(c))];
+      const int32_t cell = tables.cell_of_bit[static_cast<std::size_t>(std::countr_zero(c))];
       board[static_cast<std::size_t>(cell)] = static_cast<uint8_t>(placements[d].piece);
     }
-  listing.emit(board, listing.sink);
+  return board;
+}
+
+void hand_on_board(const Placement* placements, const Cells* cells, void* context) {
+  const auto& listing = *static_cast<FileListing*>(context);
+  listing.emit(board_of(listing.tables, placements, cells), listing.sink);
 }
 
 void list_for_files(const void* context, CellBoardSink emit, void* sink) {
@@ -297,4 +301,49 @@ void write_puzzle_files(const Puzzle& puzzle, SolutionFiles& files) {
   run_progress().planned.fetch_add(sorted_puzzle_work(*tables, -1), std::memory_order_relaxed);
   write_cell_solution_files(tables->cells, tables->piece_count, list_for_files, tables.get(),
                             files);
+}
+
+namespace {
+
+// Solution number `wanted` of a part's listing, counted from 1, taken into `found`.
+struct PartPick {
+  const PuzzleTables& tables;
+  uint64_t wanted;
+  FoundSolution& found;
+  uint64_t seen = 0;
+};
+
+void pick_solution(const Placement* placements, const Cells* cells, void* context) {
+  auto& pick = *static_cast<PartPick*>(context);
+  if (++pick.seen != pick.wanted) return;
+  pick.found.placements.assign(placements, placements + pick.tables.piece_count);
+  pick.found.board = board_of(pick.tables, placements, cells);
+}
+
+// The parts of the search for one solution: fine enough that the one part listed is a small
+// share of the whole, coarse enough that the counts of the parts before it cost little more than
+// one count of them all.
+constexpr uint64_t SOLUTION_SPLIT_SHARE = 200;
+
+}  // namespace
+
+uint64_t find_puzzle_solution(const Puzzle& puzzle, uint64_t number, FoundSolution& found) {
+  const auto tables = list_tables(puzzle);
+  const PuzzleListParts parts = split_puzzle_listing(*tables, SOLUTION_SPLIT_SHARE);
+  run_progress().planned.fetch_add(std::accumulate(parts.weight.begin(), parts.weight.end(),
+                                                   uint64_t{0}),
+                                   std::memory_order_relaxed);
+  uint64_t before = 0;
+  for (std::size_t k = 0; k < parts.size() && !stop_requested(); ++k) {
+    const uint64_t in_part = count_puzzle_listing_part(*tables, parts, k);
+    if (number - before <= in_part) {
+      const PuzzleKeyBufferHolder keys = make_puzzle_key_buffer(*tables);
+      PartPick pick{*tables, number - before, found};
+      sorted_list_puzzle_part(*tables, parts, k, pick_solution, &pick, *keys);
+      return number;
+    }
+    before += in_part;
+    run_progress().done.fetch_add(parts.weight[k], std::memory_order_relaxed);
+  }
+  return before;
 }

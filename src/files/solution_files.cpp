@@ -208,8 +208,8 @@ void finish_file(SolutionFiles& files, const char* name, TemporaryFile& file, Fi
 // in place in its turn.
 template <typename Packed>
 void write_in_turn(FileWriters<Packed>& writers, int32_t writer, int32_t n, std::string_view text) {
-  char name[64];
-  std::snprintf(name, sizeof name, "%s.%d.wrl", "kelm", n);
+  char name[SOLUTION_NAME_ROOM];
+  solution_file_name(name, static_cast<uint64_t>(n));
   TemporaryFile file(writer);
   FileWrite result;
   const bool tried = n < writers.stops_at.load();
@@ -373,8 +373,8 @@ void finish_file(SolutionFiles& files, const char* name, TemporaryFile& file, Fi
 // own thread, as writer 0, while no writer thread runs.
 void write_numbered_file(SolutionFiles& files, std::string_view text) {
   if (files.stopped) return;
-  char name[64];
-  std::snprintf(name, sizeof name, "%s.%d.wrl", "kelm", files.number + 1);
+  char name[SOLUTION_NAME_ROOM];
+  solution_file_name(name, static_cast<uint64_t>(files.number) + 1);
   TemporaryFile file(0);
   finish_file(files, name, file, file.write(name, text), text.size());
 }
@@ -443,4 +443,15 @@ void write_cell_solution_files(const std::vector<Cube>& cells, int32_t piece_cou
         DirectWrite direct{puzzle, files};
         listing(context, write_cell_board, &direct);
       });
+}
+
+std::string cell_board_scene(const CellBoard& board, const std::vector<Cube>& cells,
+                             int32_t piece_count) {
+  const PieceListHolder pieces(cell_board_to_pieces(board, cells, piece_count));
+  std::ostringstream scene;
+  return std::string(render_scene(scene, pieces.get()));
+}
+
+void solution_file_name(char (&name)[SOLUTION_NAME_ROOM], uint64_t n) {
+  std::snprintf(name, sizeof name, "kelm.%llu.wrl", static_cast<unsigned long long>(n));
 }

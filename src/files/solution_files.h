@@ -95,3 +95,12 @@ PieceList cell_board_to_pieces(const CellBoard& board, const std::vector<Cube>& 
 // filling `cells` (at most 64): the same writer threads, queue, order and failure rules.
 void write_cell_solution_files(const std::vector<Cube>& cells, int32_t piece_count,
                                CellListing listing, const void* context, SolutionFiles& files);
+
+// The scene of a cell board: byte for byte the file write_cell_solution_files writes for it.
+// Throws std::bad_alloc when memory runs out.
+std::string cell_board_scene(const CellBoard& board, const std::vector<Cube>& cells,
+                             int32_t piece_count);
+
+// The name of solution file n, "kelm.<n>.wrl", into `name`; allocates nothing.
+constexpr std::size_t SOLUTION_NAME_ROOM = 64;
+void solution_file_name(char (&name)[SOLUTION_NAME_ROOM], uint64_t n);

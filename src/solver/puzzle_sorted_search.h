@@ -69,3 +69,9 @@ PuzzleListParts split_puzzle_listing(const PuzzleTables& tables, uint64_t split_
 void sorted_list_puzzle_part(const PuzzleTables& tables, const PuzzleListParts& parts,
                              std::size_t part, PuzzleSolutionCallback callback, void* context,
                              PuzzleKeyBuffer& buffer);
+
+// The number of solutions sorted_list_puzzle_part lists for the part, found by the counting
+// search alone (no keys, no sort): the same number, in a fraction of the time. Allocates nothing;
+// returns early, with a smaller number, once stop_requested().
+uint64_t count_puzzle_listing_part(const PuzzleTables& tables, const PuzzleListParts& parts,
+                                   std::size_t part);

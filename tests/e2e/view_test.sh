@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# End-to-end cases for seeing one solution: -solution N, its files (-vrml, -html, -gltf), and
+# the hints a user gets for a file given to the wrong option.
+# Usage: view_test.sh KELM DATA_DIR PUZZLES_DIR CASE [TOOL], CASE one of:
+#   solution  the line and the drawing of solutions of the built-in puzzle, of flat and 3D
+#             puzzles and of a shape with holes, and a number past the last solution;
+#   scenes    the one scene of -solution N -vrml, byte for byte the file of the whole -vrml run:
+#             every solution of a small puzzle, and kelm.1.wrl and kelm.20.wrl of the built-in
+#             one (its whole run ended once they are in place);
+set -u
+kelm=$1
+data=$2
+puzzles=$3
+group=$4
+. "$(dirname "$0")/harness.sh"
+cd "$work" || exit 1
+pentominoes=$puzzles/pentominoes.txt
+soma=$puzzles/soma.txt
+two=$data/puzzles/two_pieces.txt
+five=$data/puzzles/five_cells.txt
+
+# drawn EXPECTED ARGS...: kelm ARGS exits 0 with the expected text, the line's date aside.
+drawn() {
+  local expected=$data/view/$1
+  shift
+  "$kelm" "$@" > out 2> err
+  local status=$?
+  [ "$status" -eq 0 ] || fail "kelm $* exited $status: $(cat err)"
+  grep -q '^#[0-9]* .* @[A-Z][a-z][a-z] ' out || fail "kelm $*: no dated line: $(head -1 out)"
+  sed '1s/ @.*$//' out | cmp -s - "$expected" || fail "kelm $*: output differs from $(basename "$expected")"
+}
+
+if [ "$group" = solution ]; then
+  drawn built_in.1.txt -solution 1
+  drawn pentominoes_6x10x1.5.txt -pieces "$pentominoes" -box 6x10x1 -solution 5 -threads 4 -verbose
+  drawn pentominoes_20x1x3.2.txt -pieces "$pentominoes" -box 20x1x3 -solution 2
+  drawn soma.480.txt -pieces "$soma" -box 3x3x3 -solution 480
+  drawn two_pieces.1.txt -pieces "$two" -shape "$five" -solution 1
+  # The line of -solution N is line N of -verbose, dates aside.
+  "$kelm" -solution 20 | head -1 | cut -d@ -f1 > line
+  check "kelm -solution 20" "$(cat line)" "#20 1a.2b.4e.5c.6i.3c.8e.12i.10n.7p.9b.11a "
+  "$kelm" -pieces "$soma" -box 3x3x3 -verbose | cut -d@ -f1 > lines
+  for n in 1 17 240; do
+    "$kelm" -pieces "$soma" -box 3x3x3 -solution $n | head -1 | cut -d@ -f1 > line
+    check "soma -solution $n" "$(cat line)" "$(sed -n ${n}p lines)"
+  done
+  # Past the last: one line, status 5, nothing on standard output, no file.
+  while IFS='|' read -r status message args; do
+    read -ra words <<< "$args"
+    "$kelm" "${words[@]}" > out 2> err
+    check "kelm $args: status" "$?" "$status"
+    check "kelm $args: message" "$(cat err)" "$message"
+    check "kelm $args: output" "$(cat out)" ""
+  done <<CASES
+5|kelm: -solution 481: the puzzle has only 480 solutions|-pieces $soma -box 3x3x3 -solution 481
+5|kelm: -solution 2: the puzzle has only 1 solution|-pieces $two -shape $five -solution 2 -vrml
+5|kelm: -solution 18446744073709551615: the puzzle has only 480 solutions|-pieces $soma -box 3x3x3 -solution 18446744073709551615
+CASES
+  [ -z "$(ls ./*.wrl 2> /dev/null)" ] || fail "scenes written: $(ls ./*.wrl)"
+elif [ "$group" = scenes ]; then
+  mkdir whole one
+  (cd whole && "$kelm" -pieces "$soma" -box 3x3x3 -vrml) || fail "soma -vrml failed"
+  for n in $(seq 480); do
+    (cd one && "$kelm" -pieces "$soma" -box 3x3x3 -solution "$n" -vrml) || fail "soma -solution $n -vrml failed"
+  done
+  diff -r whole one > /dev/null || fail "soma: the scenes of -solution N -vrml differ from those of -vrml"
+  rm -rf whole one
+  mkdir whole one
+  (cd whole && exec "$kelm" -vrml) & pids+=($!)
+  until_true 60 test -e whole/kelm.20.wrl || fail "kelm -vrml wrote no kelm.20.wrl in a minute"
+  kill "${pids[@]}"
+  wait
+  for n in 1 20; do
+    (cd one && "$kelm" -solution $n -vrml) || fail "kelm -solution $n -vrml failed"
+    cmp -s "one/kelm.$n.wrl" "whole/kelm.$n.wrl" || fail "kelm.$n.wrl differs from the whole run's"
+  done
+  check "the files of -solution 1 -vrml and 20" "$(ls one)" "kelm.1.wrl
+kelm.20.wrl"
+fi
+summary
