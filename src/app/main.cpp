@@ -102,6 +102,11 @@ int run_vrml_files(const Puzzle& puzzle) {
                   " solution files were written before the run stopped");
     return EXIT_OUTPUT_FAILED;
   }
+  if (const uint64_t later = later_solution_files(static_cast<uint64_t>(files.number)); later > 0)
+    print_message(std::to_string(later) + (later == 1 ? " solution file" : " solution files") +
+                  " numbered above " + std::to_string(files.number) +
+                  " in this directory " + (later == 1 ? "is" : "are") +
+                  " from an earlier run; kept as they are");
   if (files.failed == 0) return 0;
   print_message(std::to_string(files.failed) + " of " + std::to_string(files.number) +
                 " solution files could not be written");

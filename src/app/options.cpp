@@ -1,5 +1,7 @@
 #include "app/options.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -36,6 +38,14 @@ bool take_positive(const char*& next, int32_t& value) {
 // the value.
 const char* value_after(int& i, int argc, const char* const* argv) {
   return i + 1 < argc ? argv[++i] : nullptr;
+}
+
+// Whether the text names a file that exists, so that a user who gave it to the wrong option can
+// be told which one takes it.
+bool names_a_file(const char* value) {
+  struct stat status {};
+  return value != nullptr && *value != '\0' && ::stat(value, &status) == 0 &&
+         S_ISREG(status.st_mode);
 }
 
 }  // namespace
@@ -101,7 +111,11 @@ std::variant<Options, CommandLineFault> scan_options(int argc, const char* const
     } else if (is(argument, "-box")) {
       const char* value = value_after(i, argc, argv);
       const auto size = parse_box_size(value);
-      if (!size) return needs(argument, BOX, value);
+      if (!size) {
+        CommandLineFault fault = needs(argument, BOX, value);
+        if (names_a_file(value)) fault.message += " (for the cells of a file, use -shape FILE)";
+        return fault;
+      }
       options.box = *size;
       box = true;
     } else if (is(argument, "-mirror")) {

@@ -1,6 +1,9 @@
 #include "files/solution_files.h"
 
+#include <dirent.h>
+
 #include <array>
+#include <charconv>
 #include <cassert>
 #include <condition_variable>
 #include <cstdint>
@@ -10,6 +13,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -454,4 +458,27 @@ std::string cell_board_scene(const CellBoard& board, const std::vector<Cube>& ce
 
 void solution_file_name(char (&name)[SOLUTION_NAME_ROOM], uint64_t n) {
   std::snprintf(name, sizeof name, "kelm.%llu.wrl", static_cast<unsigned long long>(n));
+}
+
+uint64_t later_solution_files(uint64_t last) {
+  DIR* directory = opendir(".");
+  if (directory == nullptr) return 0;
+  uint64_t later = 0;
+  while (const dirent* entry = readdir(directory)) {
+    const std::string_view name = entry->d_name;
+    constexpr std::string_view HEAD = "kelm.";
+    constexpr std::string_view TAIL = ".wrl";
+    if (name.size() <= HEAD.size() + TAIL.size() || !name.starts_with(HEAD) ||
+        !name.ends_with(TAIL))
+      continue;
+    const std::string_view digits = name.substr(HEAD.size(), name.size() - HEAD.size() - TAIL.size());
+    uint64_t n = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+    // Only the names a run writes: digits alone, without leading zeros.
+    if (error != std::errc() || end != digits.data() + digits.size() || digits.front() == '0')
+      continue;
+    if (n > last) ++later;
+  }
+  closedir(directory);
+  return later;
 }

@@ -104,3 +104,7 @@ std::string cell_board_scene(const CellBoard& board, const std::vector<Cube>& ce
 // The name of solution file n, "kelm.<n>.wrl", into `name`; allocates nothing.
 constexpr std::size_t SOLUTION_NAME_ROOM = 64;
 void solution_file_name(char (&name)[SOLUTION_NAME_ROOM], uint64_t n);
+
+// The solution files in the current directory numbered above `last`, "kelm.<n>.wrl" with n >
+// last: files an earlier run left there. 0 where the directory cannot be read.
+uint64_t later_solution_files(uint64_t last);

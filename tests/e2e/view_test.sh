@@ -7,6 +7,9 @@
 #   scenes    the one scene of -solution N -vrml, byte for byte the file of the whole -vrml run:
 #             every solution of a small puzzle, and kelm.1.wrl and kelm.20.wrl of the built-in
 #             one (its whole run ended once they are in place);
+#   hints     a piece file that begins with a byte order mark, one whose piece is in two parts,
+#             a shape given to -pieces, a file given to -box, and a -vrml run into a directory
+#             that holds the files of an earlier run with higher numbers.
 set -u
 kelm=$1
 data=$2
@@ -76,5 +79,41 @@ elif [ "$group" = scenes ]; then
   done
   check "the files of -solution 1 -vrml and 20" "$(ls one)" "kelm.1.wrl
 kelm.20.wrl"
+elif [ "$group" = hints ]; then
+  printf '\xEF\xBB\xBF{{1.1.1}, {1.1.2, 1.1.3}}\n' > marked.txt
+  printf '\xEF\xBB\xBF{1.1.1, 1.1.2,\n 1.1.3}\n' > marked_shape.txt
+  printf '# a bar and two cubes apart\n{{1.1.1, 2.1.1},\n {1.1.1, 3.1.1}}\n' > apart.txt
+  printf '{1.1.1, 2.1.1, 3.1.1}\n' > shape.txt
+  # STATUS|STANDARD OUTPUT|STANDARD ERROR|ARGUMENTS
+  while IFS='|' read -r status output message args; do
+    read -ra words <<< "$args"
+    "$kelm" "${words[@]}" > out 2> err < /dev/null
+    check "kelm $args: status" "$?" "$status"
+    check "kelm $args: output" "$(head -n 1 out)" "$output"
+    check "kelm $args: message" "$(cat err)" "$message"
+  done <<'CASES'
+0|1||-pieces marked.txt -box 1x1x3
+0|{{1.1.1}, {1.1.2, 1.1.3}}||-pieces marked.txt -displayinput
+0|1||-pieces marked.txt -shape marked_shape.txt
+4||kelm: apart.txt: line 3, column 2: piece 2 is not one piece: its cubes do not all join face to face|-pieces apart.txt -box 2x2x1
+4||kelm: apart.txt: line 3, column 2: piece 2 is not one piece: its cubes do not all join face to face|-pieces apart.txt -displayinput
+4||kelm: shape.txt: line 1, column 2: expected '{' to open piece 1, found '1' (it reads as a shape: give a shape with -shape FILE)|-pieces shape.txt -box 3x1x1
+1|usage: kelm [-count] [-displayinput] [-threads #] [-verbose] [-vrml]|kelm: -box needs XxYxZ, three positive numbers, not 'shape.txt' (for the cells of a file, use -shape FILE)|-pieces marked.txt -box shape.txt
+1|usage: kelm [-count] [-displayinput] [-threads #] [-verbose] [-vrml]|kelm: -box needs XxYxZ, three positive numbers, not 'missing.txt'|-box missing.txt
+CASES
+  # The files of an earlier run with higher numbers are kept, and said to be so once; files of
+  # other names are not counted.
+  mkdir earlier && cd earlier || exit 1
+  "$kelm" -pieces "$soma" -box 3x3x3 -vrml 2> err || fail "soma -vrml failed"
+  check "soma -vrml into an empty directory says" "$(cat err)" ""
+  : > kelm.0481.wrl
+  : > kelm.9999.wrl.txt
+  "$kelm" -pieces "$puzzles/tetracubes.txt" -box 2x2x8 -vrml 2> err || fail "tetracubes -vrml failed"
+  check "tetracubes -vrml over soma's files says" "$(cat err)" \
+    "kelm: 256 solution files numbered above 224 in this directory are from an earlier run; kept as they are"
+  check "the files kept" "$(ls kelm.*.wrl | wc -l)" 481
+  "$kelm" -pieces "$soma" -box 3x3x3 -vrml 2> err || fail "soma -vrml again failed"
+  check "soma -vrml over its own files says" "$(cat err)" ""
+  cd ..
 fi
 summary
