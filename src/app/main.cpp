@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <iostream>
@@ -30,6 +31,7 @@
 #include "run/ending_signals.h"
 #include "run/thread_budget.h"
 #include "solver/stop.h"
+#include "view/gltf_scene.h"
 #include "view/solution_drawing.h"
 #include "view/view_scene.h"
 #include "vrml/input_display.h"
@@ -77,15 +79,39 @@ int run_count(const Options& options, const Puzzle& puzzle, const DescriptorOutp
   return finish_standard_output(output);
 }
 
-int run_display_text(const Puzzle& puzzle, const DescriptorOutput& output) {
-  write_piece_text(std::cout, puzzle.pieces.get());
-  std::cout << '\n';
-  return finish_standard_output(output);
+// Writes one file of a solution or of the input whole under its name, or says why it could not.
+int write_view_file(const std::string& name, std::string_view text) {
+  const FileWrite result = write_file_atomically(name.c_str(), text);
+  if (result.ok()) return 0;
+  print_failure(name, result.error);
+  return EXIT_OUTPUT_FAILED;
 }
 
-int run_display_vrml(const Puzzle& puzzle, const DescriptorOutput& output) {
-  write_input_display(std::cout, puzzle.pieces.get());
-  return finish_standard_output(output);
+// The files of a view that the options ask for: "kelm.<stem>.glb" for -gltf.
+int write_view_files(const Options& options, const std::string& stem, const ViewScene& view) {
+  int status = 0;
+  if (options.gltf) status = std::max(status, write_view_file("kelm." + stem + ".glb", gltf_binary(view)));
+  return status;
+}
+
+// The files of -html and -gltf, and no text, when either is asked for.
+bool view_files_asked(const Options& options) {
+  return options.html || options.gltf;
+}
+
+int run_display(const Options& options, const Puzzle& puzzle, const DescriptorOutput& output) {
+  int status = 0;
+  if (view_files_asked(options))
+    status = write_view_files(options, "input", input_view(puzzle.pieces.get()));
+  if (options.mode == RunMode::display_vrml) {
+    write_input_display(std::cout, puzzle.pieces.get());
+  } else if (!view_files_asked(options)) {
+    write_piece_text(std::cout, puzzle.pieces.get());
+    std::cout << '\n';
+  } else {
+    return status;
+  }
+  return std::max(status, finish_standard_output(output));
 }
 
 void report_file_failure(const char* name, int error) {
@@ -113,14 +139,6 @@ int run_vrml_files(const Puzzle& puzzle) {
   return EXIT_OUTPUT_FAILED;
 }
 
-// Writes one file of a solution or of the input whole under its name, or says why it could not.
-int write_view_file(const std::string& name, std::string_view text) {
-  const FileWrite result = write_file_atomically(name.c_str(), text);
-  if (result.ok()) return 0;
-  print_failure(name, result.error);
-  return EXIT_OUTPUT_FAILED;
-}
-
 std::string solutions_text(uint64_t solutions) {
   if (solutions == 0) return "the puzzle has no solutions";
   if (solutions == 1) return "the puzzle has only 1 solution";
@@ -142,14 +160,18 @@ int run_solution(const Options& options, const Puzzle& puzzle, const DescriptorO
   for (const Placement& placement : found.placements) order.push_back(placement.piece);
   const PieceListHolder placed(cell_board_to_pieces(found.board, puzzle.cells, pieces));
   const ViewScene view = solution_view(placed.get(), order);
-  if (!options.vrml) {
+  if (!options.vrml && !view_files_asked(options)) {
     write_solution_line(std::cout, number, found.placements.data(), pieces);
     write_solution_drawing(std::cout, view);
     return finish_standard_output(output);
   }
-  char name[SOLUTION_NAME_ROOM];
-  solution_file_name(name, number);
-  return write_view_file(name, cell_board_scene(found.board, puzzle.cells, pieces));
+  int status = 0;
+  if (options.vrml) {
+    char name[SOLUTION_NAME_ROOM];
+    solution_file_name(name, number);
+    status = write_view_file(name, cell_board_scene(found.board, puzzle.cells, pieces));
+  }
+  return std::max(status, write_view_files(options, std::to_string(number), view));
 }
 
 // Why standard output cannot take a single byte, or 0: not open, or open for reading only. A
@@ -163,8 +185,10 @@ int dead_standard_output() {
 int run(const Options& options, const DescriptorOutput& output) {
   const bool to_solve = options.mode == RunMode::count || options.mode == RunMode::vrml_files ||
                         options.mode == RunMode::solution;
-  const bool files_only = options.mode == RunMode::vrml_files ||
-                          (options.mode == RunMode::solution && options.vrml);
+  const bool files_only =
+      options.mode == RunMode::vrml_files ||
+      (options.mode == RunMode::solution && (options.vrml || view_files_asked(options))) ||
+      (options.mode == RunMode::display_text && view_files_asked(options));
   Puzzle puzzle;
   if (const auto fault = load_puzzle(options, to_solve, puzzle)) {
     print_failure(fault->what, fault->reason);
@@ -180,9 +204,8 @@ int run(const Options& options, const DescriptorOutput& output) {
     case RunMode::count:
       return run_count(options, puzzle, output);
     case RunMode::display_text:
-      return run_display_text(puzzle, output);
     case RunMode::display_vrml:
-      return run_display_vrml(puzzle, output);
+      return run_display(options, puzzle, output);
     case RunMode::vrml_files:
       return run_vrml_files(puzzle);
     case RunMode::solution:

@@ -116,6 +116,9 @@ TEST(ScanOptions, SettlesOneModeOrSaysWhatIsWrong) {
       {{"-solution", "18446744073709551615", "-vrml"},
        views(UINT64_MAX, true, false, false)},
       {{"-vrml", "-solution", "3"}, views(3, true, false, false)},
+      {{"-gltf", "-solution", "3"}, views(3, false, false, true)},
+      {{"-displayinput", "-gltf"}, views(0, false, false, true)},
+      {{"-gltf", "-displayinput", "-vrml"}, views(0, true, false, true)},
       {{"-?"}, ""},
       {{"-count", "-?", "-vrml"}, ""},
       {{"-Count"}, "unknown option '-Count'"},
@@ -163,6 +166,8 @@ TEST(ScanOptions, SettlesOneModeOrSaysWhatIsWrong) {
        "-solution needs a positive number, not '18446744073709551616'"},
       {{"-solution", "2", "-count"}, "-count cannot be combined with -solution"},
       {{"-displayinput", "-solution", "2"}, "-solution cannot be combined with -displayinput"},
+      {{"-gltf"}, "-gltf needs -solution N or -displayinput"},
+      {{"-vrml", "-gltf"}, "-gltf needs -solution N or -displayinput"},
   };
   for (const Case& c : cases) {
     std::string line = "kelm";

@@ -55,6 +55,7 @@ e.g. 'kelm -displayinput -vrml' for VRML representation of input
   -shape FILE    the cells of FILE to fill, at most 64, in place of a box
   -mirror        a solution and its mirror image count once
   -solution N    solution N alone: its line and a drawing, or its files
+  -gltf          with -solution N or -displayinput: kelm.N.glb, a glTF 2.0 scene
 USAGE
 usage=$work/usage.expected
 pieces=$data/piece_set.txt
@@ -106,6 +107,7 @@ if [ "$group" = quick ]; then
   refused "-solution needs a positive number" -vrml -solution
   refused "-count cannot be combined with -solution" -solution 1 -count
   refused "-solution cannot be combined with -displayinput" -displayinput -solution 1
+  refused "-gltf needs -solution N or -displayinput" -vrml -gltf
   run 0 "$pieces" -displayinput
   run 0 "$pieces" -displayinput -verbose
   run 0 "$pieces" -displayinput -displayinput -threads 4x

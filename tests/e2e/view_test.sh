@@ -9,7 +9,10 @@
 #             one (its whole run ended once they are in place);
 #   hints     a piece file that begins with a byte order mark, one whose piece is in two parts,
 #             a shape given to -pieces, a file given to -box, and a -vrml run into a directory
-#             that holds the files of an earlier run with higher numbers.
+#             that holds the files of an earlier run with higher numbers;
+#   gltf      the .glb files of -gltf checked by the Khronos validator (TOOL: its script, run by
+#             node): no errors or warnings, a mesh a piece in the order of the line, each in the
+#             colour of its figure in the VRML scene; written whole, never through a link.
 set -u
 kelm=$1
 data=$2
@@ -115,5 +118,34 @@ CASES
   "$kelm" -pieces "$soma" -box 3x3x3 -vrml 2> err || fail "soma -vrml again failed"
   check "soma -vrml over its own files says" "$(cat err)" ""
   cd ..
+elif [ "$group" = gltf ]; then
+  validator=$5
+  # validated FILE SCENE MESHES: FILE passes with a mesh a piece, named in the order MESHES, in
+  # the colours of SCENE.
+  validated() {
+    node "$validator" "$1" "$2" > report 2>&1 || fail "$1: the validator failed: $(cat report)"
+    local names
+    names=$(head -n 1 report | sed 's/^[^:]*: //; s/ [0-9.]*,[0-9.]*,[0-9.]*//g')
+    check "$1: the validator's count" "$(head -n 1 report | cut -d: -f1)" "0 errors, 0 warnings, $(echo "$3" | tr ';' '\n' | wc -l) meshes"
+    check "$1: the meshes" "$names" "$3"
+    check "$1: the colours" "$(sed -n 2p report)" "the colours of the scene"
+  }
+  "$kelm" -solution 1 -gltf -vrml || fail "kelm -solution 1 -gltf -vrml failed"
+  validated kelm.1.glb kelm.1.wrl "piece 1; piece 2; piece 3; piece 4; piece 7; piece 11; piece 12; piece 5; piece 8; piece 6; piece 9; piece 10"
+  "$kelm" -displayinput -gltf > out || fail "kelm -displayinput -gltf failed"
+  check "kelm -displayinput -gltf, standard output" "$(cat out)" ""
+  "$kelm" -displayinput -vrml > input.wrl
+  validated kelm.input.glb input.wrl "piece 1; piece 2; piece 3; piece 4; piece 5; piece 6; piece 7; piece 8; piece 9; piece 10; piece 11; piece 12"
+  "$kelm" -pieces "$two" -shape "$five" -solution 1 -gltf -vrml || fail "two pieces -gltf failed"
+  validated kelm.1.glb kelm.1.wrl "piece 1; piece 2"
+  # Written as the solution files are: a link at the name is replaced, not followed; a name the
+  # user may not write is left alone, with one line and status 2.
+  ln -s target kelm.input.glb
+  "$kelm" -displayinput -gltf || fail "kelm -displayinput -gltf over a link failed"
+  [ ! -e target ] && [ -f kelm.input.glb ] && [ ! -L kelm.input.glb ] || fail "the link at kelm.input.glb was followed"
+  mkdir kelm.2.glb
+  "$kelm" -pieces "$soma" -box 3x3x3 -solution 2 -gltf 2> err
+  check "-gltf onto a directory, status" "$?" 2
+  check "-gltf onto a directory, message" "$(cat err)" "kelm: kelm.2.glb: Is a directory"
 fi
 summary
