@@ -32,6 +32,7 @@
 #include "run/thread_budget.h"
 #include "solver/stop.h"
 #include "view/gltf_scene.h"
+#include "view/html_page.h"
 #include "view/solution_drawing.h"
 #include "view/view_scene.h"
 #include "vrml/input_display.h"
@@ -87,9 +88,13 @@ int write_view_file(const std::string& name, std::string_view text) {
   return EXIT_OUTPUT_FAILED;
 }
 
-// The files of a view that the options ask for: "kelm.<stem>.glb" for -gltf.
-int write_view_files(const Options& options, const std::string& stem, const ViewScene& view) {
+// The files of a view that the options ask for: "kelm.<stem>.html" for -html, "kelm.<stem>.glb"
+// for -gltf.
+int write_view_files(const Options& options, const std::string& stem, const ViewScene& view,
+                     std::string_view title) {
   int status = 0;
+  if (options.html)
+    status = std::max(status, write_view_file("kelm." + stem + ".html", html_page(view, title)));
   if (options.gltf) status = std::max(status, write_view_file("kelm." + stem + ".glb", gltf_binary(view)));
   return status;
 }
@@ -102,7 +107,7 @@ bool view_files_asked(const Options& options) {
 int run_display(const Options& options, const Puzzle& puzzle, const DescriptorOutput& output) {
   int status = 0;
   if (view_files_asked(options))
-    status = write_view_files(options, "input", input_view(puzzle.pieces.get()));
+    status = write_view_files(options, "input", input_view(puzzle.pieces.get()), "kelm: the pieces");
   if (options.mode == RunMode::display_vrml) {
     write_input_display(std::cout, puzzle.pieces.get());
   } else if (!view_files_asked(options)) {
@@ -171,7 +176,8 @@ int run_solution(const Options& options, const Puzzle& puzzle, const DescriptorO
     solution_file_name(name, number);
     status = write_view_file(name, cell_board_scene(found.board, puzzle.cells, pieces));
   }
-  return std::max(status, write_view_files(options, std::to_string(number), view));
+  return std::max(status, write_view_files(options, std::to_string(number), view,
+                                           "kelm: solution " + std::to_string(number)));
 }
 
 // Why standard output cannot take a single byte, or 0: not open, or open for reading only. A

@@ -125,6 +125,8 @@ std::variant<Options, CommandLineFault> scan_options(int argc, const char* const
       const auto number = parse_solution_number(value);
       if (!number) return needs(argument, "a positive number", value);
       options.solution = *number;
+    } else if (is(argument, "-html")) {
+      options.html = true;
     } else if (is(argument, "-gltf")) {
       options.gltf = true;
     } else if (is(argument, "-?")) {
@@ -139,7 +141,8 @@ std::variant<Options, CommandLineFault> scan_options(int argc, const char* const
   if (count && solution) return cannot_combine("-count", "-solution");
   if (display && solution) return cannot_combine("-solution", "-displayinput");
   if ((options.html || options.gltf) && !solution && !display)
-    return CommandLineFault{"-gltf needs -solution N or -displayinput"};
+    return CommandLineFault{std::string(options.html ? "-html" : "-gltf") +
+                            " needs -solution N or -displayinput"};
   if (box && !options.shape.empty()) return cannot_combine("-box", "-shape");
   if (options.pieces == "-" && options.shape == "-")
     return CommandLineFault{"-pieces and -shape cannot both read standard input"};
@@ -166,5 +169,6 @@ void write_usage(std::ostream& out) {
          "  -shape FILE    the cells of FILE to fill, at most 64, in place of a box\n"
          "  -mirror        a solution and its mirror image count once\n"
          "  -solution N    solution N alone: its line and a drawing, or its files\n"
+         "  -html          with -solution N or -displayinput: kelm.N.html, a page to see it in 3D\n"
          "  -gltf          with -solution N or -displayinput: kelm.N.glb, a glTF 2.0 scene\n";
 }

@@ -119,6 +119,8 @@ TEST(ScanOptions, SettlesOneModeOrSaysWhatIsWrong) {
       {{"-gltf", "-solution", "3"}, views(3, false, false, true)},
       {{"-displayinput", "-gltf"}, views(0, false, false, true)},
       {{"-gltf", "-displayinput", "-vrml"}, views(0, true, false, true)},
+      {{"-html", "-solution", "9", "-gltf", "-vrml"}, views(9, true, true, true)},
+      {{"-displayinput", "-html"}, views(0, false, true, false)},
       {{"-?"}, ""},
       {{"-count", "-?", "-vrml"}, ""},
       {{"-Count"}, "unknown option '-Count'"},
@@ -168,6 +170,7 @@ TEST(ScanOptions, SettlesOneModeOrSaysWhatIsWrong) {
       {{"-displayinput", "-solution", "2"}, "-solution cannot be combined with -displayinput"},
       {{"-gltf"}, "-gltf needs -solution N or -displayinput"},
       {{"-vrml", "-gltf"}, "-gltf needs -solution N or -displayinput"},
+      {{"-html", "-gltf"}, "-html needs -solution N or -displayinput"},
   };
   for (const Case& c : cases) {
     std::string line = "kelm";

@@ -55,6 +55,7 @@ e.g. 'kelm -displayinput -vrml' for VRML representation of input
   -shape FILE    the cells of FILE to fill, at most 64, in place of a box
   -mirror        a solution and its mirror image count once
   -solution N    solution N alone: its line and a drawing, or its files
+  -html          with -solution N or -displayinput: kelm.N.html, a page to see it in 3D
   -gltf          with -solution N or -displayinput: kelm.N.glb, a glTF 2.0 scene
 USAGE
 usage=$work/usage.expected
@@ -108,6 +109,7 @@ if [ "$group" = quick ]; then
   refused "-count cannot be combined with -solution" -solution 1 -count
   refused "-solution cannot be combined with -displayinput" -displayinput -solution 1
   refused "-gltf needs -solution N or -displayinput" -vrml -gltf
+  refused "-html needs -solution N or -displayinput" -html
   run 0 "$pieces" -displayinput
   run 0 "$pieces" -displayinput -verbose
   run 0 "$pieces" -displayinput -displayinput -threads 4x

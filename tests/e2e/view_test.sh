@@ -12,7 +12,12 @@
 #             that holds the files of an earlier run with higher numbers;
 #   gltf      the .glb files of -gltf checked by the Khronos validator (TOOL: its script, run by
 #             node): no errors or warnings, a mesh a piece in the order of the line, each in the
-#             colour of its figure in the VRML scene; written whole, never through a link.
+#             colour of its figure in the VRML scene; written whole, never through a link;
+#   html      the pages of -html drawn by headless Chromium (TOOL: chromium): the screenshot of a
+#             flat solution, seen from above, shows every piece in the very colour of its figure
+#             in the VRML scene, that of the input pieces every piece's colour shaded, that of the
+#             built-in puzzle's first solution the pieces on its three sides in view; nothing in a
+#             page is fetched from anywhere.
 set -u
 kelm=$1
 data=$2
@@ -147,5 +152,35 @@ elif [ "$group" = gltf ]; then
   "$kelm" -pieces "$soma" -box 3x3x3 -solution 2 -gltf 2> err
   check "-gltf onto a directory, status" "$?" 2
   check "-gltf onto a directory, message" "$(cat err)" "kelm: kelm.2.glb: Is a directory"
+elif [ "$group" = html ]; then
+  chromium=$5
+  sandbox=()
+  [ "$(id -u)" -eq 0 ] && sandbox=(--no-sandbox)  # Chromium's sandbox refuses to run as root
+  # shows PAGE WHAT MOST: the number of colours of the figures of SCENE (0 ... 255 each) that
+  # the screenshot of PAGE shows WHAT ("exact" or "shaded") in 500 pixels or more.
+  shows() {
+    local page=$1 scene=$2 what=$3
+    rm -rf profile && mkdir profile
+    timeout 120 "$chromium" --headless --disable-gpu --disable-quic --no-first-run \
+      --disable-background-networking --disable-component-update --disable-sync \
+      "${sandbox[@]}" --user-data-dir="$work/profile" --window-size=800,600 \
+      --screenshot="$work/shot.png" "file://$work/$page" > chromium.log 2>&1 ||
+      fail "chromium failed on $page: $(tail -n 3 chromium.log)"
+    sed -n 's/^ *diffuseColor //p' "$scene" |
+      awk '{ printf "%d,%d,%d\n", $1 * 255 + 0.5, $2 * 255 + 0.5, $3 * 255 + 0.5 }' > colours
+    python3 "$data/../tools/png_colours.py" shot.png $(cat colours) > counts ||
+      fail "$page: the screenshot could not be read"
+    awk -v column="$([ "$what" = exact ] && echo 2 || echo 3)" '$column >= 500' counts | wc -l
+  }
+  "$kelm" -pieces "$pentominoes" -box 6x10x1 -solution 5 -html -vrml || fail "-solution 5 -html failed"
+  check "the flat solution's page, the colours in view" "$(shows kelm.5.html kelm.5.wrl exact)" 12
+  "$kelm" -displayinput -html > out || fail "kelm -displayinput -html failed"
+  check "kelm -displayinput -html, standard output" "$(cat out)" ""
+  "$kelm" -displayinput -vrml > input.wrl
+  check "the pieces' page, the colours in view" "$(shows kelm.input.html input.wrl shaded)" 12
+  "$kelm" -solution 1 -html -vrml || fail "kelm -solution 1 -html failed"
+  [ "$(shows kelm.1.html kelm.1.wrl shaded)" -ge 8 ] || fail "the first solution's page shows fewer than 8 pieces"
+  ! grep -Eiq 'https?:|src=|href=|@import|url\(' kelm.5.html kelm.input.html kelm.1.html ||
+    fail "a page refers to something outside it"
 fi
 summary
