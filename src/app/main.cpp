@@ -95,7 +95,8 @@ int write_view_files(const Options& options, const std::string& stem, const View
   int status = 0;
   if (options.html)
     status = std::max(status, write_view_file("kelm." + stem + ".html", html_page(view, title)));
-  if (options.gltf) status = std::max(status, write_view_file("kelm." + stem + ".glb", gltf_binary(view)));
+  if (options.gltf)
+    status = std::max(status, write_view_file("kelm." + stem + ".glb", gltf_binary(view)));
   return status;
 }
 
@@ -107,7 +108,8 @@ bool view_files_asked(const Options& options) {
 int run_display(const Options& options, const Puzzle& puzzle, const DescriptorOutput& output) {
   int status = 0;
   if (view_files_asked(options))
-    status = write_view_files(options, "input", input_view(puzzle.pieces.get()), "kelm: the pieces");
+    status =
+        write_view_files(options, "input", input_view(puzzle.pieces.get()), "kelm: the pieces");
   if (options.mode == RunMode::display_vrml) {
     write_input_display(std::cout, puzzle.pieces.get());
   } else if (!view_files_asked(options)) {
@@ -135,9 +137,8 @@ int run_vrml_files(const Puzzle& puzzle) {
   }
   if (const uint64_t later = later_solution_files(static_cast<uint64_t>(files.number)); later > 0)
     print_message(std::to_string(later) + (later == 1 ? " solution file" : " solution files") +
-                  " numbered above " + std::to_string(files.number) +
-                  " in this directory " + (later == 1 ? "is" : "are") +
-                  " from an earlier run; kept as they are");
+                  " numbered above " + std::to_string(files.number) + " in this directory " +
+                  (later == 1 ? "is" : "are") + " from an earlier run; kept as they are");
   if (files.failed == 0) return 0;
   print_message(std::to_string(files.failed) + " of " + std::to_string(files.number) +
                 " solution files could not be written");
@@ -161,8 +162,9 @@ int run_solution(const Options& options, const Puzzle& puzzle, const DescriptorO
     return EXIT_NO_SUCH_SOLUTION;
   }
   const int32_t pieces = list_length(puzzle.pieces.get());
-  std::vector<int32_t> order;
-  for (const Placement& placement : found.placements) order.push_back(placement.piece);
+  std::vector<int32_t> order(found.placements.size());
+  std::transform(found.placements.begin(), found.placements.end(), order.begin(),
+                 [](const Placement& placement) { return placement.piece; });
   const PieceListHolder placed(cell_board_to_pieces(found.board, puzzle.cells, pieces));
   const ViewScene view = solution_view(placed.get(), order);
   if (!options.vrml && !view_files_asked(options)) {

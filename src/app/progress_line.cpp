@@ -125,7 +125,8 @@ std::string format_progress(const ProgressFigures& figures, bool show_files) {
 
 std::string fit_progress(const std::string& text, std::size_t columns) {
   if (text.size() <= columns) return text;
-  for (std::size_t end = text.rfind(", "); end != std::string::npos; end = text.rfind(", ", end - 1)) {
+  for (std::size_t end = text.rfind(", "); end != std::string::npos;
+       end = text.rfind(", ", end - 1)) {
     if (end <= columns) return text.substr(0, end);
     if (end == 0) break;
   }

@@ -330,9 +330,9 @@ constexpr uint64_t SOLUTION_SPLIT_SHARE = 200;
 uint64_t find_puzzle_solution(const Puzzle& puzzle, uint64_t number, FoundSolution& found) {
   const auto tables = list_tables(puzzle);
   const PuzzleListParts parts = split_puzzle_listing(*tables, SOLUTION_SPLIT_SHARE);
-  run_progress().planned.fetch_add(std::accumulate(parts.weight.begin(), parts.weight.end(),
-                                                   uint64_t{0}),
-                                   std::memory_order_relaxed);
+  run_progress().planned.fetch_add(
+      std::accumulate(parts.weight.begin(), parts.weight.end(), uint64_t{0}),
+      std::memory_order_relaxed);
   uint64_t before = 0;
   for (std::size_t k = 0; k < parts.size() && !stop_requested(); ++k) {
     const uint64_t in_part = count_puzzle_listing_part(*tables, parts, k);

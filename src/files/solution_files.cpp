@@ -1,19 +1,19 @@
 #include "files/solution_files.h"
 
-#include <dirent.h>
-
 #include <array>
-#include <charconv>
 #include <cassert>
+#include <charconv>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -461,24 +461,25 @@ void solution_file_name(char (&name)[SOLUTION_NAME_ROOM], uint64_t n) {
 }
 
 uint64_t later_solution_files(uint64_t last) {
-  DIR* directory = opendir(".");
-  if (directory == nullptr) return 0;
+  std::error_code error;
+  std::filesystem::directory_iterator entries(".", error);
   uint64_t later = 0;
-  while (const dirent* entry = readdir(directory)) {
-    const std::string_view name = entry->d_name;
+  for (const auto end = std::filesystem::directory_iterator(); !error && entries != end;
+       entries.increment(error)) {
+    const std::string name = entries->path().filename().string();
     constexpr std::string_view HEAD = "kelm.";
     constexpr std::string_view TAIL = ".wrl";
     if (name.size() <= HEAD.size() + TAIL.size() || !name.starts_with(HEAD) ||
         !name.ends_with(TAIL))
       continue;
-    const std::string_view digits = name.substr(HEAD.size(), name.size() - HEAD.size() - TAIL.size());
+    const std::string_view digits =
+        std::string_view(name).substr(HEAD.size(), name.size() - HEAD.size() - TAIL.size());
     uint64_t n = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+    const auto [stop, failed] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
     // Only the names a run writes: digits alone, without leading zeros.
-    if (error != std::errc() || end != digits.data() + digits.size() || digits.front() == '0')
+    if (failed != std::errc() || stop != digits.data() + digits.size() || digits.front() == '0')
       continue;
     if (n > last) ++later;
   }
-  closedir(directory);
   return later;
 }

@@ -282,9 +282,9 @@ bool face_connected(std::vector<Cube> cubes) {
                           {cube.x, cube.y - 1, cube.z}, {cube.x, cube.y + 1, cube.z},
                           {cube.x, cube.y, cube.z - 1}, {cube.x, cube.y, cube.z + 1}};
     for (const Cube& side : sides) {
-      const auto at = std::lower_bound(cubes.begin(), cubes.end(), side, before);
-      if (at == cubes.end() || compare_cubes(*at, side) != 0) continue;
-      const auto k = static_cast<std::size_t>(at - cubes.begin());
+      const auto found = std::lower_bound(cubes.begin(), cubes.end(), side, before);
+      if (found == cubes.end() || compare_cubes(*found, side) != 0) continue;
+      const auto k = static_cast<std::size_t>(found - cubes.begin());
       if (reached[k]) continue;
       reached[k] = true;
       ++count;

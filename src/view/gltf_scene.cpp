@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
+#include <string_view>
 #include <vector>
 
 #include "view/piece_faces.h"
@@ -39,7 +41,24 @@ void put_float(std::string& out, float value) {
 std::string number(double value) {
   char text[32];
   const auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
+  return {text, result.ptr};
+}
+
+std::string number(std::size_t value) {
+  return std::to_string(value);
+}
+
+// The JSON text of `pattern` with each "$" in it replaced by the next of `values`.
+std::string filled(std::string_view pattern, std::initializer_list<std::string> values) {
+  std::string text;
+  const std::string* value = values.begin();
+  for (const char c : pattern) {
+    if (c == '$' && value != values.end())
+      text += *value++;
+    else
+      text += c;
+  }
+  return text;
 }
 
 // The sRGB component c (0 ... 255) as the linear factor glTF takes.
@@ -66,9 +85,8 @@ struct Views {
   std::size_t count = 0;
   void add(std::size_t offset, std::size_t length, int32_t target) {
     if (count++ > 0) json += ',';
-    json += "{\"buffer\":0,\"byteOffset\":" + std::to_string(offset) +
-            ",\"byteLength\":" + std::to_string(length) + ",\"target\":" + std::to_string(target) +
-            "}";
+    json += filled(R"({"buffer":0,"byteOffset":$,"byteLength":$,"target":$})",
+                   {number(offset), number(length), std::to_string(target)});
   }
 };
 
@@ -106,7 +124,8 @@ std::string gltf_binary(const ViewScene& scene) {
     }
     const std::size_t indices = binary.size();
     for (std::size_t f = 0; f < faces.size(); ++f)
-      for (const uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) put_word(binary, static_cast<uint32_t>(4 * f) + k);
+      for (const uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u})
+        put_word(binary, static_cast<uint32_t>(4 * f) + k);
     const std::size_t end = binary.size();
 
     const std::size_t view = views.count;
@@ -121,33 +140,32 @@ std::string gltf_binary(const ViewScene& scene) {
       materials += ',';
       node_list += ',';
     }
-    accessors += "{\"bufferView\":" + std::to_string(view) + ",\"componentType\":" +
-                 std::to_string(FLOAT) + ",\"count\":" + vertices + ",\"type\":\"VEC3\",\"min\":[" +
-                 number(low[0]) + "," + number(low[1]) + "," + number(low[2]) + "],\"max\":[" +
-                 number(high[0]) + "," + number(high[1]) + "," + number(high[2]) + "]},";
-    accessors += "{\"bufferView\":" + std::to_string(view + 1) + ",\"componentType\":" +
-                 std::to_string(FLOAT) + ",\"count\":" + vertices + ",\"type\":\"VEC3\"},";
-    accessors += "{\"bufferView\":" + std::to_string(view + 2) + ",\"componentType\":" +
-                 std::to_string(UNSIGNED_INT) + ",\"count\":" + std::to_string(6 * faces.size()) +
-                 ",\"type\":\"SCALAR\"}";
-    const std::string name = "\"piece " + std::to_string(piece.number) + "\"";
-    meshes += "{\"name\":" + name + ",\"primitives\":[{\"attributes\":{\"POSITION\":" +
-              std::to_string(3 * i) + ",\"NORMAL\":" + std::to_string(3 * i + 1) +
-              "},\"indices\":" + std::to_string(3 * i + 2) + ",\"material\":" + std::to_string(i) +
-              "}]}";
-    nodes += "{\"name\":" + name + ",\"mesh\":" + std::to_string(i) + "}";
-    materials += "{\"name\":" + name + ",\"pbrMetallicRoughness\":{\"baseColorFactor\":[" +
-                 number(linear(piece.colour.red)) + "," + number(linear(piece.colour.green)) + "," +
-                 number(linear(piece.colour.blue)) +
-                 ",1],\"metallicFactor\":0,\"roughnessFactor\":0.5}}";
+    accessors +=
+        filled(R"({"bufferView":$,"componentType":$,"count":$,"type":"VEC3","min":[$,$,$],)"
+               R"("max":[$,$,$]},)",
+               {number(view), std::to_string(FLOAT), vertices, number(low[0]), number(low[1]),
+                number(low[2]), number(high[0]), number(high[1]), number(high[2])});
+    accessors += filled(R"({"bufferView":$,"componentType":$,"count":$,"type":"VEC3"},)",
+                        {number(view + 1), std::to_string(FLOAT), vertices});
+    accessors += filled(R"({"bufferView":$,"componentType":$,"count":$,"type":"SCALAR"})",
+                        {number(view + 2), std::to_string(UNSIGNED_INT), number(6 * faces.size())});
+    const std::string name = "piece " + std::to_string(piece.number);
+    meshes +=
+        filled(R"({"name":"$","primitives":[{"attributes":{"POSITION":$,"NORMAL":$},"indices":$,)"
+               R"("material":$}]})",
+               {name, number(3 * i), number(3 * i + 1), number(3 * i + 2), number(i)});
+    nodes += filled(R"({"name":"$","mesh":$})", {name, number(i)});
+    materials += filled(R"({"name":"$","pbrMetallicRoughness":{"baseColorFactor":[$,$,$,1],)"
+                        R"("metallicFactor":0,"roughnessFactor":0.5}})",
+                        {name, number(linear(piece.colour.red)), number(linear(piece.colour.green)),
+                         number(linear(piece.colour.blue))});
     node_list += std::to_string(i);
   }
-  std::string json = "{\"asset\":{\"version\":\"2.0\",\"generator\":\"kelm\"},\"scene\":0,"
-                     "\"scenes\":[{\"nodes\":[" +
-                     node_list + "]}],\"nodes\":[" + nodes + "],\"meshes\":[" + meshes +
-                     "],\"materials\":[" + materials + "],\"accessors\":[" + accessors +
-                     "],\"bufferViews\":[" + views.json + "],\"buffers\":[{\"byteLength\":" +
-                     std::to_string(binary.size()) + "}]}";
+  std::string json =
+      filled(R"({"asset":{"version":"2.0","generator":"kelm"},"scene":0,"scenes":[{"nodes":[$]}],)"
+             R"("nodes":[$],"meshes":[$],"materials":[$],"accessors":[$],"bufferViews":[$],)"
+             R"("buffers":[{"byteLength":$}]})",
+             {node_list, nodes, meshes, materials, accessors, views.json, number(binary.size())});
   json.resize((json.size() + 3) / 4 * 4, ' ');
   binary.resize((binary.size() + 3) / 4 * 4, '\0');
 

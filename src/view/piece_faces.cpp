@@ -11,8 +11,8 @@ Point point_of(const Cube& cube) {
 }  // namespace
 
 std::vector<Face> piece_faces(const ViewPiece& piece) {
-  std::vector<Point> cubes;
-  for (const Cube& cube : piece.cubes) cubes.push_back(point_of(cube));
+  std::vector<Point> cubes(piece.cubes.size());
+  std::transform(piece.cubes.begin(), piece.cubes.end(), cubes.begin(), point_of);
   std::vector<Point> sorted = cubes;
   std::sort(sorted.begin(), sorted.end());
   const auto holds = [&sorted](const Point& p) {

@@ -46,8 +46,9 @@ void write_blocks(std::ostream& out, const std::vector<Block>& blocks) {
 
 // The key, "A = piece 1, B = piece 2, ...", wrapped to the width.
 void write_key(std::ostream& out, const ViewScene& scene, int32_t pieces) {
-  std::vector<int32_t> numbers;
-  for (const ViewPiece& piece : scene.pieces) numbers.push_back(piece.number);
+  std::vector<int32_t> numbers(scene.pieces.size());
+  std::transform(scene.pieces.begin(), scene.pieces.end(), numbers.begin(),
+                 [](const ViewPiece& piece) { return piece.number; });
   std::sort(numbers.begin(), numbers.end());
   std::vector<std::string> lines(1);
   for (std::size_t k = 0; k < numbers.size(); ++k) {
@@ -69,7 +70,7 @@ std::string piece_symbol(int32_t number, int32_t pieces) {
     return digits.size() < 2 ? "0" + digits : digits;
   }
   const int32_t i = number - 1;
-  return std::string(1, static_cast<char>(i < LETTERS ? 'A' + i : 'a' + i - LETTERS));
+  return {static_cast<char>(i < LETTERS ? 'A' + i : 'a' + i - LETTERS)};
 }
 
 void write_solution_drawing(std::ostream& out, const ViewScene& scene) {
@@ -84,9 +85,9 @@ void write_solution_drawing(std::ostream& out, const ViewScene& scene) {
   std::size_t covered = 0;
   for (const ViewPiece& piece : scene.pieces)
     for (const Cube& cube : piece.cubes) {
-      const auto at = (static_cast<std::size_t>(cube.z) * y_size + static_cast<std::size_t>(cube.y)) *
-                          x_size +
-                      static_cast<std::size_t>(cube.x);
+      const auto at =
+          (static_cast<std::size_t>(cube.z) * y_size + static_cast<std::size_t>(cube.y)) * x_size +
+          static_cast<std::size_t>(cube.x);
       cells[at] = piece_symbol(piece.number, pieces);
       ++covered;
     }

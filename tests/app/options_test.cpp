@@ -108,13 +108,13 @@ TEST(ScanOptions, SettlesOneModeOrSaysWhatIsWrong) {
        puzzle("p", "", {1, 1, 1}, false, RunMode::display_text)},
       // Refused: unknown or inexact words, an option without its value, -count with a mode.
       {{"-solution", "1"}, views(1, false, false, false)},
-      {{"-solution", "7", "-solution", "0012", "-verbose"}, [] {
+      {{"-solution", "7", "-solution", "0012", "-verbose"},
+       [] {
          Options o = views(12, false, false, false);
          o.verbose = true;
          return o;
        }()},
-      {{"-solution", "18446744073709551615", "-vrml"},
-       views(UINT64_MAX, true, false, false)},
+      {{"-solution", "18446744073709551615", "-vrml"}, views(UINT64_MAX, true, false, false)},
       {{"-vrml", "-solution", "3"}, views(3, true, false, false)},
       {{"-gltf", "-solution", "3"}, views(3, false, false, true)},
       {{"-displayinput", "-gltf"}, views(0, false, false, true)},

@@ -85,7 +85,8 @@ TEST(FormatProgress, EstimatesTheWritingToo) {
 namespace {
 
 TEST(FitProgress, CutsAtTheEndOfAClauseOnly) {
-  const std::string line = "37.2% searched, 1:02 elapsed, about 1:45 left, 1520 files, 56.3 MB written";
+  const std::string line =
+      "37.2% searched, 1:02 elapsed, about 1:45 left, 1520 files, 56.3 MB written";
   const struct {
     std::size_t columns;
     std::string fitted;
