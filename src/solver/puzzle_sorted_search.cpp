@@ -352,10 +352,10 @@ void sorted_list_puzzle_part(const PuzzleTables& tables, const PuzzleListParts& 
 }
 
 uint64_t count_puzzle_listing_part(const PuzzleTables& tables, const PuzzleListParts& parts,
-                                   std::size_t part) {
+                                   std::size_t part, int32_t depth) {
   Path path;
   if (!part_path(tables, parts, part, path)) return 0;
   FilledPiece filled[MAX_PUZZLE_PIECES];
   fill_path(tables, path, filled);
-  return find_puzzle_fillings(tables, filled, path.depth, nullptr, nullptr);
+  return find_puzzle_fillings(tables, filled, std::min(depth, path.depth), nullptr, nullptr);
 }

@@ -71,7 +71,9 @@ void sorted_list_puzzle_part(const PuzzleTables& tables, const PuzzleListParts& 
                              PuzzleKeyBuffer& buffer);
 
 // The number of solutions sorted_list_puzzle_part lists for the part, found by the counting
-// search alone (no keys, no sort): the same number, in a fraction of the time. Allocates nothing;
-// returns early, with a smaller number, once stop_requested().
+// search alone (no keys, no sort). With `depth`, those below the first `depth` placements of the
+// part's path: the parts that share them, together (a count below a short path keeps the count's
+// own order of placing the pieces, and so its speed, better than many counts below long ones).
+// Allocates nothing; returns early, with a smaller number, once stop_requested().
 uint64_t count_puzzle_listing_part(const PuzzleTables& tables, const PuzzleListParts& parts,
-                                   std::size_t part);
+                                   std::size_t part, int32_t depth = MAX_PUZZLE_PIECES);

@@ -67,7 +67,8 @@ void write_key(std::ostream& out, const ViewScene& scene, int32_t pieces) {
 std::string piece_symbol(int32_t number, int32_t pieces) {
   if (pieces > 2 * LETTERS) {
     std::string digits = std::to_string(number);
-    return digits.size() < 2 ? "0" + digits : digits;
+    if (digits.size() < 2) digits.insert(0, 1, '0');
+    return digits;
   }
   const int32_t i = number - 1;
   return {static_cast<char>(i < LETTERS ? 'A' + i : 'a' + i - LETTERS)};

@@ -50,11 +50,21 @@ if [ "$group" = solution ]; then
   # The line of -solution N is line N of -verbose, dates aside.
   "$kelm" -solution 20 | head -1 | cut -d@ -f1 > line
   check "kelm -solution 20" "$(cat line)" "#20 1a.2b.4e.5c.6i.3c.8e.12i.10n.7p.9b.11a "
-  "$kelm" -pieces "$soma" -box 3x3x3 -verbose | cut -d@ -f1 > lines
-  for n in 1 17 240; do
-    "$kelm" -pieces "$soma" -box 3x3x3 -solution $n | head -1 | cut -d@ -f1 > line
-    check "soma -solution $n" "$(cat line)" "$(sed -n ${n}p lines)"
-  done
+  # Solutions at the start and the end of the parts of the search, counted and listed.
+  while read -r n puzzle; do
+    read -ra words <<< "$puzzle"
+    "$kelm" "${words[@]}" -verbose | cut -d@ -f1 > lines
+    "$kelm" "${words[@]}" -solution "$n" | head -1 | cut -d@ -f1 > line
+    check "$puzzle -solution $n" "$(cat line)" "$(sed -n "${n}p" lines)"
+  done <<CASES
+1 -pieces $soma -box 3x3x3
+17 -pieces $soma -box 3x3x3
+240 -pieces $soma -box 3x3x3
+2 -pieces $pentominoes -box 6x10x1
+1000 -pieces $pentominoes -box 6x10x1
+2338 -pieces $pentominoes -box 6x10x1
+2339 -pieces $pentominoes -box 6x10x1
+CASES
   # Past the last: one line, status 5, nothing on standard output, no file.
   while IFS='|' read -r status message args; do
     read -ra words <<< "$args"
