@@ -75,9 +75,10 @@ CASES
   done <<CASES
 5|kelm: -solution 481: the puzzle has only 480 solutions|-pieces $soma -box 3x3x3 -solution 481
 5|kelm: -solution 2: the puzzle has only 1 solution|-pieces $two -shape $five -solution 2 -vrml
+5|kelm: -solution 1: the puzzle has no solutions|-pieces $two -box 5x1x1 -solution 1 -html -gltf
 5|kelm: -solution 18446744073709551615: the puzzle has only 480 solutions|-pieces $soma -box 3x3x3 -solution 18446744073709551615
 CASES
-  [ -z "$(ls ./*.wrl 2> /dev/null)" ] || fail "scenes written: $(ls ./*.wrl)"
+  [ -z "$(ls ./*.wrl ./*.html ./*.glb 2> /dev/null)" ] || fail "files written: $(ls ./*.wrl ./*.html ./*.glb)"
 elif [ "$group" = scenes ]; then
   mkdir whole one
   (cd whole && "$kelm" -pieces "$soma" -box 3x3x3 -vrml) || fail "soma -vrml failed"
