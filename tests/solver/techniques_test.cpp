@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -67,10 +69,11 @@ TEST(Techniques, EachSwitchTakesItsTechniqueOut) {
   }
 }
 
-// A random set of switches, each on or off with even odds.
-Techniques random_techniques(std::mt19937& random) {
+// The set of switches of the bits: technique k on where bit k is set.
+Techniques techniques_of(uint32_t bits) {
   Techniques techniques;
-  for (const Technique& technique : TECHNIQUES) techniques.*technique.on = random() % 2 == 0;
+  for (std::size_t k = 0; k < TECHNIQUES.size(); ++k)
+    techniques.*TECHNIQUES[k].on = (bits >> k & 1) != 0;
   return techniques;
 }
 
@@ -138,7 +141,7 @@ TEST(Techniques, RandomSetsCountAsAllOffAndAsThePlainCount) {
       EXPECT_EQ(plain_count(puzzle).classes.size(), plain);
     }
     for (int32_t set = 0; set < 2; ++set) {
-      const Techniques techniques = random_techniques(random);
+      const Techniques techniques = techniques_of(static_cast<uint32_t>(random()));
       SCOPED_TRACE(names(techniques));
       expect_count(puzzle, techniques, plain);
       // Lists of a few thousand solutions at most: a list costs what a count does, twice.
@@ -166,7 +169,7 @@ TEST(Techniques, CountTheStoredRegressions) {
       if (turned && !turn_for_count(cells)) continue;
       const Puzzle puzzle = make_puzzle(regression_file(c.file), cells, c.mirror);
       std::vector<Techniques> sets{Techniques{}, PLAIN_TECHNIQUES};
-      for (const Technique& technique : TECHNIQUES) sets.push_back(without(technique));
+      std::transform(TECHNIQUES.begin(), TECHNIQUES.end(), std::back_inserter(sets), without);
       for (const Techniques& techniques : sets) {
         SCOPED_TRACE(names(techniques));
         expect_count(puzzle, techniques, c.count);

@@ -385,7 +385,8 @@ std::string cut_box(const std::function<uint32_t()>& random, int32_t x, int32_t 
                     int32_t least, int32_t most, int32_t first) {
   const std::vector<Cube> cells = box_of(x, y, z);
   const auto index = [x, y](const Cube& c) {
-    return static_cast<std::size_t>(c.x + x * (c.y + y * c.z));
+    const int32_t at = c.x + x * (c.y + y * c.z);
+    return static_cast<std::size_t>(at);
   };
   const auto inside = [x, y, z](const Cube& c) {
     return c.x >= 0 && c.x < x && c.y >= 0 && c.y < y && c.z >= 0 && c.z < z;
@@ -428,8 +429,8 @@ std::string cut_box(const std::function<uint32_t()>& random, int32_t x, int32_t 
   }
   std::erase_if(pieces, [](const std::vector<Cube>& piece) { return piece.empty(); });
   for (std::size_t p = pieces.size(); p > 1; --p) std::swap(pieces[p - 1], pieces[random() % p]);
-  std::vector<std::string> texts;
-  for (const auto& piece : pieces) texts.push_back(piece_text(piece));
+  std::vector<std::string> texts(pieces.size());
+  std::transform(pieces.begin(), pieces.end(), texts.begin(), piece_text);
   return list_of(texts);
 }
 
