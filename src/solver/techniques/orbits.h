@@ -12,8 +12,8 @@
 // see puzzle_tables.h, which marks them and says why every class keeps a member there). The
 // search has as many roots as P has orbits rather than placements, and a solution needs the
 // class test only where a rotation keeps a representative or an improper motion counts. Off, the
-// tables have no P: every placement is searched and the class test keeps one member of each
-// class.
+// counting tables have no P: every placement is searched and the class test keeps one member of
+// each class (the tables of a list keep their P, which decides the member listed).
 
 // The count's P: of the pieces alone of their kind, the one whose placements fall into the fewest
 // orbits of G+ (of those, the first that G+ acts on freely, else the first); -1 for none.
