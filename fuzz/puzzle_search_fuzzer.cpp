@@ -104,8 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const uint64_t count = count_puzzle_solutions(*tables, -1);
   if (count > MOST_CLASSES) return 0;
   require(count_puzzle_solutions(*make_count_tables(puzzle, PLAIN_TECHNIQUES), -1) == count);
-  const bool plain = list_length(puzzle.pieces.get()) <= PLAIN_PIECES &&
-                     made.cells.size() <= PLAIN_CELLS;
+  const bool plain =
+      list_length(puzzle.pieces.get()) <= PLAIN_PIECES && made.cells.size() <= PLAIN_CELLS;
   const PlainCount classes = plain ? plain_count(puzzle) : PlainCount{};
   if (plain) require(count == classes.classes.size());
   require(count_puzzle_solutions(*make_puzzle_tables(puzzle, TablesFor::counting), -1) == count);
