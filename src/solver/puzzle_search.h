@@ -22,11 +22,14 @@
 // technique, each with its switch in techniques.h): it places P on its representatives first,
 // then the tables' lead in all its placements, then branches on one empty cell at a time, over
 // every placement of every free kind that covers it, and counts the last two pieces at once.
-// Identical pieces are one kind with a count, so each filling is met once. It looks at the stop
-// request only in the first four levels below where it starts: a subtree below them is counted
-// whole, and its solutions are counted (or given to a sink) without a further look. Both
-// allocate nothing once started; their recursion is at most 65 levels of a few hundred bytes
-// each.
+// Where every piece is face-connected it cuts a child whose empty cells can no longer be filled,
+// while more than three pieces are left in it (two in flat boxes): with pieces of two cubes or
+// more by growing the parts of the placed piece's region alone, and on the whole board where
+// those leave the answer open (techniques/region_cut.h). Identical pieces are one kind with a
+// count, so each filling is met once. It looks at the stop request only in the first four levels
+// below where it starts: a subtree below them is counted whole, and its solutions are counted (or
+// given to a sink) without a further look. Both searches allocate nothing once started; their
+// recursion is at most 65 levels of a few hundred bytes each.
 
 // Called once per listed solution, on the searching thread: placements[d] is the piece the
 // ordered search put at depth d and its orientation, cells[d] the cell bits it covers. Valid
