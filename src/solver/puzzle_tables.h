@@ -215,9 +215,9 @@ struct PuzzleTables {
   // cell bit b, those of every kind with their first cube on b, in kind order (`anchor_lists`),
   // and for cell bits b and n, those of every kind that cover b and no face neighbour of it but
   // n, in kind order (`pair_lists[b * 64 + n]`; where n is b's only empty neighbour, every
-  // placement that fits over b is among them; flat boxes only, which have no pocket lists, and
-  // empty lists otherwise, and without dead_end_choice). `dead_end_choice`: the pair lists are
-  // made.
+  // placement that fits over b is among them; flat boxes only, which have no pocket lists: empty
+  // lists otherwise, and all of them without the dead-end choice, whose flag `dead_end_choice`
+  // tells that they are made).
   // listed_near[j]: the cells next to listed[j], the face neighbours of its cells.
   std::vector<FilledPiece> listed;
   std::vector<Cells> listed_near;
