@@ -16,8 +16,8 @@ data=$2
 group=$3
 shim=${4:-}
 listing=${5:-}
-# The parallel runs count as a user of their own where they can, so that no other run's budget
-# (nor a foreign set under this user's key) adds a notice to what they say.
+# The parallel runs count under a budget of the script's own, so that no other run's budget (nor
+# a foreign set under the user's real key) adds a notice to what they say.
 . "$(dirname "$0")/budget_user.sh"
 . "$(dirname "$0")/harness.sh"
 trap 'cleanup; remove_budget_user_sets' EXIT
@@ -518,7 +518,7 @@ vrml_full_disk)
   disk=$work/disk
   mkdir "$disk"
   mount -t tmpfs -o size=1m tmpfs "$disk" 2>/dev/null || skip "cannot mount a tmpfs here (needs root)"
-  trap 'cd /; umount "$disk"; cleanup' EXIT
+  trap 'cd /; umount "$disk"; cleanup; remove_budget_user_sets' EXIT
   mkdir "$disk/kelm.1.wrl"
   cd "$disk" || exit 1
   "$kelm" -vrml -verbose -threads 3 > "$work/out" 2> "$work/err"

@@ -11,6 +11,8 @@ data=$2
 puzzles=$3
 group=$4
 . "$(dirname "$0")/harness.sh"
+. "$(dirname "$0")/budget_user.sh"
+trap 'cleanup; remove_budget_user_sets' EXIT
 # The fixtures are named as they stand in the messages.
 cd "$data/puzzles" || exit 1
 
