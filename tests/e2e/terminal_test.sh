@@ -15,7 +15,7 @@
 #             that it waits for it, as it does for slots.
 #   signals   a count and -vrml runs ended by SIGINT and SIGTERM while their progress line is
 #             drawn: the line is erased, and no run leaves a temporary file.
-#   count     kelm -threads 12 with both outputs on one terminal: the progress line, erased
+#   count     kelm -threads 2 with both outputs on one terminal: the progress line, erased
 #             before the count, so that the screen ends with the count alone (of a puzzle of
 #             a few seconds: the built-in one's frames are the progress case's);
 #   verbose   solution lines on the terminal of standard error, under that terminal's name or
@@ -182,11 +182,11 @@ elif [ "$group" = signals ]; then
   check "rounds of -vrml ended by a signal" 60 60
 elif [ "$group" = count ]; then
   # What goes to the screen at the end is the same for every puzzle: the 12-piece 4x4x4 cube,
-  # some 15 s of CPU rather than a minute, draws frames enough to be erased (with twelve workers
-  # on as many cores, about 1.3 s).
+  # a few seconds of CPU rather than a minute, draws frames enough to be erased (the first comes
+  # after a quarter of a second; two workers take about a second, twelve too little).
   cube12=(-pieces "$(cd "$(dirname "$0")/../../puzzles" && pwd)/cube12.txt" -box 4x4x4)
-  "$terminal" --both "$work/pid" "$work/log" "${kelm[@]}" -threads 12 "${cube12[@]}" < /dev/null
-  check "kelm -threads 12 at a terminal, exit status" "$?" 0
+  "$terminal" --both "$work/pid" "$work/log" "${kelm[@]}" -threads 2 "${cube12[@]}" < /dev/null
+  check "kelm -threads 2 at a terminal, exit status" "$?" 0
   [ "$(frames_in "$work/log")" -ge 1 ] ||
     check "frames drawn" "$(head -c 300 "$work/log" | cat -A)" "one or more"
   # The last frame, its erasure, and the count on the line it leaves clean.
