@@ -560,6 +560,24 @@ memory)
       fail "kelm $args in $limit kB exited $status and said: $(head -c 300 "$work/err")"
   done
   [ "$(find "$work" -maxdepth 1 -name '*.wrl' | wc -l)" -eq 0 ] || fail "files were left"
+  # Just above the least limit at which the loader starts kelm, the runtime may lack the room it
+  # throws from, and the first allocation that fails ends in terminate: every limit from there
+  # (below it the loader fails, with 127 or a crash of its own) to the modes' floor, in steps of
+  # 8 kB, gives a whole run or "out of memory", for the built-in puzzle and another.
+  start=$floor
+  while (ulimit -v $start && exec "$kelm" -displayinput > /dev/null 2>&1); ! [[ $? =~ ^(127|139)$ ]]; do
+    start=$((start - 8))
+  done
+  for ((limit = start + 8; limit <= floor + 256; limit += 8)); do
+    for args in "" "-displayinput" "$pentominoes"; do
+      (cd "$work" && ulimit -v $limit && exec "$kelm" $args > /dev/null 2> "$work/err")
+      status=$?
+      case $status:$(cat "$work/err") in
+      "3:kelm: out of memory" | 0:) ;;
+      *) fail "kelm $args in $limit kB exited $status and said: $(head -c 300 "$work/err")" ;;
+      esac
+    done
+  done
   ;;
 *)
   echo "unknown case $group"
