@@ -89,7 +89,9 @@ if [ "$group" = quick ]; then
   printf '6.1.1}' >> "$work/cells.txt"
   bad_puzzle "$work/cells.txt: the shape has 76 cells, more than 64 (the limit)" -pieces two_pieces.txt -shape "$work/cells.txt"
   bad_puzzle "-box 9x9x9: 729 cells, more than 64 (the limit)" -box 9x9x9
-  bad_puzzle "-box 2147483647x2147483647x2147483647: too many cells, more than 64 (the limit)" -box 99999999999x2147483647x2147483647
+  bad_puzzle "-box 99999999999x2147483647x2147483647: too many cells, more than 64 (the limit)" -box 99999999999x2147483647x2147483647
+  bad_puzzle "-box 99999999999x1x1: too many cells, more than 64 (the limit)" -box 99999999999x1x1
+  bad_puzzle "the built-in pieces: the pieces have 60 cubes in all, but the box 02x2x2 has 8 cells" -box 02x2x2
   # Puzzles that cannot be filled, in every mode that solves.
   bad_puzzle "two_pieces.txt: the pieces have 5 cubes in all, but the box 3x4x5 has 60 cells" -pieces two_pieces.txt
   bad_puzzle "two_pieces.txt: the pieces have 5 cubes in all, but the box 2x2x2 has 8 cells" -vrml -pieces two_pieces.txt -box 2x2x2
