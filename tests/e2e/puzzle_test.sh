@@ -77,6 +77,17 @@ if [ "$group" = quick ]; then
   # Text that is not a puzzle: what is wrong, and where.
   printf '{{1.1.1, \0002.1.1}}' > "$work/binary.txt"
   bad_puzzle "$work/binary.txt: not text: byte 0x00 at line 1, column 10" -pieces "$work/binary.txt"
+  # CR, LF and CR LF each end a line, a comment too. A control character, C1 as well, is refused
+  # wherever it stands, and a message shows it (and any byte that is no text) escaped.
+  for end in '\r' '\n' '\r\n'; do
+    printf "# a comment$end{{1.1.1, 2.1.1},$end {1.1.1, 1.x.1}}" > "$work/ends.txt"
+    bad_puzzle "$work/ends.txt: line 3, column 10: '1.x.1' is not a cube x.y.z" -pieces "$work/ends.txt"
+  done
+  printf '# \302\233[31m red\n{{1.1.1}}' > "$work/c1.txt"
+  bad_puzzle "$work/c1.txt: not text: control character U+009B at line 1, column 3" -pieces "$work/c1.txt"
+  printf '{{1.1.1, \2332.1.1}}' > "$work/c1_byte.txt"
+  bad_puzzle "$work/c1_byte.txt: not text: byte 0x9B at line 1, column 10" -pieces "$work/c1_byte.txt"
+  bad_puzzle "$work/\xC2\x9B31m\x1B[2J\x9B\n: No such file or directory" -pieces "$work/"$'\302\23331m\e[2J\233\n'
   bad_puzzle "unbalanced.txt: line 1, column 1: unbalanced braces, this '{' is never closed" -pieces unbalanced.txt
   bad_puzzle "bad_token.txt: line 4, column 4: '1.x.1' is not a cube x.y.z" -pieces bad_token.txt
   bad_puzzle "out_of_range.txt: line 1, column 33: '1.1001.1': the numbers of a cube run from 1 to 1000" -pieces out_of_range.txt
