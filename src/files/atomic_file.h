@@ -34,6 +34,8 @@ enum class FileStep {
   create,  // making the file (EEXIST: every temporary name tried was taken)
   write,   // writing or closing it
   rename,  // linking or renaming it to the name, or finding the name protected
+  directory,  // linking or renaming it to the name, refused by a directory now gone or not
+              // writable
 };
 
 struct FileWrite {

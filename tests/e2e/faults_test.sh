@@ -512,6 +512,33 @@ vrml_stops)
     mkdir "$work/read-only" && chmod 555 "$work/read-only" && cd "$work/read-only" || exit 1
     stops_at_first_file "a read-only directory" "Permission denied" "$kelm" -vrml
   fi
+  # The directory made read-only or removed while the files are written (as another user under
+  # root, whom the mode binds), of the built-in puzzle and another: the first file that fails is
+  # named, then how many were written, and they are the files in place.
+  chmod 755 "$work"
+  for row in "read-only:Permission denied:" "removed:No such file or directory:$cube13"; do
+    IFS=: read -r how reason args <<< "$row"
+    mkdir -p "$work/during/run" && cd "$work/during/run" || exit 1
+    [ "$(id -u)" -eq 0 ] && chown -R "$budget_user:$budget_user" "$work/during"
+    "${as_budget_user[@]}" "$kelm" -vrml $args 2> "$work/err" & run=$!
+    until_true 20 test -e kelm.50.wrl || fail "kelm -vrml $args wrote no 50 files"
+    if [ "$how" = read-only ]; then
+      chmod 555 .
+    else
+      cd .. && until rmdir run 2> /dev/null; do find run -mindepth 1 -delete 2> /dev/null; done
+    fi
+    wait "$run"
+    status=$?
+    written=$(sed -n 's/^kelm: \([0-9]*\) solution files were written before the run stopped$/\1/p' "$work/err")
+    [ "$status" -eq 2 ] && [ -n "$written" ] &&
+      printf 'kelm: kelm.%d.wrl: %s\nkelm: %d solution files were written before the run stopped\n' \
+        $((written + 1)) "$reason" "$written" | cmp -s - "$work/err" ||
+      fail "kelm -vrml $args in a directory $how meanwhile: status $status, said $(head -c 300 "$work/err")"
+    [ "$how" = removed ] || [ "$(ls | grep -c '^kelm\.[0-9]*\.wrl$')" = "$written" ] ||
+      fail "kelm -vrml in a directory $how meanwhile: $(ls | wc -l) files for $written written"
+    cd / && chmod -R 755 "$work/during" 2> /dev/null
+    rm -rf "$work/during"
+  done
   ;;
 vrml_full_disk)
   # A small file system that fills up, with the first file's name taken by a directory.
