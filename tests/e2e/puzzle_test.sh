@@ -169,6 +169,24 @@ if [ "$group" = quick ]; then
 4218b50daa6b434fc6f6c0ec4b5d0c629530a7cbba5dc1e971ca3a9962f09d94 soma.txt -box 3x3x3 -mirror
 da67b5debf396f35653e8c35a0cb828e342678ee2d801d505cd87c809701fc7b tetracubes.txt -box 2x4x4
 LISTS
+  # Many identical pieces, whose counts run into the billions and beyond: the first line comes
+  # at once, on one thread and on several, as the built-in puzzle's does (a sanitizer build is
+  # several times slower).
+  pieces_of() { printf '{'; for ((i = 1; i < $1; ++i)); do printf '%s, ' "$2"; done; printf '%s%s}' "$2" "${3:-}"; }
+  pieces_of 32 '{1.1.1, 2.1.1}' > "$work/dominoes.txt"
+  pieces_of 21 '{1.1.1, 2.1.1, 1.2.1}' ', {1.1.1}' > "$work/trominoes.txt"
+  first_line_ms=2000
+  ldd "$kelm" | grep -Eq 'lib(a|t)san' && first_line_ms=10000
+  for file in dominoes trominoes; do
+    for threads in "" "-threads 7"; do
+      start=$(date +%s%N)
+      # shellcheck disable=SC2086
+      line=$(timeout 60 "$kelm" -verbose -pieces "$work/$file.txt" -box 4x4x4 $threads | head -n 1)
+      ms=$((($(date +%s%N) - start) / 1000000))
+      case $line in "#1 1a.2a."*) ;; *) fail "kelm -verbose $file $threads: first line '$line'" ;; esac
+      [ "$ms" -le "$first_line_ms" ] || fail "kelm -verbose $file $threads: first line after $ms ms"
+    done
+  done
 elif [ "$group" = same_as_built_in ]; then
   # The whole list of the text read back, from standard input and with the box given: every
   # solution, with every piece's orientations, shows whether it was read back as the built-in
