@@ -142,6 +142,9 @@ uint64_t count_split(const PuzzleTables& tables, int32_t threads) {
 // A parallel listing is cut into parts of at most about 1/LINE_SPLIT_SHARE of the work each,
 // so that the last parts end close together.
 constexpr uint64_t LINE_SPLIT_SHARE = 200;
+// The slots' key buffers share this room (each at most the one-thread listing's), so that a
+// listing's memory does not grow with its slots.
+constexpr std::size_t LIST_KEY_BYTES = std::size_t{16} << 20;
 
 struct SplitListing {
   const PuzzleTables* tables;
@@ -191,9 +194,10 @@ uint64_t list_split(const PuzzleTables& tables, int32_t threads, std::ostream& s
   SplitListing run{&tables, &parts, &queue, &held};
   const int32_t slot_count = threads > 0 ? std::min(threads, MAX_SLOTS) : std::max(firsts, 1);
   std::vector<ListSlot> slots(static_cast<std::size_t>(slot_count));
+  const std::size_t key_bytes = std::min(PUZZLE_KEY_BYTES, LIST_KEY_BYTES / slots.size());
   for (ListSlot& slot : slots) {
     slot.run = &run;
-    slot.keys = make_puzzle_key_buffer(tables);
+    slot.keys = make_puzzle_key_buffer(tables, 0, key_bytes);
     slot.room = held.make_room();
   }
   std::vector<int32_t> order(slots.size());

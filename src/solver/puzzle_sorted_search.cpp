@@ -150,10 +150,11 @@ void PuzzleKeyBufferFree::operator()(PuzzleKeyBuffer* buffer) const {
   delete buffer;
 }
 
-PuzzleKeyBufferHolder make_puzzle_key_buffer(const PuzzleTables& tables, std::size_t capacity) {
+PuzzleKeyBufferHolder make_puzzle_key_buffer(const PuzzleTables& tables, std::size_t capacity,
+                                             std::size_t bytes) {
   const KeyShape shape = key_shape(tables);
   const std::size_t key_bytes = static_cast<std::size_t>(shape.words) * sizeof(uint64_t);
-  if (capacity == 0) capacity = PUZZLE_KEY_BYTES / (key_bytes + sizeof(uint32_t));
+  if (capacity == 0) capacity = bytes / (key_bytes + sizeof(uint32_t));
   capacity = std::clamp<std::size_t>(capacity, 1, UINT32_MAX);
   auto* buffer =
       new PuzzleKeyBuffer{shape, capacity, nullptr, nullptr, std::min(capacity, FIRST_LIMIT)};

@@ -29,8 +29,9 @@ using PuzzleKeyBufferHolder = std::unique_ptr<PuzzleKeyBuffer, PuzzleKeyBufferFr
 // The room of a key buffer when no capacity is given: about 1 MiB, the keys and their order.
 constexpr std::size_t PUZZLE_KEY_BYTES = std::size_t{1} << 20;
 
-// A buffer for `capacity` keys of the tables' solutions (0: as many as PUZZLE_KEY_BYTES holds).
-PuzzleKeyBufferHolder make_puzzle_key_buffer(const PuzzleTables& tables, std::size_t capacity = 0);
+// A buffer for `capacity` keys of the tables' solutions (0: as many as `bytes` hold).
+PuzzleKeyBufferHolder make_puzzle_key_buffer(const PuzzleTables& tables, std::size_t capacity = 0,
+                                             std::size_t bytes = PUZZLE_KEY_BYTES);
 
 // As list_puzzle_solutions(tables, first_piece, callback, context): the same callbacks with the
 // same arguments in the same order. Stops without further callbacks once stop_requested().

@@ -587,6 +587,17 @@ memory)
       fail "kelm $args in $limit kB exited $status and said: $(head -c 300 "$work/err")"
   done
   [ "$(find "$work" -maxdepth 1 -name '*.wrl' | wc -l)" -eq 0 ] || fail "files were left"
+  # A parallel listing's room does not grow with its slots: 24 dominoes in 2x4x6 (many parts
+  # whose keys overflow the buffers, held lines of every worker) peak under 32 MB.
+  printf '{%s{1.1.1, 2.1.1}}' "$(for _ in $(seq 23); do printf '{1.1.1, 2.1.1}, '; done)" > "$work/dominoes.txt"
+  peak=$(python3 -c '
+import resource, subprocess, sys
+subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, check=True)
+print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)' \
+    "$kelm" -pieces "$work/dominoes.txt" -box 2x4x6 -verbose -threads 12) ||
+    fail "kelm -verbose -threads 12 of 24 dominoes failed"
+  [ "${peak:-0}" -gt 0 ] && [ "$peak" -lt 31250 ] ||
+    fail "kelm -verbose -threads 12 of 24 dominoes: peak $peak KiB, not under 32 MB"
   # Just above the least limit at which the loader starts kelm, the runtime may lack the room it
   # throws from, and the first allocation that fails ends in terminate: every limit from there
   # (below it the loader fails, with 127 or a crash of its own) to the modes' floor, in steps of
