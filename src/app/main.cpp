@@ -64,9 +64,10 @@ int run_count(const Options& options, const Puzzle& puzzle, const DescriptorOutp
   ProgressLine progress(
       false, options.verbose ? RunOutput::solution_lines : RunOutput::none_until_the_end);
   report_worker_budget_to(report_budget);
-  const uint64_t solutions = count_puzzle(puzzle, options.threads, lines);
+  const SolutionCount solutions = count_puzzle(puzzle, options.threads, lines);
   progress.stop();
-  std::cout << solutions << '\n';
+  write_count(std::cout, solutions);
+  std::cout << '\n';
   return finish_standard_output(output);
 }
 

@@ -99,7 +99,7 @@ struct SplitCount {
 // A counting slot, with its memo made before any slot starts.
 struct CountSlot {
   SplitCount* run;
-  uint64_t count;
+  SolutionCount count;
   PuzzleCountMemo memo;
 };
 
@@ -122,7 +122,7 @@ unsigned count_slot(void* argument) {
 // The count in parts taken from one queue by `threads` slots (else, as for the workers with
 // lines, one per piece that can cover the first cell), at most N searching at a time under the
 // budget. The parts and the slots are made before the first thread starts.
-uint64_t count_split(const PuzzleTables& tables, int32_t threads) {
+SolutionCount count_split(const PuzzleTables& tables, int32_t threads) {
   const PuzzleCountParts parts = split_puzzle_count(tables, PARTS_ENOUGH, PARTS_MOST);
   const auto firsts = static_cast<int32_t>(first_cell_pieces(tables).size());
   create_worker_semaphore(threads == -1 ? firsts : threads);
@@ -135,8 +135,8 @@ uint64_t count_split(const PuzzleTables& tables, int32_t threads) {
   std::iota(order.begin(), order.end(), 0);
   run_threads(count_slot, slots, order);
   // Every count is read only after its slot has been joined.
-  return std::accumulate(slots.begin(), slots.end(), uint64_t{0},
-                         [](uint64_t sum, const CountSlot& slot) { return sum + slot.count; });
+  return std::accumulate(slots.begin(), slots.end(), SolutionCount{0},
+                         [](SolutionCount sum, const CountSlot& slot) { return sum + slot.count; });
 }
 
 // A parallel listing is cut into parts of at most about 1/LINE_SPLIT_SHARE of the work each,
@@ -241,12 +241,12 @@ void list_for_files(const void* context, CellBoardSink emit, void* sink) {
 constexpr std::size_t PROGRESS_PARTS = 16;
 
 // The count without lines, on the general engine's tables.
-uint64_t count_classes(const PuzzleTables& tables, int32_t threads) {
+SolutionCount count_classes(const PuzzleTables& tables, int32_t threads) {
   if (threads != 0) return count_split(tables, threads);
   const PuzzleCountParts parts = split_puzzle_count(tables, PROGRESS_PARTS, PARTS_MOST);
   run_progress().planned.fetch_add(parts.ends.size(), std::memory_order_relaxed);
   PuzzleCountMemo memo = make_count_memo(tables);
-  uint64_t count = 0;
+  SolutionCount count = 0;
   for (std::size_t k = 0; k < parts.ends.size() && !stop_requested(); ++k) {
     count += count_puzzle_part(tables, parts, k, &memo);
     run_progress().done.fetch_add(1, std::memory_order_relaxed);
@@ -265,7 +265,7 @@ std::unique_ptr<const PuzzleTables> list_tables(const Puzzle& puzzle) {
 
 }  // namespace
 
-uint64_t count_puzzle(const Puzzle& puzzle, int32_t threads, std::ostream* lines) {
+SolutionCount count_puzzle(const Puzzle& puzzle, int32_t threads, std::ostream* lines) {
   // Nothing listed, the count may search the shape turned into an order of its own, with tables
   // of its own; the built-in pieces in the built-in box keep their own searches, whatever the turn.
   if (lines == nullptr && !(is_builtin_box(puzzle.cells) && is_builtin_set(puzzle.pieces.get()))) {
@@ -281,7 +281,7 @@ uint64_t count_puzzle(const Puzzle& puzzle, int32_t threads, std::ostream* lines
     const OrientationTableHolder table(make_orientation_table(puzzle.pieces.get()));
     const int32_t count = threads != 0 ? count_solutions_parallel(table.get(), threads, lines)
                                        : count_solutions(table.get(), lines);
-    return static_cast<uint64_t>(count);
+    return static_cast<SolutionCount>(count);
   }
   if (lines == nullptr) return count_classes(*tables, threads);
   if (threads != 0) return list_split(*tables, threads, *lines);
