@@ -67,9 +67,8 @@ std::optional<PuzzleFault> make_box(const BoxSize& box, std::vector<Cube>& cells
                          std::max({box.x, box.y, box.z}) == INT32_MAX;
   if (overflows || count > PUZZLE_CELLS_MAX) {
     const std::string cells_text = overflows ? "too many cells" : std::to_string(count) + " cells";
-    return PuzzleFault{
-        "-box " + box.given,
-        cells_text + ", more than " + std::to_string(PUZZLE_CELLS_MAX) + " (the limit)"};
+    return PuzzleFault{"-box " + box.given, cells_text + ", more than " +
+                                                std::to_string(PUZZLE_CELLS_MAX) + " (the limit)"};
   }
   cells = box_cells(box.x, box.y, box.z);
   return std::nullopt;

@@ -98,7 +98,7 @@ PuzzleCountMemo make_count_memo(const PuzzleTables& tables);
 // The classes counted below one part; allocates nothing. `memo`, where given, is from
 // make_count_memo(tables).
 SolutionCount count_puzzle_part(const PuzzleTables& tables, const PuzzleCountParts& parts,
-                           std::size_t part, PuzzleCountMemo* memo = nullptr);
+                                std::size_t part, PuzzleCountMemo* memo = nullptr);
 
 // A filling found by the counting search, on the searching thread: filled[0, piece_count) in the
 // order that search placed them. Valid during the call only.
@@ -109,8 +109,7 @@ using PuzzleFillingSink = void (*)(const FilledPiece* filled, void* context);
 // count's roots): one call each, in no order, of the classes' listed members only. Returns their
 // number; allocates nothing. Ends early, with fewer calls, once stop_requested().
 SolutionCount find_puzzle_fillings(const PuzzleTables& tables, const FilledPiece* path,
-                                   int32_t depth,
-                              PuzzleFillingSink sink, void* context);
+                                   int32_t depth, PuzzleFillingSink sink, void* context);
 
 // The pieces that the ordered search may put on the first cell, ascending: the workers of a
 // parallel count.
