@@ -32,7 +32,7 @@ constexpr int32_t PLAIN_PIECES = 6;
 constexpr std::size_t PLAIN_CELLS = 20;
 // Puzzles of more classes are passed over once counted: their counts and lists, a dozen of each,
 // would take seconds where a fuzzer should run many inputs a second.
-constexpr uint64_t MOST_CLASSES = 2000;
+constexpr SolutionCount MOST_CLASSES = 2000;
 
 struct Listed {
   const Puzzle* puzzle;  // null: the classes are not wanted
@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   const Puzzle puzzle = make_puzzle(made.pieces, made.cells, made.mirror);
   const auto tables = make_puzzle_tables(puzzle);
-  const uint64_t count = count_puzzle_solutions(*tables, -1);
+  const SolutionCount count = count_puzzle_solutions(*tables, -1);
   if (count > MOST_CLASSES) return 0;
   require(count_puzzle_solutions(*make_count_tables(puzzle, PLAIN_TECHNIQUES), -1) == count);
   const bool plain =
@@ -117,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const auto some = make_count_tables(puzzle, picked);
   PuzzleCountMemo memo = make_count_memo(*some);
   const PuzzleCountParts parts = split_puzzle_count(*some, 16, 100000);
-  uint64_t sum = 0;
+  SolutionCount sum = 0;
   for (std::size_t k = 0; k < parts.ends.size(); ++k)
     sum += count_puzzle_part(*some, parts, k, &memo);
   require(sum == count);
@@ -132,8 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                                data[0] / 4 % 5);
   require(sorted.placements == ordered.placements && sorted.cells == ordered.cells);
   const std::vector<int32_t> firsts = first_cell_pieces(*tables);
-  require(std::accumulate(firsts.begin(), firsts.end(), uint64_t{0},
-                          [&tables](uint64_t sum, int32_t piece) {
+  require(std::accumulate(firsts.begin(), firsts.end(), SolutionCount{0},
+                          [&tables](SolutionCount sum, int32_t piece) {
                             return sum + count_puzzle_solutions(*tables, piece);
                           }) == count);
   return 0;

@@ -26,7 +26,7 @@ enum class CountForm { baseline, avx2, unmasked };
 
 struct Counter {
   const PuzzleTables& t;
-  uint64_t count = 0;
+  SolutionCount count = 0;
   Cells free_kinds = 0;
   int32_t remaining[MAX_PUZZLE_PIECES] = {};
   // At each depth of the path: the empty cells left, and whether they are one face-connected

@@ -109,7 +109,7 @@ template <CountForm FORM>
       return;
     }
   }
-  const uint64_t before = s.count;
+  const SolutionCount before = s.count;
   uint64_t masks[2][KEPT_MASK_WORDS];
   const Branch branch = choose_branch<FORM>(s, occupied, masks);
   for_each_branch_fit<FORM>(
@@ -245,7 +245,7 @@ Counter make_counter(const PuzzleTables& t) {
   return s;
 }
 
-uint64_t count_puzzle_solutions(const PuzzleTables& tables, int32_t first_piece) {
+SolutionCount count_puzzle_solutions(const PuzzleTables& tables, int32_t first_piece) {
   Counter s = make_counter(tables);
   for_each_root(s, first_piece,
                 [&s](Cells occupied, int32_t depth) { search_below(s, occupied, depth); });
@@ -271,8 +271,8 @@ PuzzleCountParts split_puzzle_count(const PuzzleTables& tables, std::size_t enou
   return parts;
 }
 
-uint64_t count_puzzle_part(const PuzzleTables& tables, const PuzzleCountParts& parts,
-                           std::size_t part, PuzzleCountMemo* memo) {
+SolutionCount count_puzzle_part(const PuzzleTables& tables, const PuzzleCountParts& parts,
+                                std::size_t part, PuzzleCountMemo* memo) {
   Counter s = make_counter(tables);
   if (memo != nullptr && !memo->slots.empty()) {
     s.memo = memo->slots.data();
@@ -284,8 +284,8 @@ uint64_t count_puzzle_part(const PuzzleTables& tables, const PuzzleCountParts& p
   return s.count;
 }
 
-uint64_t find_puzzle_fillings(const PuzzleTables& tables, const FilledPiece* path, int32_t depth,
-                              PuzzleFillingSink sink, void* context) {
+SolutionCount find_puzzle_fillings(const PuzzleTables& tables, const FilledPiece* path,
+                                   int32_t depth, PuzzleFillingSink sink, void* context) {
   Counter s = make_counter(tables);
   s.sink = sink;
   s.sink_context = context;

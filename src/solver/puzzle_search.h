@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "solver/puzzle_tables.h"
+#include "solver/solution_count.h"
 #include "solver/techniques.h"
 
 // The two searches of a general puzzle, over its tables (puzzle_tables.h, which says what one
@@ -60,7 +61,7 @@ void list_puzzle_solutions(const PuzzleTables& tables, int32_t first_piece,
 
 // Counts the classes whose listed solution has `first_piece` on the first cell (every class for
 // -1): the number of callbacks list_puzzle_solutions would make.
-uint64_t count_puzzle_solutions(const PuzzleTables& tables, int32_t first_piece);
+SolutionCount count_puzzle_solutions(const PuzzleTables& tables, int32_t first_piece);
 
 // The counting search cut into parts to be counted one by one, in any order and on any thread:
 // the paths below which count_puzzle_solutions(tables, -1) searches on, so the parts' counts add
@@ -98,8 +99,8 @@ PuzzleCountMemo make_count_memo(const PuzzleTables& tables);
 
 // The classes counted below one part; allocates nothing. `memo`, where given, is from
 // make_count_memo(tables).
-uint64_t count_puzzle_part(const PuzzleTables& tables, const PuzzleCountParts& parts,
-                           std::size_t part, PuzzleCountMemo* memo = nullptr);
+SolutionCount count_puzzle_part(const PuzzleTables& tables, const PuzzleCountParts& parts,
+                                std::size_t part, PuzzleCountMemo* memo = nullptr);
 
 // A filling found by the counting search, on the searching thread: filled[0, piece_count) in the
 // order that search placed them. Valid during the call only.
@@ -110,8 +111,8 @@ using PuzzleFillingSink = void (*)(const FilledPiece* filled, void* context);
 // count's roots): one call each, in no order, of the classes' listed members only. Returns their
 // number; allocates nothing. Once stop_requested(), it searches no further below the first levels
 // under the lead, so it ends with fewer calls, though a subtree entered before is searched whole.
-uint64_t find_puzzle_fillings(const PuzzleTables& tables, const FilledPiece* path, int32_t depth,
-                              PuzzleFillingSink sink, void* context);
+SolutionCount find_puzzle_fillings(const PuzzleTables& tables, const FilledPiece* path,
+                                   int32_t depth, PuzzleFillingSink sink, void* context);
 
 // The pieces, each the lowest-numbered of its kind, with a searched placement on the first cell,
 // ascending: every listed solution has one of them there (a higher-numbered piece of a kind never

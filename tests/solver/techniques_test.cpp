@@ -86,12 +86,12 @@ std::string names(const Techniques& techniques) {
 
 // The count with the techniques, whole and in parts with a memo kept from part to part, as the
 // count's threads keep theirs.
-void expect_count(const Puzzle& puzzle, const Techniques& techniques, uint64_t expected) {
+void expect_count(const Puzzle& puzzle, const Techniques& techniques, SolutionCount expected) {
   const auto tables = make_count_tables(puzzle, techniques);
   EXPECT_EQ(count_puzzle_solutions(*tables, -1), expected);
   PuzzleCountMemo memo = make_count_memo(*tables);
   const PuzzleCountParts parts = split_puzzle_count(*tables, 16, 100000);
-  uint64_t sum = 0;
+  SolutionCount sum = 0;
   for (std::size_t k = 0; k < parts.ends.size(); ++k)
     sum += count_puzzle_part(*tables, parts, k, &memo);
   EXPECT_EQ(sum, expected) << parts.ends.size() << " parts";
@@ -136,7 +136,8 @@ TEST(Techniques, RandomSetsCountAsAllOffAndAsThePlainCount) {
     const Puzzle puzzle = make_puzzle(p.pieces, p.cells, p.mirror);
     SCOPED_TRACE(testing::Message() << "round " << round << ": " << p.pieces << " in "
                                     << p.cells.size() << " cells" << (p.mirror ? ", mirror" : ""));
-    const uint64_t plain = count_puzzle_solutions(*make_count_tables(puzzle, PLAIN_TECHNIQUES), -1);
+    const SolutionCount plain =
+        count_puzzle_solutions(*make_count_tables(puzzle, PLAIN_TECHNIQUES), -1);
     if (list_length(puzzle.pieces.get()) <= 6 && p.cells.size() <= 20) {
       EXPECT_EQ(plain_count(puzzle).classes.size(), plain);
     }
@@ -159,7 +160,7 @@ TEST(Techniques, CountTheStoredRegressions) {
     const char* file;
     int32_t x, y, z;
     bool mirror;
-    uint64_t count;
+    SolutionCount count;
   } cases[] = {{"memo_repeated_kinds.txt", 3, 8, 1, false, 2156},
                {"mirror_unequal_counts.txt", 3, 3, 3, true, 32}};
   for (const auto& c : cases) {
@@ -176,7 +177,7 @@ TEST(Techniques, CountTheStoredRegressions) {
         const auto tables = make_count_tables(puzzle, techniques);
         std::vector<PuzzleCountMemo> memos(3, make_count_memo(*tables));
         const PuzzleCountParts parts = split_puzzle_count(*tables, 64, 100000);
-        uint64_t sum = 0;
+        SolutionCount sum = 0;
         for (std::size_t k = 0; k < parts.ends.size(); ++k)
           sum += count_puzzle_part(*tables, parts, k, &memos[k % memos.size()]);
         EXPECT_EQ(sum, c.count) << "three threads";
