@@ -211,15 +211,16 @@ TEST(BoxCells, ListsEveryCellInScanOrder) {
   EXPECT_EQ(box_cells(3, 4, 5).size(), 60u);
 }
 
-// The edges of UTF-8 in a comment: the least and the greatest character of each length are text,
-// their overlong forms and what lies past U+10FFFF are not.
+// The edges of UTF-8 in a comment: the least and the greatest character of each length are text
+// (the C1 control characters aside), their overlong forms and what lies past U+10FFFF are not.
 TEST(PieceText, TakesUtf8ToItsEdgesAndNothingBeyond) {
   const struct {
     std::string character;
     bool text;
   } cases[] = {
       {"\x7f", false},              // a control character
-      {"\xc2\x80", true},           // U+0080
+      {"\xc2\x80", false},          // U+0080, a control character
+      {"\xc2\xa0", true},           // U+00A0
       {"\xc1\xbf", false},          // U+007F, overlong
       {"\xdf\xbf", true},           // U+07FF
       {"\xe0\xa0\x80", true},       // U+0800
