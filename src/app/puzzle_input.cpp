@@ -5,8 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "pieces/piece_set.h"
 #include "pieces/puzzle_text.h"
@@ -53,24 +57,37 @@ std::string too_large() {
   return "larger than " + std::to_string(PUZZLE_FILE_BYTES_MAX >> 20) + " MiB (the limit)";
 }
 
-std::string box_name(const BoxSize& box) {
-  return std::to_string(box.x) + "x" + std::to_string(box.y) + "x" + std::to_string(box.z);
-}
-
 // The cells of the box, or the fault of a box with more cells than a puzzle may have.
 std::optional<PuzzleFault> make_box(const BoxSize& box, std::vector<Cube>& cells) {
   // Each size is below 2^31, so two multiply within 64 bits; the third may not.
   const int64_t area = int64_t{box.x} * box.y;
   int64_t count = 0;
-  const bool overflows = __builtin_mul_overflow(area, int64_t{box.z}, &count);
+  // A size read as INT32_MAX may stand for a larger one.
+  const bool overflows = __builtin_mul_overflow(area, int64_t{box.z}, &count) ||
+                         std::max({box.x, box.y, box.z}) == INT32_MAX;
   if (overflows || count > PUZZLE_CELLS_MAX) {
     const std::string cells_text = overflows ? "too many cells" : std::to_string(count) + " cells";
-    return PuzzleFault{
-        "-box " + box_name(box),
-        cells_text + ", more than " + std::to_string(PUZZLE_CELLS_MAX) + " (the limit)"};
+    return PuzzleFault{"-box " + box.given, cells_text + ", more than " +
+                                                std::to_string(PUZZLE_CELLS_MAX) + " (the limit)"};
   }
   cells = box_cells(box.x, box.y, box.z);
   return std::nullopt;
+}
+
+// A text editor may begin a UTF-8 file with a byte order mark, which is no part of the text.
+std::string_view without_byte_order_mark(std::string_view text) {
+  constexpr std::string_view MARK = "\xEF\xBB\xBF";
+  if (text.substr(0, MARK.size()) == MARK) text.remove_prefix(MARK.size());
+  return text;
+}
+
+// The fault of a piece text, with a hint where the text reads as a shape instead: one brace list
+// of cubes is what -shape takes.
+std::string piece_text_fault(std::string_view text, std::string fault) {
+  std::vector<Cube> cells;
+  if (read_shape_text(text, cells).empty())
+    fault += " (it reads as a shape: give a shape with -shape FILE)";
+  return fault;
 }
 
 }  // namespace
@@ -106,19 +123,21 @@ std::optional<PuzzleFault> load_puzzle(const Options& options, bool to_solve, Pu
     const std::string what = display_name(options.pieces);
     if (std::string reason = read_puzzle_file(options.pieces, text); !reason.empty())
       return PuzzleFault{what, reason};
-    if (std::string reason = read_piece_text(text, puzzle.pieces); !reason.empty())
-      return PuzzleFault{what, reason};
+    const std::string_view pieces_text = without_byte_order_mark(text);
+    if (std::string reason = read_piece_text(pieces_text, puzzle.pieces); !reason.empty())
+      return PuzzleFault{what, piece_text_fault(pieces_text, std::move(reason))};
   }
 
   std::string cells_name;
   if (options.shape.empty()) {
     if (auto fault = make_box(options.box, puzzle.cells)) return fault;
-    cells_name = "the box " + box_name(options.box);
+    cells_name = "the box " + options.box.given;
   } else {
     const std::string what = display_name(options.shape);
     if (std::string reason = read_puzzle_file(options.shape, text); !reason.empty())
       return PuzzleFault{what, reason};
-    if (std::string reason = read_shape_text(text, puzzle.cells); !reason.empty())
+    if (std::string reason = read_shape_text(without_byte_order_mark(text), puzzle.cells);
+        !reason.empty())
       return PuzzleFault{what, reason};
     cells_name = "the shape " + what;
   }

@@ -72,7 +72,7 @@ struct SplitCount {
 template <typename Cells>
 struct CountSlot {
   SplitCount<Cells>* run;
-  uint64_t count;
+  SolutionCount count;
   PuzzleCountMemo<Cells> memo;
 };
 
@@ -94,7 +94,7 @@ unsigned count_slot(void* argument) {
 }
 
 template <typename Cells>
-uint64_t count_on_slots(const PuzzleTables<Cells>& tables, int32_t threads) {
+SolutionCount count_on_slots(const PuzzleTables<Cells>& tables, int32_t threads) {
   const PuzzleCountParts<Cells> parts = split_puzzle_count(tables, PARTS_ENOUGH, PARTS_MOST);
   const int32_t slot_count = join_budget(tables, threads);
   run_progress().planned.fetch_add(parts.ends.size(), std::memory_order_relaxed);
@@ -103,13 +103,18 @@ uint64_t count_on_slots(const PuzzleTables<Cells>& tables, int32_t threads) {
                                CountSlot<Cells>{&run, 0, make_count_memo(tables)});
   run_threads(count_slot<Cells>, slots, search_stack_times<Cells>());
   // Every count is read only after its slot has been joined.
-  return std::accumulate(slots.begin(), slots.end(), uint64_t{0},
-                         [](uint64_t sum, const CountSlot<Cells>& slot) { return sum + slot.count; });
+  return std::accumulate(slots.begin(), slots.end(), SolutionCount{0},
+                         [](SolutionCount sum, const CountSlot<Cells>& slot) {
+                           return sum + slot.count;
+                         });
 }
 
 // A parallel listing is cut into parts of at most about 1/LINE_SPLIT_SHARE of the work each,
 // so that the last parts end close together.
 constexpr uint64_t LINE_SPLIT_SHARE = 200;
+// The slots' key buffers share this room (each at most the one-thread listing's), so that a
+// listing's memory does not grow with its slots.
+constexpr std::size_t LIST_KEY_BYTES = std::size_t{16} << 20;
 
 template <typename Cells>
 struct SplitListing {
@@ -156,9 +161,10 @@ uint64_t list_on_slots(const PuzzleTables<Cells>& tables, int32_t threads, std::
   run_progress().planned.fetch_add(queue.total(), std::memory_order_relaxed);
   SplitListing<Cells> run{&tables, &parts, &queue, &held};
   std::vector<ListSlot<Cells>> slots(static_cast<std::size_t>(slot_count));
+  const std::size_t key_bytes = std::min(PUZZLE_KEY_BYTES, LIST_KEY_BYTES / slots.size());
   for (ListSlot<Cells>& slot : slots) {
     slot.run = &run;
-    slot.keys = make_puzzle_key_buffer(tables);
+    slot.keys = make_puzzle_key_buffer(tables, 0, key_bytes);
     slot.room = held.make_room();
   }
   run_threads(list_slot<Cells>, slots, search_stack_times<Cells>());
@@ -185,12 +191,12 @@ void write_line(const Placement* placements, const Cells*, void* context) {
 }  // namespace
 
 template <typename Cells>
-uint64_t count_in_parts(const PuzzleTables<Cells>& tables, int32_t threads) {
+SolutionCount count_in_parts(const PuzzleTables<Cells>& tables, int32_t threads) {
   if (threads != 0) return count_on_slots(tables, threads);
   const PuzzleCountParts<Cells> parts = split_puzzle_count(tables, PROGRESS_PARTS, PARTS_MOST);
   run_progress().planned.fetch_add(parts.ends.size(), std::memory_order_relaxed);
   PuzzleCountMemo<Cells> memo = make_count_memo(tables);
-  uint64_t count = 0;
+  SolutionCount count = 0;
   for (std::size_t k = 0; k < parts.ends.size() && !stop_requested(); ++k) {
     count += count_puzzle_part(tables, parts, k, &memo);
     run_progress().done.fetch_add(1, std::memory_order_relaxed);
@@ -208,6 +214,6 @@ uint64_t list_in_parts(const PuzzleTables<Cells>& tables, int32_t threads, std::
 }
 
 #define KELM_PARTS_FOR(Cells)                                                  \
-  template uint64_t count_in_parts(const PuzzleTables<Cells>&, int32_t);       \
+  template SolutionCount count_in_parts(const PuzzleTables<Cells>&, int32_t);  \
   template uint64_t list_in_parts(const PuzzleTables<Cells>&, int32_t, std::ostream&);
 KELM_FOR_EACH_CELLS(KELM_PARTS_FOR)

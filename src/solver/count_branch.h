@@ -36,8 +36,8 @@ template <CountForm FORM, typename Cells, typename Visit>
     const PlacementRing<Cells>* rings =
         t.listed_ring.empty() ? nullptr : t.listed_ring.data() + list.first;
     for (uint32_t w = 0; w < list.words(); ++w)
-      for (uint64_t bits =
-               w < KEPT_MASK_WORDS ? branch.mask[w] : mask_word<FORM>(s, list, occupied, w);
+      for (uint64_t bits = w < KEPT_MASK_WORDS ? branch.mask[w]
+                                               : mask_word<FORM>(s, list, occupied, w);
            bits != 0; bits &= bits - 1) {
         const uint32_t j = w * 64 + static_cast<uint32_t>(lowest_bit(bits));
         visit(listed[j].kind, listed[j].cells, listed_near[j],

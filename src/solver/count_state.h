@@ -27,7 +27,7 @@ enum class CountForm { baseline, avx2, unmasked };
 template <typename Cells>
 struct Counter {
   const PuzzleTables<Cells>& t;
-  uint64_t count = 0;
+  SolutionCount count = 0;
   uint64_t free_kinds = 0;  // bit k: a piece of kind k is left
   int32_t remaining[MAX_PUZZLE_PIECES<Cells>] = {};
   // At each depth of the path: the empty cells left, and whether they are one face-connected

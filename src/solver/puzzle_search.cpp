@@ -15,13 +15,18 @@
 //   take() has been called for each, so free_kinds and remaining[] are what is left;
 // - empty_cells[depth] is the number of empty cells, and one_region[depth] tells whether they
 //   are one face-connected region (false when unknown: it only lets the region cut skip work);
-// - every empty region of the node passed the region cuts (regions_can_fill): a child's cut need
-//   only look at the region its piece lies in.
+// - where the node's children are cut (cut_child, which once false stays false below), every
+//   empty region of the node passed the region cuts (regions_can_fill, at the roots and in the
+//   lead; can_fill_after at its parent): a child's cut need only look at the region its piece
+//   lies in.
 // On return from count_next, count is increased by the classes below the node and the counter is
 // otherwise as on entry: count_with gives back what it takes, the memo's slot aside.
 //
-// Nothing is allocated once a count runs; a level of the recursion keeps to a few hundred bytes
-// of the stack (KEPT_MASK_WORDS), and it is at most MAX_PUZZLE_PIECES + 1 levels deep.
+// Nothing is allocated once a count runs (but the parts a split records); a level of the
+// recursion keeps to a few hundred bytes of the stack (KEPT_MASK_WORDS), and it is at most
+// MAX_PUZZLE_PIECES + 1 levels deep.
+
+#include "solver/puzzle_search.h"
 
 #include <algorithm>
 #include <bit>
@@ -30,7 +35,6 @@
 #include "solver/count_branch.h"
 #include "solver/count_state.h"
 #include "solver/cpu_form.h"
-#include "solver/puzzle_search.h"
 #include "solver/stop.h"
 #include "solver/techniques/last_two.h"
 #include "solver/techniques/lead.h"
@@ -107,7 +111,7 @@ template <CountForm FORM, typename Cells>
       return;
     }
   }
-  const uint64_t before = s.count;
+  const SolutionCount before = s.count;
   uint64_t masks[2][KEPT_MASK_WORDS];
   const Branch branch = choose_branch<FORM>(s, occupied, masks);
   for_each_branch_fit<FORM>(
@@ -250,7 +254,7 @@ Counter<Cells> make_counter(const PuzzleTables<Cells>& t) {
   s.local_cuts = t.cut_isolated;
   s.last_two_depth = t.techniques.last_two ? t.piece_count - 2 : -1;
   // The pext form gathers no bits here: it counts as the avx2 form.
-  s.form = !t.techniques.masked_lists              ? CountForm::unmasked
+  s.form = !t.techniques.masked_lists               ? CountForm::unmasked
            : chosen_cpu_form() == CpuForm::baseline ? CountForm::baseline
                                                     : CountForm::avx2;
   s.one_size = std::all_of(t.kind_size.begin(), t.kind_size.end(),
@@ -259,7 +263,7 @@ Counter<Cells> make_counter(const PuzzleTables<Cells>& t) {
 }
 
 template <typename Cells>
-uint64_t count_puzzle_solutions(const PuzzleTables<Cells>& tables, int32_t first_piece) {
+SolutionCount count_puzzle_solutions(const PuzzleTables<Cells>& tables, int32_t first_piece) {
   Counter<Cells> s = make_counter(tables);
   for_each_root(s, first_piece,
                 [&s](Cells occupied, int32_t depth) { search_below(s, occupied, depth); });
@@ -287,8 +291,9 @@ PuzzleCountParts<Cells> split_puzzle_count(const PuzzleTables<Cells>& tables, st
 }
 
 template <typename Cells>
-uint64_t count_puzzle_part(const PuzzleTables<Cells>& tables, const PuzzleCountParts<Cells>& parts,
-                           std::size_t part, PuzzleCountMemo<Cells>* memo) {
+SolutionCount count_puzzle_part(const PuzzleTables<Cells>& tables,
+                                const PuzzleCountParts<Cells>& parts, std::size_t part,
+                                PuzzleCountMemo<Cells>* memo) {
   Counter<Cells> s = make_counter(tables);
   if (memo != nullptr && !memo->slots.empty()) {
     s.memo = memo->slots.data();
@@ -301,8 +306,9 @@ uint64_t count_puzzle_part(const PuzzleTables<Cells>& tables, const PuzzleCountP
 }
 
 template <typename Cells>
-uint64_t find_puzzle_fillings(const PuzzleTables<Cells>& tables, const FilledPiece<Cells>* path, int32_t depth,
-                              PuzzleFillingSink<Cells> sink, void* context) {
+SolutionCount find_puzzle_fillings(const PuzzleTables<Cells>& tables,
+                                   const FilledPiece<Cells>* path, int32_t depth,
+                                   PuzzleFillingSink<Cells> sink, void* context) {
   Counter<Cells> s = make_counter(tables);
   s.sink = sink;
   s.sink_context = context;
@@ -336,12 +342,12 @@ std::unique_ptr<const PuzzleTables<Cells>> make_list_tables(const Puzzle& puzzle
 
 #define KELM_COUNT_FOR(Cells)                                                                    \
   template Counter<Cells> make_counter(const PuzzleTables<Cells>&);                              \
-  template uint64_t count_puzzle_solutions(const PuzzleTables<Cells>&, int32_t);                 \
+  template SolutionCount count_puzzle_solutions(const PuzzleTables<Cells>&, int32_t);                 \
   template PuzzleCountParts<Cells> split_puzzle_count(const PuzzleTables<Cells>&, std::size_t,   \
                                                       std::size_t);                              \
-  template uint64_t count_puzzle_part(const PuzzleTables<Cells>&, const PuzzleCountParts<Cells>&, \
+  template SolutionCount count_puzzle_part(const PuzzleTables<Cells>&, const PuzzleCountParts<Cells>&, \
                                       std::size_t, PuzzleCountMemo<Cells>*);                     \
-  template uint64_t find_puzzle_fillings(const PuzzleTables<Cells>&, const FilledPiece<Cells>*,  \
+  template SolutionCount find_puzzle_fillings(const PuzzleTables<Cells>&, const FilledPiece<Cells>*,  \
                                          int32_t, PuzzleFillingSink<Cells>, void*);              \
   template std::unique_ptr<const PuzzleTables<Cells>> make_count_tables(const Puzzle&,           \
                                                                          const Techniques&);     \

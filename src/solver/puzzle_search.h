@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "solver/puzzle_tables.h"
+#include "solver/solution_count.h"
 #include "solver/techniques.h"
 
 // How many times a worker's usual stack a search of tables of `Cells` needs: its recursion has a
@@ -30,11 +31,15 @@ constexpr std::size_t search_stack_times() {
 // technique, each with its switch in techniques.h): it places P on its representatives first,
 // then the tables' lead in all its placements, then branches on one empty cell at a time, over
 // every placement of every free kind that covers it, and counts the last two pieces at once.
-// Identical pieces are one kind with a count, so each filling is met once. It looks at the stop
-// request only in the first four levels below where it starts: a subtree below them is counted
-// whole, and its solutions are counted (or given to a sink) without a further look. Both
-// allocate nothing once started; their recursion is at most a level per piece and one more, of a
-// few hundred bytes each (more for the wider sets of cells: search_stack_times).
+// Where every piece is face-connected it cuts a child whose empty cells can no longer be filled,
+// while more than three pieces are left in it (two in flat boxes): with pieces of two cubes or
+// more by growing the parts of the placed piece's region alone, and on the whole board where
+// those leave the answer open (techniques/region_cut.h). Identical pieces are one kind with a
+// count, so each filling is met once. It looks at the stop request only in the first four levels
+// below where it starts: a subtree below them is counted whole, and its solutions are counted (or
+// given to a sink) without a further look. Both searches allocate nothing once started; their
+// recursion is at most a level per piece and one more, of a few hundred bytes each (more for the
+// wider sets of cells: search_stack_times).
 
 // Called once per listed solution, on the searching thread: placements[d] is the piece the
 // ordered search put at depth d and its orientation, cells[d] the cell bits it covers. Valid
@@ -70,7 +75,7 @@ void list_puzzle_solutions(const PuzzleTables<Cells>& tables, int32_t first_piec
 // Counts the classes whose listed solution has `first_piece` on the first cell (every class for
 // -1): the number of callbacks list_puzzle_solutions would make.
 template <typename Cells>
-uint64_t count_puzzle_solutions(const PuzzleTables<Cells>& tables, int32_t first_piece);
+SolutionCount count_puzzle_solutions(const PuzzleTables<Cells>& tables, int32_t first_piece);
 
 // The counting search cut into parts to be counted one by one, in any order and on any thread:
 // the paths below which count_puzzle_solutions(tables, -1) searches on, so the parts' counts add
@@ -113,8 +118,9 @@ PuzzleCountMemo<Cells> make_count_memo(const PuzzleTables<Cells>& tables);
 // The classes counted below one part; allocates nothing. `memo`, where given, is from
 // make_count_memo(tables).
 template <typename Cells>
-uint64_t count_puzzle_part(const PuzzleTables<Cells>& tables, const PuzzleCountParts<Cells>& parts,
-                           std::size_t part, PuzzleCountMemo<Cells>* memo = nullptr);
+SolutionCount count_puzzle_part(const PuzzleTables<Cells>& tables,
+                                const PuzzleCountParts<Cells>& parts, std::size_t part,
+                                PuzzleCountMemo<Cells>* memo = nullptr);
 
 // A filling found by the counting search, on the searching thread: filled[0, piece_count) in the
 // order that search placed them. Valid during the call only.
@@ -127,8 +133,9 @@ using PuzzleFillingSink = void (*)(const FilledPiece<Cells>* filled, void* conte
 // number; allocates nothing. Once stop_requested(), it searches no further below the first levels
 // under the lead, so it ends with fewer calls, though a subtree entered before is searched whole.
 template <typename Cells>
-uint64_t find_puzzle_fillings(const PuzzleTables<Cells>& tables, const FilledPiece<Cells>* path,
-                              int32_t depth, PuzzleFillingSink<Cells> sink, void* context);
+SolutionCount find_puzzle_fillings(const PuzzleTables<Cells>& tables,
+                                   const FilledPiece<Cells>* path, int32_t depth,
+                                   PuzzleFillingSink<Cells> sink, void* context);
 
 // The pieces, each the lowest-numbered of its kind, with a searched placement on the first cell,
 // ascending: every listed solution has one of them there (a higher-numbered piece of a kind never

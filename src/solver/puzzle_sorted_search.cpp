@@ -28,6 +28,8 @@ constexpr int32_t FIRST_SPLIT_DEPTH = 3;
 // A part's weight is its number of paths this many levels below it: cheap to count, and close
 // enough to the share of the work for ordering parts and for progress.
 constexpr int32_t WEIGHT_LEVELS = 2;
+// The keys a part may have at first to be sorted whole (PuzzleKeyBuffer::limit).
+constexpr std::size_t FIRST_LIMIT = 256;
 // Parts for listing in parallel are cut no deeper than this many placements.
 constexpr int32_t MOST_PART_DEPTH = 4;
 
@@ -131,6 +133,13 @@ bool extend(const PuzzleTables<Cells>& t, Path<Cells>& path, Placement placement
   return true;
 }
 
+// The pieces of a path as the counting search takes them.
+template <typename Cells>
+void fill_path(const PuzzleTables<Cells>& t, const Path<Cells>& path, FilledPiece<Cells>* filled) {
+  for (int32_t d = 0; d < path.depth; ++d)
+    filled[d] = {t.kind_of[static_cast<std::size_t>(path.placements[d].piece)], path.cells[d]};
+}
+
 }  // namespace
 
 struct PuzzleKeyBuffer {
@@ -139,6 +148,11 @@ struct PuzzleKeyBuffer {
   // Trivial, so that no page is written before keys go into it.
   std::unique_ptr<uint64_t[]> keys;
   std::unique_ptr<uint32_t[]> order;
+  // The most keys a part may have to be sorted whole: small at first, so that the first lines do
+  // not wait for a full buffer's fillings to be found in every part that proves too large on the
+  // way down to one that is not (with many identical pieces each takes a class test), then
+  // doubled after each part listed up to the capacity.
+  std::size_t limit;
 };
 
 void PuzzleKeyBufferFree::operator()(PuzzleKeyBuffer* buffer) const {
@@ -146,12 +160,14 @@ void PuzzleKeyBufferFree::operator()(PuzzleKeyBuffer* buffer) const {
 }
 
 template <typename Cells>
-PuzzleKeyBufferHolder make_puzzle_key_buffer(const PuzzleTables<Cells>& tables, std::size_t capacity) {
+PuzzleKeyBufferHolder make_puzzle_key_buffer(const PuzzleTables<Cells>& tables, std::size_t capacity,
+                                             std::size_t bytes) {
   const KeyShape shape = key_shape(tables);
   const std::size_t key_bytes = static_cast<std::size_t>(shape.words) * sizeof(uint64_t);
-  if (capacity == 0) capacity = PUZZLE_KEY_BYTES / (key_bytes + sizeof(uint32_t));
+  if (capacity == 0) capacity = bytes / (key_bytes + sizeof(uint32_t));
   capacity = std::clamp<std::size_t>(capacity, 1, UINT32_MAX);
-  auto* buffer = new PuzzleKeyBuffer{shape, capacity, nullptr, nullptr};
+  auto* buffer =
+      new PuzzleKeyBuffer{shape, capacity, nullptr, nullptr, std::min(capacity, FIRST_LIMIT)};
   PuzzleKeyBufferHolder holder(buffer);
   buffer->keys =
       std::make_unique_for_overwrite<uint64_t[]>(capacity * static_cast<std::size_t>(shape.words));
@@ -166,13 +182,20 @@ template <typename Cells>
 struct Gatherer {
   const PuzzleTables<Cells>& t;
   PuzzleKeyBuffer& buffer;
-  std::size_t listed = 0;  // may pass the capacity: the part is then split
+  std::size_t limit;       // at most the buffer's capacity
+  std::size_t listed = 0;  // passes the limit by one when the part overflows
 };
+
+// Thrown by add_key at the first filling past the gatherer's limit: the part is then listed as
+// the parts below its next placement, so nothing more of its search is worth finding. Leaving the
+// counting search from within (it holds its state in locals only) costs nothing on its path;
+// the throw makes the one small allocation of an exception, once per part that overflows.
+struct PartOverflows {};
 
 template <typename Cells>
 void add_key(const FilledPiece<Cells>* filled, void* context) {
   auto& g = *static_cast<Gatherer<Cells>*>(context);
-  if (g.listed++ >= g.buffer.capacity) return;
+  if (g.listed++ >= g.limit) throw PartOverflows{};
   Placement pairs[MAX_PUZZLE_PIECES<Cells>];
   bool on_representative = true;
   [[maybe_unused]] const bool placed =
@@ -227,12 +250,14 @@ bool emit_subtree(Emitter<Cells>& e, int32_t split_depth) {
     return for_each_child(e.t, path, ~Cells{0},
                           [&e, split_depth](Path<Cells>&) { return emit_subtree(e, split_depth); });
 
-  for (int32_t d = 0; d < path.depth; ++d)
-    e.filled[d] = {e.t.kind_of[static_cast<std::size_t>(path.placements[d].piece)], path.cells[d]};
-  Gatherer<Cells> gatherer{e.t, e.buffer};
-  find_puzzle_fillings(e.t, e.filled, path.depth, add_key, &gatherer);
+  fill_path(e.t, path, e.filled);
+  Gatherer<Cells> gatherer{e.t, e.buffer, e.buffer.limit};
+  try {
+    find_puzzle_fillings(e.t, e.filled, path.depth, add_key<Cells>, &gatherer);
+  } catch (const PartOverflows&) {
+    return !stop_requested() && emit_subtree(e, path.depth + 1);
+  }
   if (stop_requested()) return false;
-  if (gatherer.listed > e.buffer.capacity) return emit_subtree(e, path.depth + 1);
 
   const auto words = static_cast<std::size_t>(e.buffer.shape.words);
   const uint64_t* const keys = e.buffer.keys.get();
@@ -248,6 +273,7 @@ bool emit_subtree(Emitter<Cells>& e, int32_t split_depth) {
     if (stop_requested()) return false;
     e.callback(e.solution.placements, e.solution.cells, e.context);
   }
+  e.buffer.limit = std::min(e.buffer.limit * 2, e.buffer.capacity);
   return true;
 }
 
@@ -336,24 +362,51 @@ PuzzleListParts split_puzzle_listing(const PuzzleTables<Cells>& tables, uint64_t
   return parts;
 }
 
+namespace {
+
+// The path of a part, placed from the empty path; false when its prefix is no path of the
+// ordered search.
+template <typename Cells>
+bool part_path(const PuzzleTables<Cells>& tables, const PuzzleListParts& parts, std::size_t part,
+               Path<Cells>& path) {
+  path = empty_path(tables);
+  const std::size_t begin = part == 0 ? 0 : parts.ends[part - 1];
+  for (std::size_t k = begin; k < parts.ends[part]; ++k)
+    if (!extend(tables, path, parts.prefixes[k])) return false;
+  return true;
+}
+
+}  // namespace
+
 template <typename Cells>
 void sorted_list_puzzle_part(const PuzzleTables<Cells>& tables, const PuzzleListParts& parts,
                              std::size_t part, PuzzleSolutionCallback<Cells> callback, void* context,
                              PuzzleKeyBuffer& buffer) {
   Emitter<Cells> e{tables, callback, context, buffer, empty_path(tables), {}, {}};
-  const std::size_t begin = part == 0 ? 0 : parts.ends[part - 1];
-  for (std::size_t k = begin; k < parts.ends[part]; ++k)
-    if (!extend(tables, e.path, parts.prefixes[k])) return;
+  if (!part_path(tables, parts, part, e.path)) return;
   emit_subtree(e, e.path.depth);
 }
 
-#define KELM_SORTED_FOR(Cells)                                                                  \
-  template PuzzleKeyBufferHolder make_puzzle_key_buffer(const PuzzleTables<Cells>&, std::size_t); \
-  template void sorted_list_puzzle_solutions(const PuzzleTables<Cells>&, int32_t,               \
-                                             PuzzleSolutionCallback<Cells>, void*, std::size_t); \
-  template uint64_t sorted_puzzle_work(const PuzzleTables<Cells>&, int32_t);                    \
-  template PuzzleListParts split_puzzle_listing(const PuzzleTables<Cells>&, uint64_t);          \
-  template void sorted_list_puzzle_part(const PuzzleTables<Cells>&, const PuzzleListParts&,     \
-                                        std::size_t, PuzzleSolutionCallback<Cells>, void*,      \
-                                        PuzzleKeyBuffer&);
+template <typename Cells>
+SolutionCount count_puzzle_listing_part(const PuzzleTables<Cells>& tables, const PuzzleListParts& parts,
+                                        std::size_t part, int32_t depth) {
+  Path<Cells> path;
+  if (!part_path(tables, parts, part, path)) return 0;
+  FilledPiece<Cells> filled[MAX_PUZZLE_PIECES<Cells>];
+  fill_path(tables, path, filled);
+  return find_puzzle_fillings(tables, filled, std::min(depth, path.depth), PuzzleFillingSink<Cells>{nullptr}, nullptr);
+}
+
+#define KELM_SORTED_FOR(Cells)                                                                    \
+  template PuzzleKeyBufferHolder make_puzzle_key_buffer(const PuzzleTables<Cells>&, std::size_t,  \
+                                                        std::size_t);                             \
+  template void sorted_list_puzzle_solutions(const PuzzleTables<Cells>&, int32_t,                 \
+                                             PuzzleSolutionCallback<Cells>, void*, std::size_t);  \
+  template uint64_t sorted_puzzle_work(const PuzzleTables<Cells>&, int32_t);                      \
+  template PuzzleListParts split_puzzle_listing(const PuzzleTables<Cells>&, uint64_t);            \
+  template void sorted_list_puzzle_part(const PuzzleTables<Cells>&, const PuzzleListParts&,       \
+                                        std::size_t, PuzzleSolutionCallback<Cells>, void*,        \
+                                        PuzzleKeyBuffer&);                                        \
+  template SolutionCount count_puzzle_listing_part(const PuzzleTables<Cells>&,                    \
+                                                   const PuzzleListParts&, std::size_t, int32_t);
 KELM_FOR_EACH_CELLS(KELM_SORTED_FOR)

@@ -227,9 +227,9 @@ struct PuzzleTables {
   // cell bit b, those of every kind with their first cube on b, in kind order (`anchor_lists`),
   // and for cell bits b and n, those of every kind that cover b and no face neighbour of it but
   // n, in kind order (`pair_lists[b * CELL_BITS + n]`; where n is b's only empty neighbour, every
-  // placement that fits over b is among them; flat boxes only, which have no pocket lists, and
-  // empty lists otherwise, and without dead_end_choice). `dead_end_choice`: the pair lists are
-  // made.
+  // placement that fits over b is among them; flat boxes only, which have no pocket lists: empty
+  // lists otherwise, and all of them without the dead-end choice, whose flag `dead_end_choice`
+  // tells that they are made).
   // listed_near[j]: the cells next to listed[j], the face neighbours of its cells.
   std::vector<FilledPiece<Cells>> listed;
   std::vector<Cells> listed_near;
@@ -308,18 +308,15 @@ std::unique_ptr<PuzzleTables<Cells>> build_puzzle_tables(const Puzzle& puzzle, T
                                                   int32_t chosen = -1,
                                                   const Techniques& techniques = {});
 
-// The pieces that could serve a count as P nearly as well as the tables' own (counting tables):
-// the pieces alone of their kind whose placements fall into at most half again as many orbits of
-// G+ as P's, with G+ acting on them as freely as on P's; P first, the others in piece order.
-// Empty without P.
-template <typename Cells>
-std::vector<int32_t> counting_candidates(const PuzzleTables<Cells>& tables);
-
 // Sets the constrained kinds: at most three (and two fewer than the pieces), each alone of its
 // kind and not P's, with at most a quarter of the average kind's searched placements, fewest
 // first; none without the lead (techniques/lead.h).
 template <typename Cells>
 void choose_constrained(PuzzleTables<Cells>& tables);
+
+// The image under g of a set of cell bits.
+template <typename Cells>
+Cells moved_cells(const BitSymmetry<Cells>& g, Cells cells);
 
 // The face neighbours of a set of cell bits, wall bits included.
 template <typename Cells>

@@ -23,8 +23,8 @@ struct Techniques {
 };
 
 // Every switch off: the count places the pieces cell by cell, trying each placement.
-inline constexpr Techniques PLAIN_TECHNIQUES{false, false, false, false, false, false, false,
-                                             false};
+inline constexpr Techniques PLAIN_TECHNIQUES{false, false, false, false,
+                                             false, false, false, false};
 
 // The table of the switches: a name and why the technique pays.
 struct Technique {

@@ -60,8 +60,8 @@ TEST(PieceText, TakesWhiteSpaceAndCommentsBetweenTokens) {
   EXPECT_EQ(pieces_of(pieces.get()), expected);
   EXPECT_EQ(text_of(pieces.get()), "{{1.1.1, 2.1.1}, {3.3.3}}");
   PieceListHolder again;
-  ASSERT_EQ(read_piece_text("{{1000.1000.1000, 0001.1.1}}", again), "");
-  EXPECT_EQ(text_of(again.get()), "{{1000.1000.1000, 1.1.1}}");
+  ASSERT_EQ(read_piece_text("{{1000.1000.1000, 1000.1000.0999}}", again), "");
+  EXPECT_EQ(text_of(again.get()), "{{1000.1000.1000, 1000.1000.999}}");
 }
 
 TEST(PieceText, SaysWhatIsWrongAndWhere) {
@@ -76,6 +76,9 @@ TEST(PieceText, SaysWhatIsWrongAndWhere) {
       {std::string("{{1.1.1}\0}", 10), "not text: byte 0x00 at line 1, column 9"},
       {"{{1.1.1}}\x7f", "not text: byte 0x7F at line 1, column 10"},
       {"{{1.1.1}}\n\x1b[2J", "not text: byte 0x1B at line 2, column 1"},
+      {"{{1.1.1}}\r\n\r\xc2\x9b", "not text: control character U+009B at line 3, column 1"},
+      {"# C1 \xc2\x85 in a comment\n{{1.1.1}}",
+       "not text: control character U+0085 at line 1, column 6"},
       {"# \xc3\xa4\xff\n{{1.1.1}}",
        "not text: byte 0xFF at line 1, column 4"},  // columns count characters
       {"{{1.1.1}}\xc0\xaf", "not text: byte 0xC0 at line 1, column 10"},      // overlong
@@ -124,6 +127,13 @@ TEST(PieceText, SaysWhatIsWrongAndWhere) {
       {"{{1.1.1}, {}}", "line 1, column 11: piece 2 is empty"},
       {"{{1.1.1}, {2.1.1, 1.1.1,\n 2.1.1}}", "line 2, column 2: piece 2 has the cube 2.1.1 twice"},
       {"{{1.1.1, 2.1.1, 2.1.1, 1.1.1}}", "line 1, column 17: piece 1 has the cube 2.1.1 twice"},
+      // Cubes that meet at an edge or a corner only, or not at all, are no piece.
+      {"{{1.1.1}, {1.1.1, 2.2.1}}",
+       "line 1, column 11: piece 2 is not one piece: its cubes do not all join face to face"},
+      {"{{1.1.1, 2.2.2}}",
+       "line 1, column 2: piece 1 is not one piece: its cubes do not all join face to face"},
+      {"{{3.1.1, 1.1.1, 1.1.2, 2.1.2, 3.1.2, 5.1.2}}",
+       "line 1, column 2: piece 1 is not one piece: its cubes do not all join face to face"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -199,6 +209,34 @@ TEST(BoxCells, ListsEveryCellInScanOrder) {
                              {0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {1, 1, 1}};
   EXPECT_EQ(cells_of(box_cells(2, 2, 2)), expected);
   EXPECT_EQ(box_cells(3, 4, 5).size(), 60u);
+}
+
+// The edges of UTF-8 in a comment: the least and the greatest character of each length are text
+// (the C1 control characters aside), their overlong forms and what lies past U+10FFFF are not.
+TEST(PieceText, TakesUtf8ToItsEdgesAndNothingBeyond) {
+  const struct {
+    std::string character;
+    bool text;
+  } cases[] = {
+      {"\x7f", false},              // a control character
+      {"\xc2\x80", false},          // U+0080, a control character
+      {"\xc2\xa0", true},           // U+00A0
+      {"\xc1\xbf", false},          // U+007F, overlong
+      {"\xdf\xbf", true},           // U+07FF
+      {"\xe0\xa0\x80", true},       // U+0800
+      {"\xe0\x9f\xbf", false},      // U+07FF, overlong
+      {"\xef\xbf\xbf", true},       // U+FFFF
+      {"\xf0\x90\x80\x80", true},   // U+10000
+      {"\xf0\x8f\xbf\xbf", false},  // U+FFFF, overlong
+      {"\xf4\x8f\xbf\xbf", true},   // U+10FFFF
+      {"\xf4\x90\x80\x80", false},  // U+110000
+      {"\xf5\x80\x80\x80", false},  // past U+10FFFF by its first byte
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.character));
+    PieceListHolder pieces;
+    EXPECT_EQ(read_piece_text("# " + c.character + "\n{{1.1.1}}", pieces).empty(), c.text);
+  }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "puzzle_support.h"
 #include "sanitized.h"
 #include "solver/count_order.h"
+#include "solver/techniques/orbits.h"
 
 namespace {
 
@@ -129,8 +130,8 @@ void expect_plain_classes(const Puzzle& puzzle, const PlainCount& plain, MakeTab
   PuzzleCountMemo<Cells> memo = make_count_memo(*tables);
   for (const std::size_t enough : {std::size_t{1}, std::size_t{8}, std::size_t{64}, SIZE_MAX}) {
     const PuzzleCountParts<Cells> parts = split_puzzle_count(*tables, enough, SIZE_MAX);
-    uint64_t sum = 0;
-    uint64_t remembered = 0;
+    SolutionCount sum = 0;
+    SolutionCount remembered = 0;
     for (std::size_t k = 0; k < parts.ends.size(); ++k) {
       sum += count_puzzle_part(*tables, parts, k);
       remembered += count_puzzle_part(*tables, parts, k, &memo);
@@ -224,8 +225,8 @@ TEST_P(PublishedCount, IsCountedAndListed) {
     PuzzleCountMemo<Cells> memo = make_count_memo(*tables);
     for (const std::size_t enough : {std::size_t{4096}, std::size_t{16}}) {
       const PuzzleCountParts<Cells> parts = split_puzzle_count(*tables, enough, 100000);
-      uint64_t sum = 0;
-      uint64_t remembered = 0;
+      SolutionCount sum = 0;
+      SolutionCount remembered = 0;
       for (std::size_t k = 0; k < parts.ends.size(); ++k) {
         sum += count_puzzle_part(*tables, parts, k);
         remembered += count_puzzle_part(*tables, parts, k, &memo);

@@ -38,8 +38,8 @@ template <typename Cells>
 }
 
 // The first empty cell, unless one of the first cells with one empty neighbour has as few fits
-// or fewer (the first of those with the fewest). The first cell's list is read first: it is in the cache more often, and a node it leaves
-// no fit has no child, whichever cell it branched on.
+// or fewer (the first of those with the fewest). The first cell's list is read first: it is in the
+// cache more often, and a node it leaves no fit has no child, whichever cell it branched on.
 template <CountForm FORM, typename Cells>
 [[gnu::always_inline]] inline Branch choose_dead_end(Counter<Cells>& s, Cells occupied,
                                                      uint64_t (&masks)[2][KEPT_MASK_WORDS]) {

@@ -108,15 +108,17 @@ template <CountForm FORM, typename Cells>
   return fits;
 }
 
-// Word w of fit_mask's mask, made again. Out of line, and called with its four arguments as they
-// stand (noipa: split into the fields it reads they would be more than the registers hold, and a
-// call with arguments on the stack makes the recursion realign its frame at every level).
+// Word w of a list's mask, made again from its probes. Out of line, in a file of its own, so that
+// it is called with its four arguments as they stand: split into the fields it reads, they would
+// be more than the registers hold, and a call with arguments on the stack makes the recursion
+// realign its frame at every level.
+template <typename Cells>
+uint64_t masked_word(const Counter<Cells>& s, const MaskedList& list, Cells occupied, uint32_t w);
+
+// Word w of fit_mask's mask, made again.
 template <CountForm FORM, typename Cells>
-[[gnu::noipa]] uint64_t mask_word(const Counter<Cells>& s, const MaskedList& list, Cells occupied,
-                                  uint32_t w) {
+[[gnu::always_inline]] inline uint64_t mask_word(const Counter<Cells>& s, const MaskedList& list,
+                                                 Cells occupied, uint32_t w) {
   if constexpr (FORM == CountForm::unmasked) return tested_word(s, list, occupied, w);
-  const ProbeWords<Cells> read = probe_words(s, occupied);
-  uint64_t word = ~uint64_t{0};
-  for (uint32_t k = 0; k < list.probes; ++k) word &= probe_row(s, list, k, read)[w];
-  return word;
+  return masked_word(s, list, occupied, w);
 }
