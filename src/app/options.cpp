@@ -93,6 +93,8 @@ std::variant<Options, CommandLineFault> scan_options(int argc, const char* const
       box = true;
     } else if (is(argument, "-mirror")) {
       options.mirror = true;
+    } else if (is(argument, "-planar")) {
+      options.planar = true;
     } else if (is(argument, "-?")) {
       return CommandLineFault{};
     } else {

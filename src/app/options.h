@@ -32,6 +32,7 @@ struct Options {
   std::string shape;
   BoxSize box;
   bool mirror = false;
+  bool planar = false;
 };
 
 // A bad command line, and what was wrong with it in one line for the user ("unknown option

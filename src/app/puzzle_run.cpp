@@ -38,11 +38,13 @@ bool is_builtin_set(const PieceList pieces) {
   return true;
 }
 
-// The built-in pieces in the built-in box, where mirroring changes nothing: today's searches.
+// The built-in pieces in the built-in box, turning freely, where mirroring changes nothing:
+// today's searches.
 bool is_builtin(const Puzzle& puzzle, const PuzzleTables& tables) {
   const bool improper = std::any_of(tables.group.begin(), tables.group.end(),
                                     [](const BitSymmetry& g) { return !g.proper; });
-  return !improper && is_builtin_box(puzzle.cells) && is_builtin_set(puzzle.pieces.get());
+  return !improper && !puzzle.planar && is_builtin_box(puzzle.cells) &&
+         is_builtin_set(puzzle.pieces.get());
 }
 
 // The context of a listing whose solutions become lines: its own counter, numbering them.
@@ -264,14 +266,8 @@ std::unique_ptr<const PuzzleTables> list_tables(const Puzzle& puzzle) {
 uint64_t count_puzzle(const Puzzle& puzzle, int32_t threads, std::ostream* lines) {
   // Nothing listed, the count may search the shape turned into an order of its own, with tables
   // of its own; the built-in pieces in the built-in box keep their own searches, whatever the turn.
-  if (lines == nullptr && !(is_builtin_box(puzzle.cells) && is_builtin_set(puzzle.pieces.get()))) {
-    std::vector<Cube> cells = puzzle.cells;
-    turn_for_count(cells);
-    return count_classes(
-        *make_count_tables(Puzzle{PieceListHolder(copy_piece_list(puzzle.pieces.get())),
-                                  std::move(cells), puzzle.mirror}),
-        threads);
-  }
+  if (lines == nullptr && !(is_builtin_box(puzzle.cells) && is_builtin_set(puzzle.pieces.get())))
+    return count_classes(*make_count_tables(turned_for_count(puzzle)), threads);
   const auto tables = list_tables(puzzle);
   if (is_builtin(puzzle, *tables)) {
     const OrientationTableHolder table(make_orientation_table(puzzle.pieces.get()));

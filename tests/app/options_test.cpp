@@ -38,6 +38,11 @@ Options puzzle(const char* pieces, const char* shape, BoxSize box, bool mirror,
 
 const BoxSize BUILT_IN_BOX{3, 4, 5};
 
+Options kept_in_plane(Options settled) {
+  settled.planar = true;
+  return settled;
+}
+
 void expect_same(const Options& scanned, const Options& expected) {
   EXPECT_EQ(scanned.mode, expected.mode);
   EXPECT_EQ(scanned.verbose, expected.verbose);
@@ -48,6 +53,7 @@ void expect_same(const Options& scanned, const Options& expected) {
   EXPECT_EQ(scanned.box.y, expected.box.y);
   EXPECT_EQ(scanned.box.z, expected.box.z);
   EXPECT_EQ(scanned.mirror, expected.mirror);
+  EXPECT_EQ(scanned.planar, expected.planar);
 }
 
 TEST(ScanOptions, SettlesOneModeOrSaysWhatIsWrong) {
@@ -88,6 +94,11 @@ TEST(ScanOptions, SettlesOneModeOrSaysWhatIsWrong) {
       {{"-box", "99999999999x1x1"}, puzzle("", "", {INT32_MAX, 1, 1}, false)},
       {{"-displayinput", "-pieces", "p", "-box", "1x1x1"},
        puzzle("p", "", {1, 1, 1}, false, RunMode::display_text)},
+      {{"-planar", "-pieces", "p", "-box", "4x7x1"},
+       kept_in_plane(puzzle("p", "", {4, 7, 1}, false))},
+      {{"-mirror", "-planar", "-shape", "s", "-planar"},
+       kept_in_plane(puzzle("", "s", BUILT_IN_BOX, true))},
+      {{"-planar", "-displayinput"}, kept_in_plane(options(RunMode::display_text, false, 0))},
       // Refused: unknown or inexact words, an option without its value, -count with a mode.
       {{"-?"}, ""},
       {{"-count", "-?", "-vrml"}, ""},

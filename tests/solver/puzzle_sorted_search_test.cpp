@@ -79,7 +79,7 @@ void expect_same_listing(const Puzzle& puzzle) {
 TEST(PuzzleSortedSearch, ListsAsTheOrderedSearchOnTheFixedPuzzles) {
   for (const PuzzleCase& c : fixed_puzzles()) {
     SCOPED_TRACE(c.name);
-    expect_same_listing(make_puzzle(c.pieces, c.cells, c.mirror));
+    expect_same_listing(make_puzzle(c.pieces, c.cells, c.mirror, c.planar));
   }
 }
 
@@ -93,6 +93,20 @@ TEST(PuzzleSortedSearch, ListsAsTheOrderedSearchOnRandomPuzzles) {
     SCOPED_TRACE(testing::Message()
                  << "round " << round << ": " << pieces << (mirror ? " mirror" : ""));
     expect_same_listing(make_puzzle(pieces, cells, mirror));
+    if (HasFailure()) break;
+  }
+}
+
+TEST(PuzzleSortedSearch, ListsAsTheOrderedSearchOnRandomPlanarPuzzles) {
+  std::mt19937 random(82);
+  for (int32_t round = 0; round < 100; ++round) {
+    std::vector<Cube> cells;
+    const std::string pieces =
+        random_flat_puzzle([&random] { return static_cast<uint32_t>(random()); }, cells);
+    const bool mirror = random() % 2 == 0;
+    SCOPED_TRACE(testing::Message()
+                 << "round " << round << ": " << pieces << (mirror ? " mirror" : ""));
+    expect_same_listing(make_puzzle(pieces, cells, mirror, true));
     if (HasFailure()) break;
   }
 }
