@@ -363,6 +363,35 @@ bool mark_representatives(PuzzleTables& t) {
   return free_action;
 }
 
+// Letters P's orientations (see Placement): those that no element of H carries onto an earlier
+// one, in generation order, then the others, which no searched placement has. So a search that
+// reduces P lists its letters as though P had only the orientations it is placed in.
+void letter_orientations(PuzzleTables& t, const PieceList orientations,
+                         const std::vector<Motion>& rotations) {
+  const int32_t n = list_length(orientations);
+  std::vector<bool> kept(static_cast<std::size_t>(n), true);
+  for (int32_t o = 0; o < n; ++o)
+    for (const Motion& m : rotations) {
+      const Piece image = moved_piece(*orientations[o], m);
+      for (int32_t e = 0; e < o && kept[static_cast<std::size_t>(o)]; ++e)
+        if (compare_pieces(image, *orientations[e]) == 0) kept[static_cast<std::size_t>(o)] = false;
+    }
+  std::vector<int32_t> letter(static_cast<std::size_t>(n));
+  int32_t next = 0;
+  for (const bool first_pass : {true, false})
+    for (int32_t o = 0; o < n; ++o)
+      if (kept[static_cast<std::size_t>(o)] == first_pass)
+        letter[static_cast<std::size_t>(o)] = next++;
+  for (int32_t bit = 0; bit < 64; ++bit) {
+    const std::size_t row = t.fit_row(bit, t.chosen);
+    for (uint32_t f = t.first_all_fit[row]; f < t.first_all_fit[row + 1]; ++f) {
+      PuzzleFit& fit = t.all_fits[f];
+      assert(!fit.representative || kept[static_cast<std::size_t>(fit.orientation)]);
+      fit.orientation = letter[static_cast<std::size_t>(fit.orientation)];
+    }
+  }
+}
+
 // At most so many kinds are placed at the root after P, each only with no more than the average
 // kind's placements divided by the ratio.
 constexpr int32_t CONSTRAINED_KINDS = 3;
@@ -682,6 +711,7 @@ std::unique_ptr<PuzzleTables> build_puzzle_tables(const Puzzle& puzzle, TablesFo
   const std::vector<int32_t> mirror =
       puzzle.planar ? std::vector<int32_t>{} : mirror_kinds(*t, table.get());
   const bool improper = puzzle.mirror && (puzzle.planar || keeps_counts(*t, mirror));
+  std::vector<Motion> motions;  // of the elements of G
   for (const ShapeSymmetry& s : shape_symmetries(t->cells, improper)) {
     BitSymmetry g{{}, {}, s.motion.proper};
     g.bit.fill(-1);
@@ -690,23 +720,31 @@ std::unique_ptr<PuzzleTables> build_puzzle_tables(const Puzzle& puzzle, TablesFo
           t->bit_of_cell[static_cast<std::size_t>(s.image[static_cast<std::size_t>(k)])];
     g.kind = puzzle.planar ? planar_kind_images(*t, table.get(), s.motion)
                            : (g.proper ? identity : mirror);
-    const bool alike = std::any_of(t->group.begin(), t->group.end(), [&g](const BitSymmetry& h) {
-      return h.bit == g.bit && h.kind == g.kind;
-    });
-    if (keeps_counts(*t, g.kind) && !alike) t->group.push_back(std::move(g));
+    // An improper motion that moves cells and kinds as an element already in G does (the mirror
+    // through a flat shape's layer, as the identity) adds nothing.
+    const bool alike =
+        !g.proper && std::any_of(t->group.begin(), t->group.end(), [&g](const BitSymmetry& h) {
+          return h.bit == g.bit && h.kind == g.kind;
+        });
+    if (!keeps_counts(*t, g.kind) || alike) continue;
+    t->group.push_back(std::move(g));
+    motions.push_back(s.motion);
   }
 
   t->chosen = chosen >= 0                 ? chosen
               : use == TablesFor::listing ? listed_piece(*t, table.get())
                                           : counting_piece(*t);
   const int32_t p_kind = t->chosen < 0 ? -1 : t->kind_of[static_cast<std::size_t>(t->chosen)];
-  for (BitSymmetry& g : t->group) {
-    if (p_kind < 0) break;
+  std::vector<Motion> rotations;  // H but the identity
+  for (std::size_t e = 0; e < t->group.size() && p_kind >= 0; ++e) {
+    BitSymmetry& g = t->group[e];
     g.onto_chosen =
         static_cast<int32_t>(std::find(g.kind.begin(), g.kind.end(), p_kind) - g.kind.begin());
     g.keeps_chosen = turns_within(g, p_kind);
+    if (e > 0 && g.keeps_chosen) rotations.push_back(motions[e]);
   }
   const bool free_action = t->chosen >= 0 && mark_representatives(*t);
+  if (t->chosen >= 0) letter_orientations(*t, table.get()[t->chosen], rotations);
   t->rotations_move_p = free_action;
   const bool all_in_h = std::all_of(t->group.begin(), t->group.end(),
                                     [](const BitSymmetry& g) { return g.keeps_chosen; });

@@ -1,10 +1,10 @@
-#include "solver/prepare.h"
+#include "prepare.h"
 
 #include <gtest/gtest.h>
 
 #include <numeric>
 
-#include "solver_support.h"
+#include "oracle_support.h"
 
 namespace {
 

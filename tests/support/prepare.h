@@ -2,7 +2,7 @@
 
 #include "pieces/orientations.h"
 
-// The solver's own copy of an orientation table, changed in two ways:
+// The reference search's own copy of an orientation table, changed in two ways:
 // - symmetry reduction: the box is carried onto itself by the half-turns about its three axes and
 //   by no other rotation, so every solution has three turned copies. One piece with 24
 //   orientations (preferably one whose mirror image is not among them; else the first) keeps only

@@ -1,4 +1,4 @@
-#include "solver/prepare.h"
+#include "prepare.h"
 
 namespace {
 

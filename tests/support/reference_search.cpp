@@ -1,4 +1,4 @@
-#include "solver/reference_search.h"
+#include "reference_search.h"
 
 #include <algorithm>
 #include <cassert>
@@ -27,8 +27,7 @@ bool inside_box(int64_t x, int64_t y, int64_t z) {
 
 // The board cells of an orientation with its first cube on (x, y, z): the first cube is taken to
 // lie on that (empty) cell, and each further cube is tested, in order, against the box and then
-// the board; the first failing test rejects the orientation. Written apart from placed_cells
-// (box_cells.h) on purpose: this search is the yardstick of the others.
+// the board; the first failing test rejects the orientation.
 struct PlacedCells {
   int32_t count = 0;
   int32_t index[MAX_PIECE_CUBES];
@@ -103,6 +102,14 @@ void place_next(Search& search, int32_t x, int32_t y, int32_t z, int32_t depth, 
 }
 
 }  // namespace
+
+bool searchable_table(const OrientationTable table) {
+  if (list_length(table) != PIECE_COUNT) return false;
+  for (int32_t i = 0; i < PIECE_COUNT; ++i)
+    for (int32_t j = 0; table[i][j] != nullptr; ++j)
+      if (table[i][j]->count > MAX_PIECE_CUBES) return false;
+  return true;
+}
 
 SearchStats reference_search_subtree(const OrientationTable table, SolutionCallback callback,
                                      void* context, const Placement* prefix, int32_t length) {

@@ -1,4 +1,4 @@
-#include "run/count.h"
+#include "run/solution_lines.h"
 
 #include <algorithm>
 #include <charconv>
@@ -6,10 +6,6 @@
 #include <ctime>
 #include <mutex>
 
-#include "solver/packing_search.h"
-#include "solver/prepare.h"
-#include "solver/progress.h"
-#include "solver/sorted_search.h"
 #include "solver/stop.h"
 
 namespace {
@@ -18,28 +14,7 @@ namespace {
 // starts and needs no first-use set-up.
 std::mutex output_lock;
 
-// The solutions in the order of the ordered search, one callback each.
-int32_t count_in_order(const OrientationTable prepared, std::ostream* stream) {
-  int32_t counter = 0;
-  CountContext context{&counter, stream};
-  sorted_search_solutions(prepared, print_solution_line, &context, 0, PIECE_COUNT);
-  return counter;
-}
-
-// The number alone: the packing search, for a table it takes.
-int32_t count_only(const OrientationTable prepared) {
-  if (!packing_search_takes(prepared)) return count_in_order(prepared, nullptr);
-  const auto tables = make_packing_tables(prepared);
-  run_progress().planned.fetch_add(packing_work_all(*tables), std::memory_order_relaxed);
-  return static_cast<int32_t>(count_all_packings(*tables));
-}
-
 }  // namespace
-
-int32_t count_solutions(const OrientationTable table, std::ostream* stream) {
-  const OrientationTableHolder prepared(prepare_orientation_table(table));
-  return stream != nullptr ? count_in_order(prepared.get(), stream) : count_only(prepared.get());
-}
 
 namespace {
 
@@ -79,14 +54,6 @@ void write_and_flush(std::ostream& stream, const char* text, std::size_t length)
 }
 
 }  // namespace
-
-void print_solution_line(const Board&, const Placement* placements, void* context) {
-  const auto& count = *static_cast<CountContext*>(context);
-  ++*count.counter;
-  if (count.stream == nullptr) return;
-  write_solution_line(*count.stream, static_cast<uint64_t>(*count.counter), placements,
-                      PIECE_COUNT);
-}
 
 void write_solution_line(std::ostream& stream, uint64_t number, const Placement* placements,
                          int32_t pieces) {
