@@ -57,8 +57,9 @@ using Cells = uint64_t;
 
 // The choice made at one depth of a solution: a piece index into the puzzle's pieces and its
 // orientation's letter index (0 for "a"), both -1 until the depth is first used. A piece's
-// orientations are lettered in generation order (make_orientations), but P's (below) skip every
-// orientation that a rotation of G+ carries onto an earlier one: those P is never placed in. So
+// orientations are lettered in generation order (make_orientations, or make_planar_orientations),
+// but P's (below) skip every orientation that an element of H carries onto an earlier one: those
+// P is never placed in. So
 // the lines of a puzzle whose shape has no rotation but the identity letter every orientation by
 // its index, and the built-in box's letters P's six kept orientations a to f.
 struct Placement {
