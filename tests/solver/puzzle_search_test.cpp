@@ -155,35 +155,30 @@ TEST(PuzzleSearch, ListsOneSolutionOfEveryClassOfThePlainCount) {
   }
 }
 
+// Small solid puzzles; then with pieces kept in their plane, flat boxes of 20 to 30 cells
+// (one-sided pieces, mirror pairs and repeated pieces) in turn with the small solid puzzles, where
+// the pieces keep their up and down; with and without mirror images.
 TEST(PuzzleSearch, AgreesWithThePlainCountOnRandomPuzzles) {
-  std::mt19937 random(16);
-  for (int32_t round = 0; round < 300; ++round) {
-    std::vector<Cube> cells;
-    const std::string pieces =
-        random_puzzle([&random] { return static_cast<uint32_t>(random()); }, cells);
-    const bool mirror = random() % 2 == 0;
-    SCOPED_TRACE(testing::Message()
-                 << "round " << round << ": " << pieces << (mirror ? " mirror" : ""));
-    expect_plain_classes(make_puzzle(pieces, cells, mirror));
-    if (HasFailure()) break;
-  }
-}
-
-// Flat boxes of 20 to 30 cells whose pieces keep their plane: one-sided pieces, mirror pairs and
-// repeated pieces, with and without mirror images; and the small solid puzzles with their pieces
-// keeping their up and down.
-TEST(PuzzleSearch, AgreesWithThePlainCountOnRandomPlanarPuzzles) {
-  std::mt19937 random(28);
-  const auto draw = [&random] { return static_cast<uint32_t>(random()); };
-  for (int32_t round = 0; round < 200; ++round) {
-    std::vector<Cube> cells;
-    const bool flat = round % 2 == 0;
-    const std::string pieces = flat ? random_flat_puzzle(draw, cells) : random_puzzle(draw, cells);
-    const bool mirror = random() % 2 == 0;
-    SCOPED_TRACE(testing::Message()
-                 << "round " << round << ": " << pieces << (mirror ? " mirror" : ""));
-    expect_plain_classes(make_puzzle(pieces, cells, mirror, true));
-    if (HasFailure()) break;
+  const struct {
+    uint32_t seed;
+    bool planar;
+    int32_t rounds;
+  } runs[] = {{16, false, 300}, {28, true, 200}};
+  for (const auto& run : runs) {
+    std::mt19937 random(run.seed);
+    const auto draw = [&random] { return static_cast<uint32_t>(random()); };
+    for (int32_t round = 0; round < run.rounds; ++round) {
+      std::vector<Cube> cells;
+      const bool flat = run.planar && round % 2 == 0;
+      const std::string pieces =
+          flat ? random_flat_puzzle(draw, cells) : random_puzzle(draw, cells);
+      const bool mirror = random() % 2 == 0;
+      SCOPED_TRACE(testing::Message()
+                   << "round " << round << ": " << pieces << (mirror ? " mirror" : "")
+                   << (run.planar ? " planar" : ""));
+      expect_plain_classes(make_puzzle(pieces, cells, mirror, run.planar));
+      if (HasFailure()) return;
+    }
   }
 }
 
