@@ -157,13 +157,14 @@ TEST(PuzzleSearch, ListsOneSolutionOfEveryClassOfThePlainCount) {
 
 // Small solid puzzles; then with pieces kept in their plane, flat boxes of 20 to 30 cells
 // (one-sided pieces, mirror pairs and repeated pieces) in turn with the small solid puzzles, where
-// the pieces keep their up and down; with and without mirror images.
+// the pieces keep their up and down; with and without mirror images. A flat box takes some 70 ms,
+// a second under AddressSanitizer, which takes the first forty planar rounds.
 TEST(PuzzleSearch, AgreesWithThePlainCountOnRandomPuzzles) {
   const struct {
     uint32_t seed;
     bool planar;
     int32_t rounds;
-  } runs[] = {{16, false, 300}, {28, true, 200}};
+  } runs[] = {{16, false, 300}, {28, true, SANITIZED ? 40 : 200}};
   for (const auto& run : runs) {
     std::mt19937 random(run.seed);
     const auto draw = [&random] { return static_cast<uint32_t>(random()); };
