@@ -116,7 +116,7 @@ struct SplitCount {
 // A counting slot, with its memo made before any slot starts.
 struct CountSlot {
   SplitCount* run;
-  uint64_t count;
+  SolutionCount count;
   PuzzleCountMemo memo;
 };
 
@@ -136,7 +136,7 @@ unsigned count_slot(void* argument) {
   return 0;
 }
 
-uint64_t count_on_slots(const PuzzleTables& tables, int32_t threads) {
+SolutionCount count_on_slots(const PuzzleTables& tables, int32_t threads) {
   const PuzzleCountParts parts = split_puzzle_count(tables, PARTS_ENOUGH, PARTS_MOST);
   const int32_t slot_count = join_budget(tables, threads);
   run_progress().planned.fetch_add(parts.ends.size(), std::memory_order_relaxed);
@@ -145,13 +145,16 @@ uint64_t count_on_slots(const PuzzleTables& tables, int32_t threads) {
                                CountSlot{&run, 0, make_count_memo(tables)});
   run_threads(count_slot, slots);
   // Every count is read only after its slot has been joined.
-  return std::accumulate(slots.begin(), slots.end(), uint64_t{0},
-                         [](uint64_t sum, const CountSlot& slot) { return sum + slot.count; });
+  return std::accumulate(slots.begin(), slots.end(), SolutionCount{0},
+                         [](SolutionCount sum, const CountSlot& slot) { return sum + slot.count; });
 }
 
 // A parallel listing is cut into parts of at most about 1/LINE_SPLIT_SHARE of the work each,
 // so that the last parts end close together.
 constexpr uint64_t LINE_SPLIT_SHARE = 200;
+// The slots' key buffers share this room (each at most the one-thread listing's), so that a
+// listing's memory does not grow with its slots.
+constexpr std::size_t LIST_KEY_BYTES = std::size_t{16} << 20;
 
 struct SplitListing {
   const PuzzleTables* tables;
@@ -194,9 +197,10 @@ uint64_t list_on_slots(const PuzzleTables& tables, int32_t threads, std::ostream
   run_progress().planned.fetch_add(queue.total(), std::memory_order_relaxed);
   SplitListing run{&tables, &parts, &queue, &held};
   std::vector<ListSlot> slots(static_cast<std::size_t>(slot_count));
+  const std::size_t key_bytes = std::min(PUZZLE_KEY_BYTES, LIST_KEY_BYTES / slots.size());
   for (ListSlot& slot : slots) {
     slot.run = &run;
-    slot.keys = make_puzzle_key_buffer(tables);
+    slot.keys = make_puzzle_key_buffer(tables, 0, key_bytes);
     slot.room = held.make_room();
   }
   run_threads(list_slot, slots);
@@ -220,18 +224,18 @@ void write_line(const Placement* placements, const Cells*, void* context) {
 
 }  // namespace
 
-uint64_t count_in_parts(const PuzzleTables& tables, int32_t threads) {
+SolutionCount count_in_parts(const PuzzleTables& tables, int32_t threads) {
   if (threads != 0) return count_on_slots(tables, threads);
   return count_on_this_thread(tables, FINE_AFTER, SIZE_MAX);
 }
 
-uint64_t count_on_this_thread(const PuzzleTables& tables, std::chrono::nanoseconds fine_after,
-                              std::size_t fine_from) {
+SolutionCount count_on_this_thread(const PuzzleTables& tables, std::chrono::nanoseconds fine_after,
+                                   std::size_t fine_from) {
   const auto start = std::chrono::steady_clock::now();
   const PuzzleCountParts parts = split_puzzle_count(tables, PROGRESS_PARTS, PROGRESS_PARTS);
   run_progress().planned.fetch_add(parts.ends.size() * PROGRESS_UNITS, std::memory_order_relaxed);
   PuzzleCountMemo memo = make_count_memo(tables);
-  uint64_t count = 0;
+  SolutionCount count = 0;
   std::size_t k = 0;
   for (; k < parts.ends.size() && !stop_requested(); ++k) {
     if (k >= fine_from || std::chrono::steady_clock::now() - start >= fine_after) break;

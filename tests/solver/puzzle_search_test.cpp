@@ -112,8 +112,8 @@ void expect_plain_classes(const Puzzle& puzzle, const PlainCount& plain, MakeTab
   PuzzleCountMemo memo = make_count_memo(*tables);
   for (const std::size_t enough : {std::size_t{1}, std::size_t{8}, std::size_t{64}, SIZE_MAX}) {
     const PuzzleCountParts parts = split_puzzle_count(*tables, enough, SIZE_MAX);
-    uint64_t sum = 0;
-    uint64_t remembered = 0;
+    SolutionCount sum = 0;
+    SolutionCount remembered = 0;
     for (std::size_t k = 0; k < parts.ends.size(); ++k) {
       sum += count_puzzle_part(*tables, parts, k);
       remembered += count_puzzle_part(*tables, parts, k, &memo);
@@ -209,8 +209,8 @@ TEST_P(PublishedCount, IsCountedAndListed) {
     PuzzleCountMemo memo = make_count_memo(*tables);
     for (const std::size_t enough : {std::size_t{4096}, std::size_t{16}}) {
       const PuzzleCountParts parts = split_puzzle_count(*tables, enough, 100000);
-      uint64_t sum = 0;
-      uint64_t remembered = 0;
+      SolutionCount sum = 0;
+      SolutionCount remembered = 0;
       for (std::size_t k = 0; k < parts.ends.size(); ++k) {
         sum += count_puzzle_part(*tables, parts, k);
         remembered += count_puzzle_part(*tables, parts, k, &memo);
@@ -262,8 +262,8 @@ TEST(PuzzleSearch, PlanarSetsOfEitherHandAddUpToTheFreeCount) {
   const int32_t handed[] = {0, 2, 3, 4, 10, 11};  // F, L, N, P, Y, Z
   for (const auto& b : boxes) {
     SCOPED_TRACE(testing::Message() << b.x << "x" << b.y << "x1");
-    uint64_t counted = 0;
-    uint64_t listed = 0;
+    SolutionCount counted = 0;
+    SolutionCount listed = 0;
     for (uint32_t hands = 0; hands < 64; ++hands) {
       Puzzle puzzle{PieceListHolder(copy_piece_list(free_set.pieces.get())), box_of(b.x, b.y, 1),
                     false, true};
