@@ -14,5 +14,5 @@
 uint64_t count_puzzle(const Puzzle& puzzle, int32_t threads, std::ostream* lines);
 
 // Writes every solution of a valid puzzle as the numbered files of write_solution_file, in the
-// order of the solution lines, with the failure rules of write_solution_files.
+// order of the solution lines, with the failure rules of solution_files.h.
 void write_puzzle_files(const Puzzle& puzzle, SolutionFiles& files);
