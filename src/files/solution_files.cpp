@@ -39,17 +39,12 @@ std::string_view render_scene(std::ostringstream& scene, PieceList pieces) {
   return scene.view();
 }
 
-// How many threads write the files of a run. A file costs the file system about 70 us in a
-// directory of 400000 entries when it is written without a name and linked (100 us with a create
-// and a rename), most of it in the kernel, which takes the directory's lock for each change of it.
-// Measured whole, on a quiet machine, a run with three writers keeps the search's pace (as fast
-// as the list of -verbose into a file) where one writer takes 1.2 times as long; two and four did
-// no better than three on a loaded machine, nor did two once the files were linked. Writing
-// alone on three cores, fed as fast as they take boards, three writers take 0.8 to 0.9 times as
-// long as one and two 0.55 to 0.65 times (the thread that feeds them takes a core too); in whole
-// runs, where the search keeps a core busy, two and three kept its pace alike. On a machine of
-// two cores the three writers and the search share both; nothing depends on the count but the
-// speed.
+// How many threads write the files of a run. A file costs the file system about as much as the
+// search spends on a solution, most of it in the kernel, which takes the directory's lock for
+// each change of it: with three writers a whole run keeps the search's pace, where one writer
+// falls behind, and more did no better (the figures: bench/log.md, "Solution files"). On a
+// machine of two cores the writers and the search share both; nothing depends on the count but
+// the speed.
 constexpr int32_t WRITER_THREADS = 3;
 static_assert(WRITER_THREADS <= FILE_WRITERS);
 
