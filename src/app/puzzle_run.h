@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <ostream>
+#include <vector>
 
 #include "files/solution_files.h"
 #include "pieces/puzzle.h"
@@ -16,3 +17,16 @@ uint64_t count_puzzle(const Puzzle& puzzle, int32_t threads, std::ostream* lines
 // Writes every solution of a valid puzzle as the numbered files of write_solution_file, in the
 // order of the solution lines, with the failure rules of solution_files.h.
 void write_puzzle_files(const Puzzle& puzzle, SolutionFiles& files);
+
+// One solution of a puzzle: its placements in the order of its line, and the piece on each cell
+// (CellBoard: board[k] covers puzzle.cells[k]).
+struct FoundSolution {
+  std::vector<Placement> placements;
+  CellBoard board{};
+};
+
+// Finds solution `number` (from 1) of a valid puzzle, numbered as the lines of count_puzzle
+// without threads number it, searching no further than it must: the listing is cut into parts
+// in solution order, the parts before the one that holds it only counted, and that part listed.
+// Returns `number` with `found` set, or the number of solutions when there are fewer.
+uint64_t find_puzzle_solution(const Puzzle& puzzle, uint64_t number, FoundSolution& found);

@@ -2,14 +2,18 @@
 
 #include <array>
 #include <cassert>
+#include <charconv>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -177,8 +181,8 @@ void finish_file(SolutionFiles& files, const char* name, TemporaryFile& file, Fi
 // One writer's file n: written while the files before it may still be on their way, then put
 // in place in its turn.
 void write_in_turn(FileWriters& writers, int32_t writer, int32_t n, std::string_view text) {
-  char name[64];
-  std::snprintf(name, sizeof name, "%s.%d.wrl", "kelm", n);
+  char name[SOLUTION_NAME_ROOM];
+  solution_file_name(name, static_cast<uint64_t>(n));
   TemporaryFile file(writer);
   FileWrite result;
   const bool tried = n < writers.stops_at.load();
@@ -311,8 +315,8 @@ void finish_file(SolutionFiles& files, const char* name, TemporaryFile& file, Fi
 // own thread, as writer 0, while no writer thread runs.
 void write_numbered_file(SolutionFiles& files, std::string_view text) {
   if (files.stopped) return;
-  char name[64];
-  std::snprintf(name, sizeof name, "%s.%d.wrl", "kelm", files.number + 1);
+  char name[SOLUTION_NAME_ROOM];
+  solution_file_name(name, static_cast<uint64_t>(files.number) + 1);
   TemporaryFile file(0);
   finish_file(files, name, file, file.write(name, text), text.size());
 }
@@ -378,15 +382,7 @@ struct FileListing {
 
 void hand_on_board(const Placement* placements, const Cells* cells, void* context) {
   const auto& listing = *static_cast<FileListing*>(context);
-  CellBoard board;
-  board.fill(NO_FIGURE);
-  for (int32_t d = 0; d < listing.tables.piece_count; ++d)
-    for (Cells c = cells[d]; c != 0; c &= c - 1) {
-      const int32_t cell =
-          listing.tables.cell_of_bit[static_cast<std::size_t>(std::countr_zero(c))];
-      board[static_cast<std::size_t>(cell)] = static_cast<uint8_t>(placements[d].piece);
-    }
-  listing.emit(board, listing.sink);
+  listing.emit(listed_board(listing.tables, placements, cells), listing.sink);
 }
 
 void list_for_files(const void* context, CellBoardSink emit, void* sink) {
@@ -397,7 +393,54 @@ void list_for_files(const void* context, CellBoardSink emit, void* sink) {
 
 }  // namespace
 
+CellBoard listed_board(const PuzzleTables& tables, const Placement* placements,
+                       const Cells* cells) {
+  CellBoard board;
+  board.fill(NO_FIGURE);
+  for (int32_t d = 0; d < tables.piece_count; ++d)
+    for (Cells c = cells[d]; c != 0; c &= c - 1) {
+      const int32_t cell = tables.cell_of_bit[static_cast<std::size_t>(std::countr_zero(c))];
+      board[static_cast<std::size_t>(cell)] = static_cast<uint8_t>(placements[d].piece);
+    }
+  return board;
+}
+
 void write_listed_files(const PuzzleTables& tables, SolutionFiles& files) {
   run_progress().planned.fetch_add(sorted_puzzle_work(tables, -1), std::memory_order_relaxed);
   write_cell_solution_files(tables.cells, tables.piece_count, list_for_files, &tables, files);
+}
+
+std::string cell_board_scene(const CellBoard& board, const std::vector<Cube>& cells,
+                             int32_t piece_count) {
+  const PieceListHolder pieces(cell_board_to_pieces(board, cells, piece_count));
+  std::ostringstream scene;
+  return std::string(render_scene(scene, pieces.get()));
+}
+
+void solution_file_name(char (&name)[SOLUTION_NAME_ROOM], uint64_t n) {
+  std::snprintf(name, sizeof name, "kelm.%llu.wrl", static_cast<unsigned long long>(n));
+}
+
+uint64_t later_solution_files(uint64_t last) {
+  std::error_code error;
+  std::filesystem::directory_iterator entries(".", error);
+  uint64_t later = 0;
+  for (const auto end = std::filesystem::directory_iterator(); !error && entries != end;
+       entries.increment(error)) {
+    const std::string name = entries->path().filename().string();
+    constexpr std::string_view HEAD = "kelm.";
+    constexpr std::string_view TAIL = ".wrl";
+    if (name.size() <= HEAD.size() + TAIL.size() || !name.starts_with(HEAD) ||
+        !name.ends_with(TAIL))
+      continue;
+    const std::string_view digits =
+        std::string_view(name).substr(HEAD.size(), name.size() - HEAD.size() - TAIL.size());
+    uint64_t n = 0;
+    const auto [stop, failed] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+    // Only the names a run writes: digits alone, without leading zeros.
+    if (failed != std::errc() || stop != digits.data() + digits.size() || digits.front() == '0')
+      continue;
+    if (n > last) ++later;
+  }
+  return later;
 }

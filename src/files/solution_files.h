@@ -81,3 +81,19 @@ void write_cell_solution_files(const std::vector<Cube>& cells, int32_t piece_cou
 
 // The same for every solution of tables for listing, in the order of their solution lines.
 void write_listed_files(const PuzzleTables& tables, SolutionFiles& files);
+
+// The board of a solution listed from the tables (PuzzleSolutionCallback's arguments).
+CellBoard listed_board(const PuzzleTables& tables, const Placement* placements, const Cells* cells);
+
+// The scene of a cell board: byte for byte the file write_cell_solution_files writes for it.
+// Throws std::bad_alloc when memory runs out.
+std::string cell_board_scene(const CellBoard& board, const std::vector<Cube>& cells,
+                             int32_t piece_count);
+
+// The name of solution file n, "kelm.<n>.wrl", into `name`; allocates nothing.
+constexpr std::size_t SOLUTION_NAME_ROOM = 64;
+void solution_file_name(char (&name)[SOLUTION_NAME_ROOM], uint64_t n);
+
+// The solution files in the current directory numbered above `last`, "kelm.<n>.wrl" with n >
+// last: files an earlier run left there. 0 where the directory cannot be read.
+uint64_t later_solution_files(uint64_t last);
