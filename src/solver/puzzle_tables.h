@@ -59,9 +59,8 @@ using Cells = uint64_t;
 // orientation's letter index (0 for "a"), both -1 until the depth is first used. A piece's
 // orientations are lettered in generation order (make_orientations, or make_planar_orientations),
 // but P's (below) skip every orientation that an element of H carries onto an earlier one: those
-// P is never placed in. So
-// the lines of a puzzle whose shape has no rotation but the identity letter every orientation by
-// its index, and the built-in box's letters P's six kept orientations a to f.
+// P is never placed in. So where the shape has no rotation but the identity every orientation's
+// letter is its index, and in the built-in box P's six kept orientations are a to f.
 struct Placement {
   int32_t piece = -1;
   int32_t orientation = -1;
@@ -73,7 +72,7 @@ constexpr int32_t MAX_PUZZLE_PIECES = 64;
 
 struct PuzzleFit {
   Cells cells;
-  int32_t orientation;
+  int32_t orientation;  // its letter index (Placement)
   bool representative;  // false only for placements of P off their orbit's representative
 };
 
