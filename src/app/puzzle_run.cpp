@@ -1,7 +1,6 @@
 #include "app/puzzle_run.h"
 
 #include <numeric>
-#include <utility>
 #include <vector>
 
 #include "run/parallel_count.h"
@@ -21,10 +20,7 @@ SolutionCount count_puzzle(const Puzzle& puzzle, int32_t threads, std::ostream* 
     });
   // Nothing listed, the count may search the shape turned into an order of its own, with tables
   // of its own.
-  std::vector<Cube> cells = puzzle.cells;
-  turn_for_count(cells);
-  const Puzzle turned{PieceListHolder(copy_piece_list(puzzle.pieces.get())), std::move(cells),
-                      puzzle.mirror};
+  const Puzzle turned = turned_for_count(puzzle);
   return with_cells_for(cells_count, [&]<typename Cells>() {
     return count_in_parts(*make_count_tables<Cells>(turned), threads);
   });

@@ -253,7 +253,6 @@ Counter<Cells> make_counter(const PuzzleTables<Cells>& t) {
   }
   s.local_cuts = t.cut_isolated;
   s.last_two_depth = t.techniques.last_two ? t.piece_count - 2 : -1;
-  // The pext form gathers no bits here: it counts as the avx2 form.
   s.form = !t.techniques.masked_lists               ? CountForm::unmasked
            : chosen_cpu_form() == CpuForm::baseline ? CountForm::baseline
                                                     : CountForm::avx2;

@@ -149,15 +149,38 @@ std::vector<int32_t> mirror_kinds(const PuzzleTables<Cells>& t, const Orientatio
   return mirror;
 }
 
+// Whether the kinds map onto kinds of as many pieces each.
 template <typename Cells>
-bool closed_under_mirror(const PuzzleTables<Cells>& t, const std::vector<int32_t>& mirror) {
+bool keeps_counts(const PuzzleTables<Cells>& t, const std::vector<int32_t>& image) {
   for (int32_t k = 0; k < t.kind_total; ++k) {
-    const int32_t m = mirror[static_cast<std::size_t>(k)];
+    const int32_t m = image[static_cast<std::size_t>(k)];
     if (m < 0 ||
         t.kind_count[static_cast<std::size_t>(m)] != t.kind_count[static_cast<std::size_t>(k)])
       return false;
   }
   return true;
+}
+
+// The kind that the motion carries each planar kind onto, -1 where its orientations go onto
+// those of no kind. A motion that keeps the z axis carries the quarter turns about z of a piece
+// onto those of its image; any other may carry them onto shapes that are no piece's quarter
+// turns, so every orientation is looked up.
+template <typename Cells>
+std::vector<int32_t> planar_kind_images(const PuzzleTables<Cells>& t, const OrientationTable table,
+                                        const Motion& motion) {
+  std::vector<int32_t> image(static_cast<std::size_t>(t.kind_total), -1);
+  for (int32_t k = 0; k < t.kind_total; ++k) {
+    const PieceList own = table[t.kind_first[static_cast<std::size_t>(k)]];
+    for (int32_t other = 0; other < t.kind_total && image[static_cast<std::size_t>(k)] < 0;
+         ++other) {
+      const PieceList theirs = table[t.kind_first[static_cast<std::size_t>(other)]];
+      bool onto = list_length(own) == list_length(theirs);
+      for (int32_t o = 0; onto && own[o] != nullptr; ++o)
+        onto = holds_shape(theirs, moved_piece(*own[o], motion));
+      if (onto) image[static_cast<std::size_t>(k)] = other;
+    }
+  }
+  return image;
 }
 
 // A cube of an orientation as its exact distance from the orientation's first cube.
@@ -240,7 +263,7 @@ int32_t listed_piece(const PuzzleTables<Cells>& t, const OrientationTable table)
   return first;
 }
 
-// Letters P's orientations (see Placement): those that no rotation of G+ carries onto an earlier
+// Letters P's orientations (see Placement): those that no element of H carries onto an earlier
 // one, in generation order, then the others, which no searched placement has. So a search that
 // reduces P lists its letters as though P had only the orientations it is placed in.
 template <typename Cells>
@@ -600,35 +623,54 @@ std::unique_ptr<PuzzleTables<Cells>> build_puzzle_tables(const Puzzle& puzzle, T
   assert(t->piece_count >= 1 && t->piece_count <= MAX_PUZZLE_PIECES<Cells> && t->cell_count <= CELL_BITS<Cells>);
   const CellGrid grid(t->cells);
   lay_out_bits(*t, grid);
-  const OrientationTableHolder table(make_orientation_table(pieces));
+  const OrientationTableHolder table(make_orientation_table(pieces, puzzle.planar));
   sort_kinds(*t, table.get(), pieces);
   fill_all_fits(*t, grid, table.get());
 
-  const std::vector<int32_t> mirror = mirror_kinds(*t, table.get());
-  const bool improper = puzzle.mirror && closed_under_mirror(*t, mirror);
-  std::vector<Motion> rotations;  // G+ but the identity
+  std::vector<int32_t> identity(static_cast<std::size_t>(t->kind_total));
+  std::iota(identity.begin(), identity.end(), 0);
+  const std::vector<int32_t> mirror =
+      puzzle.planar ? std::vector<int32_t>{} : mirror_kinds(*t, table.get());
+  const bool improper = puzzle.mirror && (puzzle.planar || keeps_counts(*t, mirror));
+  std::vector<Motion> motions;  // of the elements of G
   for (const ShapeSymmetry& s : shape_symmetries(t->cells, improper)) {
-    if (s.motion.proper && !t->group.empty()) rotations.push_back(s.motion);
     BitSymmetry<Cells> g{{}, {}, s.motion.proper};
     g.bit.fill(-1);
     for (int32_t k = 0; k < t->cell_count; ++k)
       g.bit[static_cast<std::size_t>(t->bit_of_cell[static_cast<std::size_t>(k)])] =
           t->bit_of_cell[static_cast<std::size_t>(s.image[static_cast<std::size_t>(k)])];
-    for (int32_t k = 0; k < t->kind_total; ++k)
-      g.kind.push_back(g.proper ? k : mirror[static_cast<std::size_t>(k)]);
+    g.kind = puzzle.planar ? planar_kind_images(*t, table.get(), s.motion)
+                           : (g.proper ? identity : mirror);
+    // An improper motion that moves cells and kinds as an element already in G does (the mirror
+    // through a flat shape's layer, as the identity) adds nothing.
+    const bool alike =
+        !g.proper && std::any_of(t->group.begin(), t->group.end(), [&g](const BitSymmetry<Cells>& h) {
+          return h.bit == g.bit && h.kind == g.kind;
+        });
+    if (!keeps_counts(*t, g.kind) || alike) continue;
     t->group.push_back(std::move(g));
+    motions.push_back(s.motion);
   }
-  const bool improper_in_force =
-      std::any_of(t->group.begin(), t->group.end(), [](const BitSymmetry<Cells>& g) { return !g.proper; });
 
   t->chosen = chosen >= 0                 ? chosen
               : use == TablesFor::listing ? listed_piece(*t, table.get())
               : techniques.orbits         ? counting_piece(*t)
                                           : -1;
+  const int32_t p_kind = t->chosen < 0 ? -1 : t->kind_of[static_cast<std::size_t>(t->chosen)];
+  std::vector<Motion> rotations;  // H but the identity
+  for (std::size_t e = 0; e < t->group.size() && p_kind >= 0; ++e) {
+    BitSymmetry<Cells>& g = t->group[e];
+    g.onto_chosen =
+        static_cast<int32_t>(std::find(g.kind.begin(), g.kind.end(), p_kind) - g.kind.begin());
+    g.keeps_chosen = turns_within(g, p_kind);
+    if (e > 0 && g.keeps_chosen) rotations.push_back(motions[e]);
+  }
   const bool free_action = t->chosen >= 0 && mark_representatives(*t);
   if (t->chosen >= 0) letter_orientations(*t, table.get()[t->chosen], rotations);
   t->rotations_move_p = free_action;
-  t->needs_test = t->group.size() > 1 && !(free_action && !improper_in_force);
+  const bool all_in_h = std::all_of(t->group.begin(), t->group.end(),
+                                    [](const BitSymmetry<Cells>& g) { return g.keeps_chosen; });
+  t->needs_test = t->group.size() > 1 && !(free_action && all_in_h);
   fill_searched(*t);
   return t;
 }
@@ -755,12 +797,11 @@ bool p_image_on_representative(const PuzzleTables<Cells>& t, const BitSymmetry<C
   return false;
 }
 
-// The piece of the filling that g carries onto P's kind, or -1 (never for a filling).
+// The piece of the filling of the kind, or -1 (never for a kind of the filling).
 template <typename Cells>
-int32_t p_source(const PuzzleTables<Cells>& t, const BitSymmetry<Cells>& g, const FilledPiece<Cells>* pieces) {
-  const int32_t p_kind = t.kind_of[static_cast<std::size_t>(t.chosen)];
+int32_t piece_of_kind(const PuzzleTables<Cells>& t, const FilledPiece<Cells>* pieces, int32_t kind) {
   for (int32_t i = 0; i < t.piece_count; ++i)
-    if (g.kind[static_cast<std::size_t>(pieces[i].kind)] == p_kind) return i;
+    if (pieces[i].kind == kind) return i;
   return -1;
 }
 
@@ -774,17 +815,23 @@ bool least_of_class(const PuzzleTables<Cells>& t, const FilledPiece<Cells>* piec
   FilledPiece<Cells> image[MAX_PUZZLE_PIECES<Cells>];
   bool on_representative = true;
   if (!filling_key(t, pieces, n, key, on_representative)) return false;
-  // With P on a representative, a rotation other than the identity moves it off one where G+
-  // acts freely. The kinds that G's elements carry onto P's are two at most: one for the
-  // rotations, one for the improper elements.
+  // With P on a representative, an element of H other than the identity moves it off one where
+  // H acts freely. The elements of H carry P's own kind onto it; most others (of a set closed
+  // under mirroring) one other kind, its mirror image's: the piece of each is looked up once.
   const bool skip_rotations = t.rotations_move_p && on_representative;
-  int32_t source[2] = {-1, -1};
+  int32_t source[2] = {-1, -1};  // the pieces of P's kind and of `other_kind`
+  int32_t other_kind = -1;
   for (std::size_t e = 1; e < t.group.size(); ++e) {
     const BitSymmetry<Cells>& g = t.group[e];
-    if (g.proper && skip_rotations) continue;
+    if (g.keeps_chosen && skip_rotations) continue;
     if (t.chosen >= 0) {
-      int32_t& i = source[g.proper ? 1 : 0];
-      if (i < 0) i = p_source(t, g, pieces);
+      const bool own = g.onto_chosen == t.kind_of[static_cast<std::size_t>(t.chosen)];
+      if (!own && g.onto_chosen != other_kind) {
+        other_kind = g.onto_chosen;
+        source[1] = -1;
+      }
+      int32_t& i = source[own ? 0 : 1];
+      if (i < 0) i = piece_of_kind(t, pieces, g.onto_chosen);
       if (i < 0 || !p_image_on_representative(t, g, pieces[i])) continue;
     }
     for (int32_t i = 0; i < n; ++i)

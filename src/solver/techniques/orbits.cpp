@@ -12,8 +12,9 @@
 
 namespace {
 
-// The number of orbits of G+ on the piece's placements, by Burnside's lemma (the mean number of
-// placements a rotation keeps), and whether only the identity keeps any.
+// The number of orbits of the elements of G that act on the piece's placements (turns_within),
+// by Burnside's lemma (the mean number of placements an element keeps), and whether only the
+// identity keeps any.
 struct Orbits {
   std::size_t count;
   bool free;
@@ -23,14 +24,16 @@ struct Orbits {
 template <typename Cells>
 bool keeps(const BitSymmetry<Cells>& g, Cells cells) {
   for (Cells c = cells; c != 0; c &= c - 1)
-    if ((cells >> g.bit[static_cast<std::size_t>(lowest_bit(c))] & 1) == 0) return false;
+    if (!has_bit(cells, g.bit[static_cast<std::size_t>(lowest_bit(c))])) return false;
   return true;
 }
 
 template <typename Cells>
 Orbits placement_orbits(const PuzzleTables<Cells>& t, int32_t piece) {
+  const int32_t kind = t.kind_of[static_cast<std::size_t>(piece)];
   const auto rotations = static_cast<std::size_t>(
-      std::count_if(t.group.begin(), t.group.end(), [](const BitSymmetry<Cells>& g) { return g.proper; }));
+      std::count_if(t.group.begin(), t.group.end(),
+                    [kind](const BitSymmetry<Cells>& g) { return turns_within(g, kind); }));
   std::size_t placements = 0;
   std::size_t kept_by_others = 0;  // by the rotations but the identity, which keeps every one
   for (int32_t bit = 0; bit < CELL_BITS<Cells>; ++bit) {
@@ -38,7 +41,8 @@ Orbits placement_orbits(const PuzzleTables<Cells>& t, int32_t piece) {
     for (uint32_t f = t.first_all_fit[row]; f < t.first_all_fit[row + 1]; ++f) {
       ++placements;
       for (std::size_t e = 1; e < t.group.size(); ++e)
-        if (t.group[e].proper && keeps(t.group[e], t.all_fits[f].cells)) ++kept_by_others;
+        if (turns_within(t.group[e], kind) && keeps(t.group[e], t.all_fits[f].cells))
+          ++kept_by_others;
     }
   }
   return {(placements + kept_by_others) / rotations, kept_by_others == 0};
@@ -99,7 +103,7 @@ bool mark_representatives(PuzzleTables<Cells>& t) {
     if (assigned[e.fit]) continue;
     const Cells cells = t.all_fits[e.fit].cells;
     for (const BitSymmetry<Cells>& g : t.group) {
-      if (!g.proper) continue;
+      if (!g.keeps_chosen) continue;
       const Cells image = moved_cells(g, cells);
       if (&g != &t.group[0] && image == cells) free_action = false;
       const auto at =

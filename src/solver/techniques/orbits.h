@@ -16,18 +16,20 @@
 // each class (the tables of a list keep their P, which decides the member listed).
 
 // The count's P: of the pieces alone of their kind, the one whose placements fall into the fewest
-// orbits of G+ (of those, the first that G+ acts on freely, else the first); -1 for none.
+// orbits of the rotations in G that keep its kind (of those, the first that they act on freely,
+// else the first); -1 for none.
 template <typename Cells>
 int32_t counting_piece(const PuzzleTables<Cells>& tables);
 
 // Marks P's placements off their orbit's representative (the placement of least orientation
-// index, then least anchor cell); answers whether G+ acts freely on them.
+// index, then least anchor cell); answers whether H acts freely on them.
 template <typename Cells>
 bool mark_representatives(PuzzleTables<Cells>& tables);
 
 // The pieces that could serve a count as P nearly as well as the tables' own (counting tables):
 // the pieces alone of their kind whose placements fall into at most half again as many orbits of
-// G+ as P's, with G+ acting on them as freely as on P's; P first, the others in piece order.
+// the rotations that keep their kind as P's, those acting on them as freely as H on P's; P
+// first, the others in piece order.
 // Empty without P.
 template <typename Cells>
 std::vector<int32_t> counting_candidates(const PuzzleTables<Cells>& tables);
