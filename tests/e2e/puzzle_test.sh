@@ -130,6 +130,9 @@ if [ "$group" = quick ]; then
   # mirroring a flat box adds nothing, and neither the box's order nor the threads change a count.
   expect 0 0 "" -planar -pieces "$puzzles/onesided_tetrominoes.txt" -box 4x7x1
   expect 0 0 "" -pieces "$puzzles/onesided_tetrominoes.txt" -box 7x4x1 -planar -threads 2
+  # The eighteen one-sided pentominoes, 90 cells: a shape of two words.
+  expect 0 46 "" -planar -pieces "$puzzles/onesided_pentominoes.txt" -box 3x30x1
+  expect 0 46 "" -planar -pieces "$puzzles/onesided_pentominoes.txt" -box 30x3x1 -threads 3
   expect 0 14 "" -pieces one_sided.txt -box 4x3x1
   for args in "-box 4x3x1" "-box 3x4x1" "-box 4x3x1 -mirror" "-box 3x4x1 -threads 3"; do
     # shellcheck disable=SC2086

@@ -177,7 +177,7 @@ TEST(PuzzleSearch, ListsOneSolutionOfEveryClassOfThePlainCount) {
 TEST(PuzzleSearch, ListsOneSolutionOfEveryClassOfThePlainCountOnShapesOfManyWords) {
   for (const PuzzleCase& c : wide_puzzles()) {
     SCOPED_TRACE(c.name);
-    expect_plain_classes(make_puzzle(c.pieces, c.cells, c.mirror));
+    expect_plain_classes(make_puzzle(c.pieces, c.cells, c.mirror, c.planar));
   }
 }
 

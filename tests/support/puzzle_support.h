@@ -43,7 +43,7 @@ struct PuzzleCase {
 std::vector<PuzzleCase> fixed_puzzles();
 
 // Small puzzles of more than 64 cells, whose plain count is still quick: up to 256 cells and more
-// pieces than 64, flat and thick boxes, holes, a shape wider than its box, -mirror.
+// pieces than 64, flat and thick boxes, holes, a shape wider than its box, -mirror, -planar.
 std::vector<PuzzleCase> wide_puzzles();
 
 // A filling without labels of identical pieces: each piece as (its kind, its cell indices).
