@@ -121,6 +121,8 @@ std::variant<Options, CommandLineFault> scan_options(int argc, const char* const
       box = true;
     } else if (is(argument, "-mirror")) {
       options.mirror = true;
+    } else if (is(argument, "-planar")) {
+      options.planar = true;
     } else if (is(argument, "-solution")) {
       const char* value = value_after(i, argc, argv);
       const auto number = parse_solution_number(value);
@@ -169,6 +171,7 @@ void write_usage(std::ostream& out) {
          "  -box XxYxZ     the box to fill (3x4x5 unless given)\n"
          "  -shape FILE    the cells of FILE to fill, at most 64, in place of a box\n"
          "  -mirror        a solution and its mirror image count once\n"
+         "  -planar        every piece turns only about z, never over (one-sided pieces)\n"
          "  -solution N    solution N alone: its line and a drawing, or its files\n"
          "  -html          with -solution N or -displayinput: kelm.N.html, a page to see it in 3D\n"
          "  -gltf          with -solution N or -displayinput: kelm.N.glb, a glTF 2.0 scene\n";
