@@ -1,7 +1,10 @@
 // kelm: counts, lists and draws every packing of a set of polycubes into a box or shape, by
 // default twelve polycubes into a 3 x 4 x 5 box.
-// Exit status: 0 after a run, 1 after the usage text, 2 when output could not be written, 3 when
-// memory ran out, 4 when the puzzle could not be read or cannot be filled.
+// Exit status: 0 after a run, 1 after the usage text (or -mpi where it is not built in), 2 when
+// output could not be written (a journal included), 3 when memory ran out, 4 when the puzzle could
+// not be read or cannot be filled, 5 when a journal, a merged file or a rank is of another count
+// (another puzzle, split or version), 6 when a journal or a merged file is damaged or cannot be
+// read, 7 when the files of -merge miss parts or count some twice.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,10 +13,12 @@
 #include <csignal>
 #include <iostream>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "app/messages.h"
 #include "app/options.h"
+#include "app/part_run.h"
 #include "app/progress_line.h"
 #include "app/puzzle_input.h"
 #include "app/puzzle_run.h"
@@ -32,6 +37,9 @@ constexpr int EXIT_BAD_COMMAND_LINE = 1;
 constexpr int EXIT_OUTPUT_FAILED = 2;
 constexpr int EXIT_OUT_OF_MEMORY = 3;
 constexpr int EXIT_BAD_PUZZLE = 4;
+constexpr int EXIT_FOREIGN_COUNT = 5;
+constexpr int EXIT_DAMAGED_FILE = 6;
+constexpr int EXIT_UNEVEN_PARTS = 7;
 
 // What was wrong, then the usage text; the status says the command line was bad even when the
 // usage text cannot be written.
@@ -66,6 +74,36 @@ int run_count(const Options& options, const Puzzle& puzzle, const DescriptorOutp
   progress.stop();
   std::cout << solutions << '\n';
   return finish_standard_output(output);
+}
+
+int part_run_status(const PartRunResult& result, const DescriptorOutput& output) {
+  switch (result.end) {
+    case PartRunEnd::done:
+      std::cout << result.output << '\n';
+      return finish_standard_output(output);
+    case PartRunEnd::quiet:
+      return 0;
+    case PartRunEnd::unwritable:
+      return EXIT_OUTPUT_FAILED;
+    case PartRunEnd::foreign:
+      return EXIT_FOREIGN_COUNT;
+    case PartRunEnd::damaged:
+      return EXIT_DAMAGED_FILE;
+    case PartRunEnd::uneven:
+      break;
+  }
+  return EXIT_UNEVEN_PARTS;
+}
+
+// A count in parts; the workers of an MPI job print nothing, and draw no progress line.
+int run_part_count(const Options& options, const Puzzle& puzzle, const RankGroup* ranks,
+                   const DescriptorOutput& output) {
+  std::optional<ProgressLine> progress;
+  if (ranks == nullptr || ranks->rank == 0) progress.emplace(false, RunOutput::none_until_the_end);
+  report_worker_budget_to(report_budget);
+  const PartRunResult result = run_part_count(options, puzzle, ranks);
+  if (progress) progress->stop();
+  return part_run_status(result, output);
 }
 
 int run_display_text(const Puzzle& puzzle, const DescriptorOutput& output) {
@@ -107,7 +145,40 @@ int dead_standard_output() {
   return (flags & O_ACCMODE) == O_RDONLY ? EBADF : 0;
 }
 
-int run(const Options& options, const DescriptorOutput& output) {
+// Joins the MPI job for -mpi, leaving it when the run is over.
+class JobRanks {
+ public:
+  ~JobRanks() {
+    if (joined_) leave_ranks();
+  }
+  // Null, after saying why, when this kelm cannot join one.
+  const RankGroup* join(int& argc, char**& argv) {
+    auto joined = join_ranks(argc, argv);
+    if (auto* reason = std::get_if<std::string>(&joined)) {
+      print_message(*reason);
+      return nullptr;
+    }
+    ranks_ = std::get<RankGroup>(joined);
+    joined_ = true;
+    return &ranks_;
+  }
+
+ private:
+  RankGroup ranks_;
+  bool joined_ = false;
+};
+
+int run(const Options& options, const DescriptorOutput& output, int argc, char** argv) {
+  if (options.mode == RunMode::merge) {
+    if (const int error = dead_standard_output(); error != 0) {
+      print_failure("standard output", error);
+      return EXIT_OUTPUT_FAILED;
+    }
+    return part_run_status(run_merge(options.merge), output);
+  }
+  JobRanks job;
+  const RankGroup* ranks = nullptr;
+  if (options.mpi && (ranks = job.join(argc, argv)) == nullptr) return EXIT_BAD_COMMAND_LINE;
   const bool to_solve = options.mode == RunMode::count || options.mode == RunMode::vrml_files;
   Puzzle puzzle;
   if (const auto fault = load_puzzle(options, to_solve, puzzle)) {
@@ -122,6 +193,7 @@ int run(const Options& options, const DescriptorOutput& output) {
   }
   switch (options.mode) {
     case RunMode::count:
+      if (options.in_parts()) return run_part_count(options, puzzle, ranks, output);
       return run_count(options, puzzle, output);
     case RunMode::display_text:
       return run_display_text(puzzle, output);
@@ -129,6 +201,8 @@ int run(const Options& options, const DescriptorOutput& output) {
       return run_display_vrml(puzzle, output);
     case RunMode::vrml_files:
       return run_vrml_files(puzzle);
+    case RunMode::merge:
+      break;
   }
   return 0;
 }
@@ -152,7 +226,7 @@ int main(int argc, char** argv) {
   const auto scanned = scan_options(argc, argv);
   if (const auto* fault = std::get_if<CommandLineFault>(&scanned)) return refuse(*fault);
   try {
-    return run(std::get<Options>(scanned), output);
+    return run(std::get<Options>(scanned), output, argc, argv);
   } catch (const std::bad_alloc&) {
     print_message("out of memory");
     return EXIT_OUT_OF_MEMORY;

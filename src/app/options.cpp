@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "cluster/count_parts.h"
 #include "pieces/saturated.h"
 
 namespace {
@@ -93,6 +94,28 @@ std::variant<Options, CommandLineFault> scan_options(int argc, const char* const
       box = true;
     } else if (is(argument, "-mirror")) {
       options.mirror = true;
+    } else if (is(argument, "-part")) {
+      const char* value = value_after(i, argc, argv);
+      options.part = value != nullptr ? parse_slice(value) : std::nullopt;
+      if (!options.part) return needs(argument, "i/K, slice i of K (1 <= i <= K)", value);
+    } else if (is(argument, "-split")) {
+      const char* value = value_after(i, argc, argv);
+      const auto split = value != nullptr ? parse_decimal(value) : std::nullopt;
+      if (!split || *split < 1 || *split > SPLIT_MOST)
+        return needs(argument, "a number of parts from 1 to 10000000", value);
+      options.split = static_cast<std::size_t>(*split);
+    } else if (is(argument, "-journal")) {
+      const char* value = value_after(i, argc, argv);
+      if (value == nullptr || *value == '\0') return needs(argument, FILE_NAME, value);
+      options.journal = value;
+    } else if (is(argument, "-mpi")) {
+      options.mpi = true;
+    } else if (is(argument, "-merge")) {
+      if (i != 1) return CommandLineFault{"-merge cannot be combined with other options"};
+      options.merge.assign(argv + 2, argv + argc);
+      if (options.merge.empty()) return needs(argument, FILE_NAME, nullptr);
+      options.mode = RunMode::merge;
+      return options;
     } else if (is(argument, "-?")) {
       return CommandLineFault{};
     } else {
@@ -104,6 +127,17 @@ std::variant<Options, CommandLineFault> scan_options(int argc, const char* const
   if (box && !options.shape.empty()) return cannot_combine("-box", "-shape");
   if (options.pieces == "-" && options.shape == "-")
     return CommandLineFault{"-pieces and -shape cannot both read standard input"};
+  if (options.in_parts()) {
+    const char* parts_option = options.mpi              ? "-mpi"
+                               : !options.journal.empty() ? "-journal"
+                               : options.part             ? "-part"
+                                                          : "-split";
+    if (options.verbose) return cannot_combine(parts_option, "-verbose");
+    if (display) return cannot_combine(parts_option, "-displayinput");
+    if (vrml) return cannot_combine(parts_option, "-vrml");
+    if (options.mpi && (options.pieces == "-" || options.shape == "-"))
+      return CommandLineFault{"-mpi cannot read the puzzle from standard input"};
+  }
   if (display)
     options.mode = vrml ? RunMode::display_vrml : RunMode::display_text;
   else if (vrml)
