@@ -38,26 +38,38 @@ int32_t queue_ahead(int32_t threads) {
   return std::max(threads, 1) + 2;
 }
 
-// The pause between two polls of a rank that waits: a few polls at once, then sleeps growing from
-// a microsecond to PAUSE_MOST, so that a waiting rank takes a few per cent of a core at most, and
-// one that is answered soon is answered within a few microseconds.
+// The pause between two polls of a rank that waits: a few polls at once, then sleeps doubling
+// from a least to a most (a sleep costs some 20 microseconds of system time in a virtual machine), so that a waiting rank takes a few per cent of a core at most, and one
+// that is answered soon is answered within a few microseconds. The master's most is longer: the
+// workers' queues ahead cover its pauses, and it waits through every part of the run; a worker
+// polls only while its queue is empty.
 constexpr int POLLS_AT_ONCE = 32;
-constexpr auto PAUSE_MOST = std::chrono::microseconds(64);
+constexpr auto MASTER_PAUSE_LEAST = std::chrono::microseconds(16);
+constexpr auto MASTER_PAUSE_MOST = std::chrono::microseconds(256);
+constexpr auto WORKER_PAUSE_LEAST = std::chrono::microseconds(4);
+constexpr auto WORKER_PAUSE_MOST = std::chrono::microseconds(64);
 
 class Backoff {
  public:
-  void reset() { polls_ = 0; pause_ = std::chrono::microseconds(1); }
+  Backoff(std::chrono::microseconds least, std::chrono::microseconds most)
+      : least_(least), most_(most), pause_(least) {}
+  void reset() {
+    polls_ = 0;
+    pause_ = least_;
+  }
   // The pause before the next poll; zero while polling at once.
   std::chrono::microseconds next() {
     if (++polls_ <= POLLS_AT_ONCE) return std::chrono::microseconds(0);
     const auto pause = pause_;
-    pause_ = std::min(pause_ * 2, PAUSE_MOST);
+    pause_ = std::min(pause_ * 2, most_);
     return pause;
   }
 
  private:
+  std::chrono::microseconds least_;
+  std::chrono::microseconds most_;
   int polls_ = 0;
-  std::chrono::microseconds pause_{1};
+  std::chrono::microseconds pause_;
 };
 
 void sleep_for(std::chrono::microseconds pause) {
@@ -90,6 +102,11 @@ class WorkerQueue final : public PartFeed {
     have_count_.notify_one();
   }
 
+  // Parts queued that no thread has begun.
+  std::size_t queued() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return parts_.size();
+  }
   void add(std::size_t part) {
     {
       const std::lock_guard<std::mutex> lock(mutex_);
@@ -178,7 +195,7 @@ void hand_out_parts(const RankGroup& ranks, const std::vector<std::size_t>& todo
     for (int32_t i = 0; i < queue_ahead(threads); ++i) give(worker);
   uint64_t count[2];
   MPI_Request request = MPI_REQUEST_NULL;
-  Backoff backoff;
+  Backoff backoff(MASTER_PAUSE_LEAST, MASTER_PAUSE_MOST);
   while (out > 0) {
     if (request == MPI_REQUEST_NULL)
       MPI_Irecv(count, 2, MPI_UINT64_T, MPI_ANY_SOURCE, TAG_COUNT, MPI_COMM_WORLD, &request);
@@ -207,14 +224,15 @@ void count_for_master(const CountParts& parts, int32_t threads) {
   bool ended = false;
   uint64_t part = 0;
   MPI_Request request = MPI_REQUEST_NULL;
-  Backoff backoff;
+  Backoff backoff(WORKER_PAUSE_LEAST, WORKER_PAUSE_MOST);
   auto pause = std::chrono::microseconds(0);
   while (!ended || held > 0) {
     if (!ended && request == MPI_REQUEST_NULL)
       MPI_Irecv(&part, 1, MPI_UINT64_T, 0, TAG_PART, MPI_COMM_WORLD, &request);
-    // With no message to come, only a finished count can change anything.
-    const bool nothing_to_come = ended || awaited == 0;
-    const auto counts = queue.take_counts(nothing_to_come && held > 0, pause);
+    // With no message to come, only a finished count can change anything; while a part is queued
+    // ahead no thread can run dry, and a message can wait until the next count is sent.
+    const bool at_ease = ended || awaited == 0 || queue.queued() > 0;
+    const auto counts = queue.take_counts(at_ease && held > 0, pause);
     for (const auto& c : counts) {
       MPI_Send(c.data(), 2, MPI_UINT64_T, 0, TAG_COUNT, MPI_COMM_WORLD);
       --held;
