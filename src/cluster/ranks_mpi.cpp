@@ -1,11 +1,16 @@
 // The count over MPI ranks: the master's queue of parts and the workers' queues ahead.
 //
-// The messages, all to or from rank 0: a part to count (TAG_PART, one 64-bit number; NO_PART
-// says that none is left, and is the last message a worker gets), and a part's count back
-// (TAG_COUNT, the part and its count). The master first sends each worker as many parts as it
-// keeps queued, then one part (or NO_PART) in answer to each count: so a worker that has sent n
-// counts before NO_PART came awaits exactly queue_ahead + n messages in all, and knows when one
-// can still come.
+// The messages, all between rank 0 and one worker, of 64-bit numbers. A worker asks (TAG_ASK):
+// how many parts it wants, then the counts it has finished since it last asked, as pairs (part,
+// count). The master answers each ask for one part or more (TAG_PARTS) with up to that many
+// parts, or with none once none is left, which is the last answer the worker gets; an ask for
+// none, which only brings counts, gets no answer. A worker has one ask unanswered at most.
+//
+// A worker asks once its queue is below its threads and one more, for as many parts as it counts
+// in QUEUE_AHEAD_TIME at the pace of its last parts (but at least its threads and two more): a
+// tiny part costs the master and the worker a message in a batch, not a round trip of its own,
+// while a worker holds no more than a few milliseconds of work that others could have done when
+// the parts run out.
 
 #define OMPI_SKIP_MPICXX 1
 #define MPICH_SKIP_MPICXX 1
@@ -13,10 +18,9 @@
 #include <sys/prctl.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
-#include <cstdlib>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <new>
@@ -29,20 +33,18 @@
 
 namespace {
 
-constexpr int TAG_PART = 1;
-constexpr int TAG_COUNT = 2;
-constexpr uint64_t NO_PART = UINT64_MAX;
+using Clock = std::chrono::steady_clock;
 
-// The parts a worker holds beyond those being counted.
-int32_t queue_ahead(int32_t threads) {
-  return std::max(threads, 1) + 2;
-}
+constexpr int TAG_ASK = 1;
+constexpr int TAG_PARTS = 2;
+constexpr auto QUEUE_AHEAD_TIME = std::chrono::milliseconds(2);
+constexpr uint64_t ASK_MOST = 4096;
 
 // The pause between two polls of a rank that waits: a few polls at once, then sleeps doubling
-// from a least to a most (a sleep costs some 20 microseconds of system time in a virtual machine), so that a waiting rank takes a few per cent of a core at most, and one
-// that is answered soon is answered within a few microseconds. The master's most is longer: the
-// workers' queues ahead cover its pauses, and it waits through every part of the run; a worker
-// polls only while its queue is empty.
+// from a least to a most (a sleep costs some 20 microseconds of system time in a virtual machine),
+// so that a waiting rank takes a few per cent of a core at most, and one that is answered soon is
+// answered within a few microseconds. The master's most is longer: the workers' queues ahead
+// cover its pauses, and it waits through the whole run; a worker polls only for an answer.
 constexpr int POLLS_AT_ONCE = 32;
 constexpr auto MASTER_PAUSE_LEAST = std::chrono::microseconds(16);
 constexpr auto MASTER_PAUSE_MOST = std::chrono::microseconds(256);
@@ -78,41 +80,55 @@ void sleep_for(std::chrono::microseconds pause) {
   nanosleep(&time, nullptr);
 }
 
-void send_part(int worker, uint64_t part) {
-  MPI_Send(&part, 1, MPI_UINT64_T, worker, TAG_PART, MPI_COMM_WORLD);
+// The message from `source` with `tag`, if one has come: received whole into `numbers`.
+bool receive_if_come(int source, int tag, std::vector<uint64_t>& numbers, int& from) {
+  int come = 0;
+  MPI_Status status;
+  MPI_Iprobe(source, tag, MPI_COMM_WORLD, &come, &status);
+  if (come == 0) return false;
+  int length = 0;
+  MPI_Get_count(&status, MPI_UINT64_T, &length);
+  numbers.resize(static_cast<std::size_t>(length));
+  from = status.MPI_SOURCE;
+  MPI_Recv(numbers.data(), length, MPI_UINT64_T, from, tag, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+  return true;
+}
+
+void send(const std::vector<uint64_t>& numbers, int to, int tag) {
+  MPI_Send(numbers.data(), static_cast<int>(numbers.size()), MPI_UINT64_T, to, tag,
+           MPI_COMM_WORLD);
 }
 
 // A worker's parts queued ahead and its finished counts, between its own thread (which talks to
-// the master) and its counting threads.
+// the master) and its counting threads. The own thread is woken when the queue falls low, and
+// after the last part came, at each count.
 class WorkerQueue final : public PartFeed {
  public:
+  explicit WorkerQueue(std::size_t low) : low_(low) {}
+
   std::optional<std::size_t> next() override {
     std::unique_lock<std::mutex> lock(mutex_);
     have_part_.wait(lock, [this] { return !parts_.empty() || ended_ || stop_requested(); });
     if (parts_.empty()) return std::nullopt;
     const std::size_t part = parts_.front();
     parts_.pop_front();
+    ++begun_;
+    if (parts_.size() < low_) wake_.notify_one();
     return part;
   }
   void counted(std::size_t part, uint64_t count) override {
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      finished_.push_back({part, count});
-    }
-    have_count_.notify_one();
+    const std::lock_guard<std::mutex> lock(mutex_);
+    counts_.push_back(part);
+    counts_.push_back(count);
+    if (ended_ || parts_.size() < low_) wake_.notify_one();
   }
 
-  // Parts queued that no thread has begun.
-  std::size_t queued() {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    return parts_.size();
-  }
-  void add(std::size_t part) {
+  void add(const std::vector<uint64_t>& parts) {
     {
       const std::lock_guard<std::mutex> lock(mutex_);
-      parts_.push_back(part);
+      parts_.insert(parts_.end(), parts.begin(), parts.end());
     }
-    have_part_.notify_one();
+    have_part_.notify_all();
   }
   void end() {
     {
@@ -121,26 +137,33 @@ class WorkerQueue final : public PartFeed {
     }
     have_part_.notify_all();
   }
-  // The counts finished since the last call; waits for one, for at most `pause` unless forever.
-  std::vector<std::array<uint64_t, 2>> take_counts(bool forever, std::chrono::microseconds pause) {
+  // Waits `forever` until the queue is low or (after the last part) a count is finished, or else
+  // for `pause`; then moves the finished counts to the end of `ask` and answers how many
+  // parts are queued and how many were begun in all.
+  std::pair<std::size_t, uint64_t> take_counts(bool forever, std::chrono::microseconds pause,
+                                               std::vector<uint64_t>& ask) {
     std::unique_lock<std::mutex> lock(mutex_);
-    const auto any = [this] { return !finished_.empty() || stop_requested(); };
-    if (forever)
-      have_count_.wait(lock, any);
-    else if (pause.count() > 0)
-      have_count_.wait_for(lock, pause, any);
-    std::vector<std::array<uint64_t, 2>> counts;
-    for (const PartCount& c : finished_) counts.push_back({c.part, c.count});
-    finished_.clear();
-    return counts;
+    if (forever) {
+      wake_.wait(lock, [this] {
+        return (!ended_ && parts_.size() < low_) || (ended_ && !counts_.empty()) ||
+               stop_requested();
+      });
+    } else if (pause.count() > 0) {
+      wake_.wait_for(lock, pause, [] { return stop_requested(); });
+    }
+    ask.insert(ask.end(), counts_.begin(), counts_.end());
+    counts_.clear();
+    return {parts_.size(), begun_};
   }
 
  private:
+  const std::size_t low_;
   std::mutex mutex_;
   std::condition_variable have_part_;
-  std::condition_variable have_count_;
+  std::condition_variable wake_;
   std::deque<std::size_t> parts_;
-  std::vector<PartCount> finished_;
+  std::vector<uint64_t> counts_;
+  uint64_t begun_ = 0;
   bool ended_ = false;
 };
 
@@ -177,80 +200,84 @@ bool same_count_on_every_rank(const CountParts& parts) {
   return all != 0;
 }
 
-void hand_out_parts(const RankGroup& ranks, const std::vector<std::size_t>& todo, int32_t threads,
+void hand_out_parts(const RankGroup& ranks, const std::vector<std::size_t>& todo, int32_t,
                     PartSink& sink) {
   std::size_t next = 0;
   std::size_t out = 0;  // parts handed out whose counts are not back
-  std::vector<bool> ended(static_cast<std::size_t>(ranks.size), false);
-  const auto give = [&](int worker) {
-    if (next < todo.size()) {
-      send_part(worker, todo[next++]);
-      ++out;
-    } else if (!ended[static_cast<std::size_t>(worker)]) {
-      send_part(worker, NO_PART);
-      ended[static_cast<std::size_t>(worker)] = true;
-    }
-  };
-  for (int worker = 1; worker < ranks.size; ++worker)
-    for (int32_t i = 0; i < queue_ahead(threads); ++i) give(worker);
-  uint64_t count[2];
-  MPI_Request request = MPI_REQUEST_NULL;
+  int ended = 0;        // workers told that none is left
+  std::vector<uint64_t> message;
+  std::vector<uint64_t> parts;
   Backoff backoff(MASTER_PAUSE_LEAST, MASTER_PAUSE_MOST);
-  while (out > 0) {
-    if (request == MPI_REQUEST_NULL)
-      MPI_Irecv(count, 2, MPI_UINT64_T, MPI_ANY_SOURCE, TAG_COUNT, MPI_COMM_WORLD, &request);
-    int arrived = 0;
-    MPI_Status status;
-    MPI_Test(&request, &arrived, &status);
-    if (arrived == 0) {
+  while (out > 0 || ended < ranks.size - 1) {
+    int worker = 0;
+    if (!receive_if_come(MPI_ANY_SOURCE, TAG_ASK, message, worker)) {
       sink.idle();
       sleep_for(backoff.next());
       continue;
     }
     backoff.reset();
-    --out;
-    if (!sink.counted(static_cast<std::size_t>(count[0]), count[1])) next = todo.size();
-    give(status.MPI_SOURCE);
+    for (std::size_t i = 1; i + 1 < message.size(); i += 2) {
+      --out;
+      if (!sink.counted(static_cast<std::size_t>(message[i]), message[i + 1])) next = todo.size();
+    }
+    if (message.empty() || message[0] == 0) continue;
+    const auto handed = std::min<std::size_t>(message[0], todo.size() - next);
+    parts.assign(todo.begin() + static_cast<std::ptrdiff_t>(next),
+                 todo.begin() + static_cast<std::ptrdiff_t>(next + handed));
+    next += handed;
+    out += handed;
+    if (handed == 0) ++ended;
+    send(parts, worker, TAG_PARTS);
   }
-  for (int worker = 1; worker < ranks.size; ++worker) give(worker);
 }
 
 void count_for_master(const CountParts& parts, int32_t threads) {
-  WorkerQueue queue;
+  const auto counting_threads = static_cast<std::size_t>(std::max(threads, 1));
+  WorkerQueue queue(counting_threads + 1);
   CountingThreads counting(parts, queue, threads, false);
   if (counting.started() == 0) throw std::bad_alloc();
-  int64_t awaited = queue_ahead(threads);  // messages the master will still send
-  int64_t held = 0;                        // parts received whose counts are not sent
+  bool asking = false;  // an ask is unanswered
   bool ended = false;
-  uint64_t part = 0;
-  MPI_Request request = MPI_REQUEST_NULL;
+  uint64_t held = 0;  // parts received whose counts are not sent
+  std::vector<uint64_t> ask;
+  std::vector<uint64_t> answer;
   Backoff backoff(WORKER_PAUSE_LEAST, WORKER_PAUSE_MOST);
   auto pause = std::chrono::microseconds(0);
+  // The pace of the last parts: begun since the last ask, and when it was.
+  uint64_t begun_before = 0;
+  auto asked_at = Clock::now();
   while (!ended || held > 0) {
-    if (!ended && request == MPI_REQUEST_NULL)
-      MPI_Irecv(&part, 1, MPI_UINT64_T, 0, TAG_PART, MPI_COMM_WORLD, &request);
-    // With no message to come, only a finished count can change anything; while a part is queued
-    // ahead no thread can run dry, and a message can wait until the next count is sent.
-    const bool at_ease = ended || awaited == 0 || queue.queued() > 0;
-    const auto counts = queue.take_counts(at_ease && held > 0, pause);
-    for (const auto& c : counts) {
-      MPI_Send(c.data(), 2, MPI_UINT64_T, 0, TAG_COUNT, MPI_COMM_WORLD);
-      --held;
-      if (!ended) ++awaited;
+    ask.assign(1, 0);
+    const auto [queued, begun] = queue.take_counts(!asking, pause, ask);
+    held -= (ask.size() - 1) / 2;
+    bool sent = false;
+    if (!ended && !asking && queued < counting_threads + 1) {
+      const auto now = Clock::now();
+      const double seconds = std::chrono::duration<double>(now - asked_at).count();
+      const double pace = seconds > 0 ? static_cast<double>(begun - begun_before) / seconds : 0;
+      const double wanted = pace * std::chrono::duration<double>(QUEUE_AHEAD_TIME).count();
+      ask[0] = std::clamp<uint64_t>(static_cast<uint64_t>(wanted), counting_threads + 2, ASK_MOST);
+      begun_before = begun;
+      asked_at = now;
+      send(ask, 0, TAG_ASK);
+      asking = sent = true;
+    } else if (ask.size() > 1) {
+      send(ask, 0, TAG_ASK);
+      sent = true;
     }
-    int arrived = 0;
-    if (!ended && awaited > 0) MPI_Test(&request, &arrived, MPI_STATUS_IGNORE);
-    if (arrived != 0) {
-      --awaited;
-      if (part == NO_PART) {
+    int from = 0;
+    const bool answered = asking && receive_if_come(0, TAG_PARTS, answer, from);
+    if (answered) {
+      asking = false;
+      held += answer.size();
+      if (answer.empty()) {
         ended = true;
         queue.end();
       } else {
-        ++held;
-        queue.add(static_cast<std::size_t>(part));
+        queue.add(answer);
       }
     }
-    if (arrived != 0 || !counts.empty()) {
+    if (answered || sent) {
       backoff.reset();
       pause = std::chrono::microseconds(0);
     } else {
