@@ -6,8 +6,9 @@
 // parts, or with none once none is left, which is the last answer the worker gets; an ask for
 // none, which only brings counts, gets no answer. A worker has one ask unanswered at most.
 //
-// A worker asks once its queue is below its threads and one more, for as many parts as it counts
-// in QUEUE_AHEAD_TIME at the pace of its last parts (but at least its threads and two more): a
+// A worker asks once its queue holds less than QUEUE_LOW_TIME of work at the pace of its last
+// parts (or fewer parts than its threads and one more), for as many as it counts in
+// QUEUE_AHEAD_TIME at that pace (but at least its threads and two more): a
 // tiny part costs the master and the worker a message in a batch, not a round trip of its own,
 // while a worker holds no more than a few milliseconds of work that others could have done when
 // the parts run out.
@@ -37,7 +38,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int TAG_ASK = 1;
 constexpr int TAG_PARTS = 2;
-constexpr auto QUEUE_AHEAD_TIME = std::chrono::milliseconds(2);
+constexpr auto QUEUE_LOW_TIME = std::chrono::milliseconds(1);
+constexpr auto QUEUE_AHEAD_TIME = std::chrono::milliseconds(3);
 constexpr uint64_t ASK_MOST = 4096;
 
 // The pause between two polls of a rank that waits: a few polls at once, then sleeps doubling
@@ -45,7 +47,7 @@ constexpr uint64_t ASK_MOST = 4096;
 // so that a waiting rank takes a few per cent of a core at most, and one that is answered soon is
 // answered within a few microseconds. The master's most is longer: the workers' queues ahead
 // cover its pauses, and it waits through the whole run; a worker polls only for an answer.
-constexpr int POLLS_AT_ONCE = 32;
+constexpr int POLLS_AT_ONCE = 4;
 constexpr auto MASTER_PAUSE_LEAST = std::chrono::microseconds(16);
 constexpr auto MASTER_PAUSE_MOST = std::chrono::microseconds(256);
 constexpr auto WORKER_PAUSE_LEAST = std::chrono::microseconds(4);
@@ -106,6 +108,12 @@ class WorkerQueue final : public PartFeed {
  public:
   explicit WorkerQueue(std::size_t low) : low_(low) {}
 
+  // The queue is low below this many parts.
+  void set_low(std::size_t low) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    low_ = low;
+  }
+
   std::optional<std::size_t> next() override {
     std::unique_lock<std::mutex> lock(mutex_);
     have_part_.wait(lock, [this] { return !parts_.empty() || ended_ || stop_requested(); });
@@ -157,7 +165,7 @@ class WorkerQueue final : public PartFeed {
   }
 
  private:
-  const std::size_t low_;
+  std::size_t low_;
   std::mutex mutex_;
   std::condition_variable have_part_;
   std::condition_variable wake_;
@@ -233,7 +241,8 @@ void hand_out_parts(const RankGroup& ranks, const std::vector<std::size_t>& todo
 
 void count_for_master(const CountParts& parts, int32_t threads) {
   const auto counting_threads = static_cast<std::size_t>(std::max(threads, 1));
-  WorkerQueue queue(counting_threads + 1);
+  uint64_t low = counting_threads + 1;
+  WorkerQueue queue(low);
   CountingThreads counting(parts, queue, threads, false);
   if (counting.started() == 0) throw std::bad_alloc();
   bool asking = false;  // an ask is unanswered
@@ -251,12 +260,19 @@ void count_for_master(const CountParts& parts, int32_t threads) {
     const auto [queued, begun] = queue.take_counts(!asking, pause, ask);
     held -= (ask.size() - 1) / 2;
     bool sent = false;
-    if (!ended && !asking && queued < counting_threads + 1) {
+    if (!ended && !asking && queued < low) {
       const auto now = Clock::now();
       const double seconds = std::chrono::duration<double>(now - asked_at).count();
       const double pace = seconds > 0 ? static_cast<double>(begun - begun_before) / seconds : 0;
-      const double wanted = pace * std::chrono::duration<double>(QUEUE_AHEAD_TIME).count();
-      ask[0] = std::clamp<uint64_t>(static_cast<uint64_t>(wanted), counting_threads + 2, ASK_MOST);
+      const auto parts_in = [pace](auto time) {
+        return static_cast<uint64_t>(pace * std::chrono::duration<double>(time).count());
+      };
+      low = std::clamp<uint64_t>(parts_in(QUEUE_LOW_TIME), counting_threads + 1, ASK_MOST / 2);
+      queue.set_low(low);
+      const uint64_t wanted = std::max<uint64_t>(
+          std::clamp<uint64_t>(parts_in(QUEUE_AHEAD_TIME), counting_threads + 2, ASK_MOST), low + 1);
+      // An ask for none would get no answer.
+      ask[0] = wanted > queued ? wanted - queued : 1;
       begun_before = begun;
       asked_at = now;
       send(ask, 0, TAG_ASK);
