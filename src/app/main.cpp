@@ -145,12 +145,11 @@ int dead_standard_output() {
   return (flags & O_ACCMODE) == O_RDONLY ? EBADF : 0;
 }
 
-// Joins the MPI job for -mpi, leaving it when the run is over.
+// The MPI job of -mpi, joined before the puzzle is read (kelm may hand the run to kelm-mpi there)
+// and left only by a run that succeeded: a rank that fails ends without leaving, so that the
+// launcher ends the whole job rather than have the others wait for it.
 class JobRanks {
  public:
-  ~JobRanks() {
-    if (joined_) leave_ranks();
-  }
   // Null, after saying why, when this kelm cannot join one.
   const RankGroup* join(int& argc, char**& argv) {
     auto joined = join_ranks(argc, argv);
@@ -162,23 +161,17 @@ class JobRanks {
     joined_ = true;
     return &ranks_;
   }
+  int leave(int status) {
+    if (joined_ && status == 0) leave_ranks();
+    return status;
+  }
 
  private:
   RankGroup ranks_;
   bool joined_ = false;
 };
 
-int run(const Options& options, const DescriptorOutput& output, int argc, char** argv) {
-  if (options.mode == RunMode::merge) {
-    if (const int error = dead_standard_output(); error != 0) {
-      print_failure("standard output", error);
-      return EXIT_OUTPUT_FAILED;
-    }
-    return part_run_status(run_merge(options.merge), output);
-  }
-  JobRanks job;
-  const RankGroup* ranks = nullptr;
-  if (options.mpi && (ranks = job.join(argc, argv)) == nullptr) return EXIT_BAD_COMMAND_LINE;
+int run_puzzle(const Options& options, const DescriptorOutput& output, const RankGroup* ranks) {
   const bool to_solve = options.mode == RunMode::count || options.mode == RunMode::vrml_files;
   Puzzle puzzle;
   if (const auto fault = load_puzzle(options, to_solve, puzzle)) {
@@ -205,6 +198,21 @@ int run(const Options& options, const DescriptorOutput& output, int argc, char**
       break;
   }
   return 0;
+}
+
+int run(const Options& options, const DescriptorOutput& output, int argc, char** argv) {
+  if (options.mode == RunMode::merge) {
+    if (const int error = dead_standard_output(); error != 0) {
+      print_failure("standard output", error);
+      return EXIT_OUTPUT_FAILED;
+    }
+    return part_run_status(run_merge(options.merge), output);
+  }
+  if (!options.mpi) return run_puzzle(options, output, nullptr);
+  JobRanks job;
+  const RankGroup* ranks = job.join(argc, argv);
+  if (ranks == nullptr) return EXIT_BAD_COMMAND_LINE;
+  return job.leave(run_puzzle(options, output, ranks));
 }
 
 }  // namespace

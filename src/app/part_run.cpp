@@ -99,7 +99,7 @@ PartRunResult run_part_count(const Options& options, const Puzzle& puzzle, const
   if (journaled) {
     if (const auto fault = journal.open(options.journal, {parts.fingerprint(), parts.size(), slice})) {
       print_failure(options.journal, fault->reason);
-      if (spread) hand_out_parts(*ranks, {}, threads, results);
+      if (spread) hand_out_parts(*ranks, {}, results);
       return {journal_end(fault->kind), {}};
     }
     for (const PartCount& part : journal.done()) {
@@ -113,7 +113,7 @@ PartRunResult run_part_count(const Options& options, const Puzzle& puzzle, const
   run_progress().planned.fetch_add(todo.size() + journal.done().size(), std::memory_order_relaxed);
 
   if (spread) {
-    hand_out_parts(*ranks, todo, threads, results);
+    hand_out_parts(*ranks, todo, results);
   } else {
     LocalParts feed(todo, results);
     // A run of its own counts under the user's thread budget, as -threads does; a lone rank's

@@ -12,11 +12,11 @@
 // at a time as the workers, every other rank, finish them, and gathers their counts; nothing else
 // of the program sees MPI.
 //
-// Each worker keeps a few parts queued ahead (its threads and two more), so that its threads
-// never wait the round trip to the master for their next part; a queue rather than fixed slices,
-// since the parts' sizes vary by four orders of magnitude and the costly ones lie together. The
-// master and a worker's own thread wait by polling with a growing pause, not in a blocking
-// receive, which Open MPI spends a whole core on.
+// Each worker keeps parts queued ahead (a few milliseconds of its work, asked for in batches), so
+// that its threads never wait the round trip to the master for their next part; a queue rather
+// than fixed slices, since the parts' sizes vary by four orders of magnitude and the costly ones
+// lie together. The master and a worker's own thread wait by polling with a growing pause, not
+// in a blocking receive, which Open MPI spends a whole core on.
 //
 // The kelm executable itself links no MPI, whose libraries would slow every run's start: where
 // MPI was found at the build, a kelm-mpi is built beside it, and join_ranks of kelm runs that one
@@ -32,8 +32,6 @@ struct RankGroup {
 std::variant<RankGroup, std::string> join_ranks(int& argc, char**& argv);
 // Leaves the job once every rank has done its share (MPI_Finalize).
 void leave_ranks();
-// Ends the whole job with that status, from any rank (MPI_Abort).
-[[noreturn]] void abort_ranks(int status);
 
 // Whether every rank made the same parts (the fingerprint and their number): ranks of another
 // puzzle, split or program version must not add their counts to the master's.
@@ -51,11 +49,10 @@ class PartSink {
   ~PartSink() = default;
 };
 
-// Rank 0: hands out the parts of `todo` to the other ranks, which count with `threads` threads
-// each, and gives their counts to the sink as they come. Returns once every handed part is back
-// and every worker has been told that no part is left.
-void hand_out_parts(const RankGroup& ranks, const std::vector<std::size_t>& todo, int32_t threads,
-                    PartSink& sink);
+// Rank 0: hands out the parts of `todo` to the other ranks and gives their counts to the sink as
+// they come. Returns once every handed part is back and every worker has been told that no part
+// is left.
+void hand_out_parts(const RankGroup& ranks, const std::vector<std::size_t>& todo, PartSink& sink);
 
 // Any other rank: counts the parts the master hands out, with `threads` threads sharing `parts`,
 // until it is told that none is left.

@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 
 #include "cluster/ranks.h"
@@ -27,14 +26,10 @@ std::variant<RankGroup, std::string> join_ranks(int&, char**& argv) {
 
 void leave_ranks() {}
 
-void abort_ranks(int status) {
-  std::exit(status);
-}
-
 bool same_count_on_every_rank(const CountParts&) {
   return true;
 }
 
-void hand_out_parts(const RankGroup&, const std::vector<std::size_t>&, int32_t, PartSink&) {}
+void hand_out_parts(const RankGroup&, const std::vector<std::size_t>&, PartSink&) {}
 
 void count_for_master(const CountParts&, int32_t) {}

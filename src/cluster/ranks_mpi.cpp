@@ -4,7 +4,10 @@
 // how many parts it wants, then the counts it has finished since it last asked, as pairs (part,
 // count). The master answers each ask for one part or more (TAG_PARTS) with up to that many
 // parts, or with none once none is left, which is the last answer the worker gets; an ask for
-// none, which only brings counts, gets no answer. A worker has one ask unanswered at most.
+// none, which only brings counts, gets no answer. A worker has one ask unanswered at most, and
+// every send is one that does not wait for its receiver: a batch is too large to be sent before
+// it is received, and a worker and the master that each waited for the other to take its
+// message would wait for ever.
 //
 // A worker asks once its queue holds less than QUEUE_LOW_TIME of work at the pace of its last
 // parts (or fewer parts than its threads and one more), for as many as it counts in
@@ -21,7 +24,6 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <new>
@@ -96,11 +98,6 @@ bool receive_if_come(int source, int tag, std::vector<uint64_t>& numbers, int& f
   return true;
 }
 
-void send(const std::vector<uint64_t>& numbers, int to, int tag) {
-  MPI_Send(numbers.data(), static_cast<int>(numbers.size()), MPI_UINT64_T, to, tag,
-           MPI_COMM_WORLD);
-}
-
 // A worker's parts queued ahead and its finished counts, between its own thread (which talks to
 // the master) and its counting threads. The own thread is woken when the queue falls low, and
 // after the last part came, at each count.
@@ -146,10 +143,10 @@ class WorkerQueue final : public PartFeed {
     have_part_.notify_all();
   }
   // Waits `forever` until the queue is low or (after the last part) a count is finished, or else
-  // for `pause`; then moves the finished counts to the end of `ask` and answers how many
+  // for `pause`; then moves the finished counts to the end of `counts` and answers how many
   // parts are queued and how many were begun in all.
   std::pair<std::size_t, uint64_t> take_counts(bool forever, std::chrono::microseconds pause,
-                                               std::vector<uint64_t>& ask) {
+                                               std::vector<uint64_t>& counts) {
     std::unique_lock<std::mutex> lock(mutex_);
     if (forever) {
       wake_.wait(lock, [this] {
@@ -159,7 +156,7 @@ class WorkerQueue final : public PartFeed {
     } else if (pause.count() > 0) {
       wake_.wait_for(lock, pause, [] { return stop_requested(); });
     }
-    ask.insert(ask.end(), counts_.begin(), counts_.end());
+    counts.insert(counts.end(), counts_.begin(), counts_.end());
     counts_.clear();
     return {parts_.size(), begun_};
   }
@@ -193,11 +190,6 @@ void leave_ranks() {
   MPI_Finalize();
 }
 
-void abort_ranks(int status) {
-  MPI_Abort(MPI_COMM_WORLD, status);
-  std::abort();
-}
-
 bool same_count_on_every_rank(const CountParts& parts) {
   uint64_t mine[2] = {std::stoull(parts.fingerprint(), nullptr, 16), parts.size()};
   uint64_t master[2] = {mine[0], mine[1]};
@@ -208,13 +200,14 @@ bool same_count_on_every_rank(const CountParts& parts) {
   return all != 0;
 }
 
-void hand_out_parts(const RankGroup& ranks, const std::vector<std::size_t>& todo, int32_t,
-                    PartSink& sink) {
+void hand_out_parts(const RankGroup& ranks, const std::vector<std::size_t>& todo, PartSink& sink) {
   std::size_t next = 0;
   std::size_t out = 0;  // parts handed out whose counts are not back
   int ended = 0;        // workers told that none is left
   std::vector<uint64_t> message;
-  std::vector<uint64_t> parts;
+  // By worker, the answer on its way: the master never waits for a worker to take it.
+  std::vector<std::vector<uint64_t>> answers(static_cast<std::size_t>(ranks.size));
+  std::vector<MPI_Request> sending(answers.size(), MPI_REQUEST_NULL);
   Backoff backoff(MASTER_PAUSE_LEAST, MASTER_PAUSE_MOST);
   while (out > 0 || ended < ranks.size - 1) {
     int worker = 0;
@@ -230,13 +223,18 @@ void hand_out_parts(const RankGroup& ranks, const std::vector<std::size_t>& todo
     }
     if (message.empty() || message[0] == 0) continue;
     const auto handed = std::min<std::size_t>(message[0], todo.size() - next);
-    parts.assign(todo.begin() + static_cast<std::ptrdiff_t>(next),
-                 todo.begin() + static_cast<std::ptrdiff_t>(next + handed));
+    const auto at = static_cast<std::size_t>(worker);
+    // The worker took the last answer before it asked again, so this wait is short.
+    MPI_Wait(&sending[at], MPI_STATUS_IGNORE);
+    answers[at].assign(todo.begin() + static_cast<std::ptrdiff_t>(next),
+                       todo.begin() + static_cast<std::ptrdiff_t>(next + handed));
     next += handed;
     out += handed;
     if (handed == 0) ++ended;
-    send(parts, worker, TAG_PARTS);
+    MPI_Isend(answers[at].data(), static_cast<int>(handed), MPI_UINT64_T, worker, TAG_PARTS,
+              MPI_COMM_WORLD, &sending[at]);
   }
+  MPI_Waitall(static_cast<int>(sending.size()), sending.data(), MPI_STATUSES_IGNORE);
 }
 
 void count_for_master(const CountParts& parts, int32_t threads) {
@@ -247,38 +245,51 @@ void count_for_master(const CountParts& parts, int32_t threads) {
   if (counting.started() == 0) throw std::bad_alloc();
   bool asking = false;  // an ask is unanswered
   bool ended = false;
-  uint64_t held = 0;  // parts received whose counts are not sent
-  std::vector<uint64_t> ask;
+  uint64_t held = 0;  // parts received whose counts are not on their way
+  // The counts not sent yet, and the message on its way (one at most: a send that waited for the
+  // master, while the master waits for this worker to take its answer, would never end).
+  std::vector<uint64_t> counts;
+  std::vector<uint64_t> message;
+  MPI_Request sending = MPI_REQUEST_NULL;
   std::vector<uint64_t> answer;
   Backoff backoff(WORKER_PAUSE_LEAST, WORKER_PAUSE_MOST);
   auto pause = std::chrono::microseconds(0);
   // The pace of the last parts: begun since the last ask, and when it was.
   uint64_t begun_before = 0;
   auto asked_at = Clock::now();
-  while (!ended || held > 0) {
-    ask.assign(1, 0);
-    const auto [queued, begun] = queue.take_counts(!asking, pause, ask);
-    held -= (ask.size() - 1) / 2;
+  while (!ended || held > 0 || sending != MPI_REQUEST_NULL) {
+    // Nothing to await, nothing on its way and nothing left to send: only the threads can change
+    // anything.
+    const bool idle = !asking && sending == MPI_REQUEST_NULL && (!ended || counts.empty());
+    const auto [queued, begun] = queue.take_counts(idle, pause, counts);
+    int sent_before = 1;
+    if (sending != MPI_REQUEST_NULL) MPI_Test(&sending, &sent_before, MPI_STATUS_IGNORE);
     bool sent = false;
-    if (!ended && !asking && queued < low) {
-      const auto now = Clock::now();
-      const double seconds = std::chrono::duration<double>(now - asked_at).count();
-      const double pace = seconds > 0 ? static_cast<double>(begun - begun_before) / seconds : 0;
-      const auto parts_in = [pace](auto time) {
-        return static_cast<uint64_t>(pace * std::chrono::duration<double>(time).count());
-      };
-      low = std::clamp<uint64_t>(parts_in(QUEUE_LOW_TIME), counting_threads + 1, ASK_MOST / 2);
-      queue.set_low(low);
-      const uint64_t wanted = std::max<uint64_t>(
-          std::clamp<uint64_t>(parts_in(QUEUE_AHEAD_TIME), counting_threads + 2, ASK_MOST), low + 1);
-      // An ask for none would get no answer.
-      ask[0] = wanted > queued ? wanted - queued : 1;
-      begun_before = begun;
-      asked_at = now;
-      send(ask, 0, TAG_ASK);
-      asking = sent = true;
-    } else if (ask.size() > 1) {
-      send(ask, 0, TAG_ASK);
+    if (sent_before != 0 && ((!ended && !asking && queued < low) || (ended && !counts.empty()))) {
+      message.assign(1, 0);
+      if (!ended) {
+        const auto now = Clock::now();
+        const double seconds = std::chrono::duration<double>(now - asked_at).count();
+        const double pace = seconds > 0 ? static_cast<double>(begun - begun_before) / seconds : 0;
+        const auto parts_in = [pace](auto time) {
+          return static_cast<uint64_t>(pace * std::chrono::duration<double>(time).count());
+        };
+        low = std::clamp<uint64_t>(parts_in(QUEUE_LOW_TIME), counting_threads + 1, ASK_MOST / 2);
+        queue.set_low(low);
+        const uint64_t wanted = std::max<uint64_t>(
+            std::clamp<uint64_t>(parts_in(QUEUE_AHEAD_TIME), counting_threads + 2, ASK_MOST),
+            low + 1);
+        // An ask for none would get no answer.
+        message[0] = wanted > queued ? wanted - queued : 1;
+        begun_before = begun;
+        asked_at = now;
+        asking = true;
+      }
+      message.insert(message.end(), counts.begin(), counts.end());
+      held -= counts.size() / 2;
+      counts.clear();
+      MPI_Isend(message.data(), static_cast<int>(message.size()), MPI_UINT64_T, 0, TAG_ASK,
+                MPI_COMM_WORLD, &sending);
       sent = true;
     }
     int from = 0;
