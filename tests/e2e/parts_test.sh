@@ -136,7 +136,8 @@ elif [ "$group" = mpi ]; then
     done
     expect 0 240 "" "${mpirun[@]}" -np $ranks "$kelm" "${soma[@]}" -mirror -mpi -threads 2
   done
-  expect 0 19186 "" "${mpirun[@]}" -np 3 "$kelm" "${cube13[@]}" -mpi -threads 2
+  # Workers of many threads ask for batches larger than a message that is sent before it is received.
+  expect 0 19186 "" "${mpirun[@]}" -np 4 "$kelm" "${cube13[@]}" -mpi -threads 6
   # A worker killed part-way ends the job; the same command again counts the rest.
   args=("${mpirun[@]}" -np 3 "$kelm" "${cube13[@]}" -mpi -journal journal)
   "${as_budget_user[@]}" "${args[@]}" > out 2> err &
