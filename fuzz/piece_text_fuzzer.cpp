@@ -1,7 +1,6 @@
 // Arbitrary piece text through the brace-list reader, parse_piece_list and
-// make_orientation_table; a table the search accepts is also prepared and its first two levels
-// placed (a full search of an arbitrary table has no time bound: twelve one-cube pieces alone give
-// 12! packings).
+// make_orientation_table. (The engine's tables and searches of whole puzzles are fuzzed by
+// puzzle_search_fuzzer.)
 
 #include <cstddef>
 #include <cstdint>
@@ -10,8 +9,6 @@
 
 #include "pieces/orientations.h"
 #include "pieces/text_span.h"
-#include "solver/ordered_search.h"
-#include "solver/prepare.h"
 
 namespace {
 
@@ -46,11 +43,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (length < 1 || length > ORIENTATION_SLOTS - 1) std::abort();
     for (int32_t j = 0; j < length; ++j)
       if (orientations[j]->count != pieces.get()[i]->count) std::abort();
-  }
-
-  if (searchable_table(table.get())) {
-    const OrientationTableHolder prepared(prepare_orientation_table(table.get()));
-    subtree_roots(prepared.get(), 2);
   }
   return 0;
 }

@@ -7,7 +7,7 @@ set -eu
 seconds=${1:-60}
 here=$(cd "$(dirname "$0")" && pwd)
 build=$here/../build/fuzz/fuzz
-targets=(piece_text cube_token options search puzzle_text puzzle_search)
+targets=(piece_text cube_token options puzzle_text puzzle_search)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

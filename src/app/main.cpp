@@ -1,20 +1,26 @@
 // kelm: counts, lists and draws every packing of a set of polycubes into a box or shape, by
 // default twelve polycubes into a 3 x 4 x 5 box.
-// Exit status: 0 after a run, 1 after the usage text (or -mpi where it is not built in), 2 when
-// output could not be written (a journal included), 3 when memory ran out, 4 when the puzzle could
-// not be read or cannot be filled, 5 when a journal, a merged file or a rank is of another count
-// (another puzzle, split or version), 6 when a journal or a merged file is damaged or cannot be
-// read, 7 when the files of -merge miss parts or count some twice.
+// Exit status: 0 after a run, 1 after the usage text, 2 when output could not be written, 3 when
+// memory ran out, 4 when the puzzle could not be read or cannot be filled, 5 when the solution
+// asked for by -solution N is past the last one (the puzzle has fewer than N solutions: no fault
+// of the command line or of the puzzle, and a script that walks through the solutions one by one
+// stops at this status), 6 when a journal, a merged file or a rank is of another count (another
+// puzzle, split or version), 7 when a journal or a merged file is damaged or cannot be read, 8 when
+// the files of -merge miss parts or count some twice. -mpi where it is not built in is a bad
+// command line.
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <iostream>
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/messages.h"
 #include "app/options.h"
@@ -27,8 +33,13 @@
 #include "files/solution_files.h"
 #include "pieces/puzzle_text.h"
 #include "run/ending_signals.h"
+#include "run/solution_lines.h"
 #include "run/thread_budget.h"
 #include "solver/stop.h"
+#include "view/gltf_scene.h"
+#include "view/html_page.h"
+#include "view/solution_drawing.h"
+#include "view/view_scene.h"
 #include "vrml/input_display.h"
 
 namespace {
@@ -37,9 +48,10 @@ constexpr int EXIT_BAD_COMMAND_LINE = 1;
 constexpr int EXIT_OUTPUT_FAILED = 2;
 constexpr int EXIT_OUT_OF_MEMORY = 3;
 constexpr int EXIT_BAD_PUZZLE = 4;
-constexpr int EXIT_FOREIGN_COUNT = 5;
-constexpr int EXIT_DAMAGED_FILE = 6;
-constexpr int EXIT_UNEVEN_PARTS = 7;
+constexpr int EXIT_NO_SUCH_SOLUTION = 5;
+constexpr int EXIT_FOREIGN_COUNT = 6;
+constexpr int EXIT_DAMAGED_FILE = 7;
+constexpr int EXIT_UNEVEN_PARTS = 8;
 
 // What was wrong, then the usage text; the status says the command line was bad even when the
 // usage text cannot be written.
@@ -106,15 +118,45 @@ int run_part_count(const Options& options, const Puzzle& puzzle, const RankGroup
   return part_run_status(result, output);
 }
 
-int run_display_text(const Puzzle& puzzle, const DescriptorOutput& output) {
-  write_piece_text(std::cout, puzzle.pieces.get());
-  std::cout << '\n';
-  return finish_standard_output(output);
+// Writes one file of a solution or of the input whole under its name, or says why it could not.
+int write_view_file(const std::string& name, std::string_view text) {
+  const FileWrite result = write_file_atomically(name.c_str(), text);
+  if (result.ok()) return 0;
+  print_failure(name, result.error);
+  return EXIT_OUTPUT_FAILED;
 }
 
-int run_display_vrml(const Puzzle& puzzle, const DescriptorOutput& output) {
-  write_input_display(std::cout, puzzle.pieces.get());
-  return finish_standard_output(output);
+// The files of a view that the options ask for: "kelm.<stem>.html" for -html, "kelm.<stem>.glb"
+// for -gltf.
+int write_view_files(const Options& options, const std::string& stem, const ViewScene& view,
+                     std::string_view title) {
+  int status = 0;
+  if (options.html)
+    status = std::max(status, write_view_file("kelm." + stem + ".html", html_page(view, title)));
+  if (options.gltf)
+    status = std::max(status, write_view_file("kelm." + stem + ".glb", gltf_binary(view)));
+  return status;
+}
+
+// The files of -html and -gltf, and no text, when either is asked for.
+bool view_files_asked(const Options& options) {
+  return options.html || options.gltf;
+}
+
+int run_display(const Options& options, const Puzzle& puzzle, const DescriptorOutput& output) {
+  int status = 0;
+  if (view_files_asked(options))
+    status =
+        write_view_files(options, "input", input_view(puzzle.pieces.get()), "kelm: the pieces");
+  if (options.mode == RunMode::display_vrml) {
+    write_input_display(std::cout, puzzle.pieces.get());
+  } else if (!view_files_asked(options)) {
+    write_piece_text(std::cout, puzzle.pieces.get());
+    std::cout << '\n';
+  } else {
+    return status;
+  }
+  return std::max(status, finish_standard_output(output));
 }
 
 void report_file_failure(const char* name, int error) {
@@ -131,10 +173,51 @@ int run_vrml_files(const Puzzle& puzzle) {
                   " solution files were written before the run stopped");
     return EXIT_OUTPUT_FAILED;
   }
+  if (const uint64_t later = later_solution_files(static_cast<uint64_t>(files.number)); later > 0)
+    print_message(std::to_string(later) + (later == 1 ? " solution file" : " solution files") +
+                  " numbered above " + std::to_string(files.number) + " in this directory " +
+                  (later == 1 ? "is" : "are") + " from an earlier run; kept as they are");
   if (files.failed == 0) return 0;
   print_message(std::to_string(files.failed) + " of " + std::to_string(files.number) +
                 " solution files could not be written");
   return EXIT_OUTPUT_FAILED;
+}
+
+std::string solutions_text(uint64_t solutions) {
+  if (solutions == 0) return "the puzzle has no solutions";
+  if (solutions == 1) return "the puzzle has only 1 solution";
+  return "the puzzle has only " + std::to_string(solutions) + " solutions";
+}
+
+int run_solution(const Options& options, const Puzzle& puzzle, const DescriptorOutput& output) {
+  const uint64_t number = options.solution;
+  FoundSolution found;
+  ProgressLine progress(false, RunOutput::none_until_the_end);
+  const uint64_t reached = find_puzzle_solution(puzzle, number, found);
+  progress.stop();
+  if (reached < number) {
+    print_message("-solution " + std::to_string(number) + ": " + solutions_text(reached));
+    return EXIT_NO_SUCH_SOLUTION;
+  }
+  const int32_t pieces = list_length(puzzle.pieces.get());
+  std::vector<int32_t> order(found.placements.size());
+  std::transform(found.placements.begin(), found.placements.end(), order.begin(),
+                 [](const Placement& placement) { return placement.piece; });
+  const PieceListHolder placed(cell_board_to_pieces(found.board, puzzle.cells, pieces));
+  const ViewScene view = solution_view(placed.get(), order);
+  if (!options.vrml && !view_files_asked(options)) {
+    write_solution_line(std::cout, number, found.placements.data(), pieces);
+    write_solution_drawing(std::cout, view);
+    return finish_standard_output(output);
+  }
+  int status = 0;
+  if (options.vrml) {
+    char name[SOLUTION_NAME_ROOM];
+    solution_file_name(name, number);
+    status = write_view_file(name, cell_board_scene(found.board, puzzle.cells, pieces));
+  }
+  return std::max(status, write_view_files(options, std::to_string(number), view,
+                                           "kelm: solution " + std::to_string(number)));
 }
 
 // Why standard output cannot take a single byte, or 0: not open, or open for reading only. A
@@ -172,13 +255,18 @@ class JobRanks {
 };
 
 int run_puzzle(const Options& options, const DescriptorOutput& output, const RankGroup* ranks) {
-  const bool to_solve = options.mode == RunMode::count || options.mode == RunMode::vrml_files;
+  const bool to_solve = options.mode == RunMode::count || options.mode == RunMode::vrml_files ||
+                        options.mode == RunMode::solution;
+  const bool files_only =
+      options.mode == RunMode::vrml_files ||
+      (options.mode == RunMode::solution && (options.vrml || view_files_asked(options))) ||
+      (options.mode == RunMode::display_text && view_files_asked(options));
   Puzzle puzzle;
   if (const auto fault = load_puzzle(options, to_solve, puzzle)) {
     print_failure(fault->what, fault->reason);
     return EXIT_BAD_PUZZLE;
   }
-  if (options.mode != RunMode::vrml_files) {
+  if (!files_only) {
     if (const int error = dead_standard_output(); error != 0) {
       print_failure("standard output", error);
       return EXIT_OUTPUT_FAILED;
@@ -189,17 +277,17 @@ int run_puzzle(const Options& options, const DescriptorOutput& output, const Ran
       if (options.in_parts()) return run_part_count(options, puzzle, ranks, output);
       return run_count(options, puzzle, output);
     case RunMode::display_text:
-      return run_display_text(puzzle, output);
     case RunMode::display_vrml:
-      return run_display_vrml(puzzle, output);
+      return run_display(options, puzzle, output);
     case RunMode::vrml_files:
       return run_vrml_files(puzzle);
+    case RunMode::solution:
+      return run_solution(options, puzzle, output);
     case RunMode::merge:
       break;
   }
   return 0;
 }
-
 int run(const Options& options, const DescriptorOutput& output, int argc, char** argv) {
   if (options.mode == RunMode::merge) {
     if (const int error = dead_standard_output(); error != 0) {
@@ -214,6 +302,7 @@ int run(const Options& options, const DescriptorOutput& output, int argc, char**
   if (ranks == nullptr) return EXIT_BAD_COMMAND_LINE;
   return job.leave(run_puzzle(options, output, ranks));
 }
+
 
 }  // namespace
 

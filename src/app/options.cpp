@@ -1,5 +1,7 @@
 #include "app/options.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -39,6 +41,14 @@ const char* value_after(int& i, int argc, const char* const* argv) {
   return i + 1 < argc ? argv[++i] : nullptr;
 }
 
+// Whether the text names a file that exists, so that a user who gave it to the wrong option can
+// be told which one takes it.
+bool names_a_file(const char* value) {
+  struct stat status {};
+  return value != nullptr && *value != '\0' && ::stat(value, &status) == 0 &&
+         S_ISREG(status.st_mode);
+}
+
 }  // namespace
 
 std::optional<int32_t> parse_thread_count(const char* text) {
@@ -56,6 +66,19 @@ std::optional<BoxSize> parse_box_size(const char* text) {
   if (!take_positive(next, box.y) || *next++ != 'x') return std::nullopt;
   if (!take_positive(next, box.z) || *next != '\0') return std::nullopt;
   return box;
+}
+
+std::optional<uint64_t> parse_solution_number(const char* text) {
+  if (text == nullptr || *text == '\0') return std::nullopt;
+  uint64_t number = 0;
+  for (const char* next = text; *next != '\0'; ++next) {
+    if (*next < '0' || *next > '9') return std::nullopt;
+    if (__builtin_mul_overflow(number, uint64_t{10}, &number) ||
+        __builtin_add_overflow(number, static_cast<uint64_t>(*next - '0'), &number))
+      return std::nullopt;
+  }
+  if (number == 0) return std::nullopt;
+  return number;
 }
 
 std::variant<Options, CommandLineFault> scan_options(int argc, const char* const* argv) {
@@ -89,7 +112,11 @@ std::variant<Options, CommandLineFault> scan_options(int argc, const char* const
     } else if (is(argument, "-box")) {
       const char* value = value_after(i, argc, argv);
       const auto size = parse_box_size(value);
-      if (!size) return needs(argument, BOX, value);
+      if (!size) {
+        CommandLineFault fault = needs(argument, BOX, value);
+        if (names_a_file(value)) fault.message += " (for the cells of a file, use -shape FILE)";
+        return fault;
+      }
       options.box = *size;
       box = true;
     } else if (is(argument, "-mirror")) {
@@ -116,6 +143,15 @@ std::variant<Options, CommandLineFault> scan_options(int argc, const char* const
       if (options.merge.empty()) return needs(argument, FILE_NAME, nullptr);
       options.mode = RunMode::merge;
       return options;
+    } else if (is(argument, "-solution")) {
+      const char* value = value_after(i, argc, argv);
+      const auto number = parse_solution_number(value);
+      if (!number) return needs(argument, "a positive number", value);
+      options.solution = *number;
+    } else if (is(argument, "-html")) {
+      options.html = true;
+    } else if (is(argument, "-gltf")) {
+      options.gltf = true;
     } else if (is(argument, "-?")) {
       return CommandLineFault{};
     } else {
@@ -124,6 +160,12 @@ std::variant<Options, CommandLineFault> scan_options(int argc, const char* const
   }
   if (count && display) return cannot_combine("-count", "-displayinput");
   if (count && vrml) return cannot_combine("-count", "-vrml");
+  const bool solution = options.solution != 0;
+  if (count && solution) return cannot_combine("-count", "-solution");
+  if (display && solution) return cannot_combine("-solution", "-displayinput");
+  if ((options.html || options.gltf) && !solution && !display)
+    return CommandLineFault{std::string(options.html ? "-html" : "-gltf") +
+                            " needs -solution N or -displayinput"};
   if (box && !options.shape.empty()) return cannot_combine("-box", "-shape");
   if (options.pieces == "-" && options.shape == "-")
     return CommandLineFault{"-pieces and -shape cannot both read standard input"};
@@ -135,10 +177,14 @@ std::variant<Options, CommandLineFault> scan_options(int argc, const char* const
     if (options.verbose) return cannot_combine(parts_option, "-verbose");
     if (display) return cannot_combine(parts_option, "-displayinput");
     if (vrml) return cannot_combine(parts_option, "-vrml");
+    if (solution) return cannot_combine(parts_option, "-solution");
     if (options.mpi && (options.pieces == "-" || options.shape == "-"))
       return CommandLineFault{"-mpi cannot read the puzzle from standard input"};
   }
-  if (display)
+  options.vrml = vrml;
+  if (solution)
+    options.mode = RunMode::solution;
+  else if (display)
     options.mode = vrml ? RunMode::display_vrml : RunMode::display_text;
   else if (vrml)
     options.mode = RunMode::vrml_files;
@@ -152,5 +198,12 @@ void write_usage(std::ostream& out) {
          "e.g. 'kelm' (or 'kelm -count') for solution count\n"
          "e.g. 'kelm -threads 4' for solution count on a 4 CPU machine\n"
          "e.g. 'kelm -vrml' for VRML representations\n"
-         "e.g. 'kelm -displayinput -vrml' for VRML representation of input\n";
+         "e.g. 'kelm -displayinput -vrml' for VRML representation of input\n"
+         "  -pieces FILE   the pieces of FILE ('-': standard input), not the built-in ones\n"
+         "  -box XxYxZ     the box to fill (3x4x5 unless given)\n"
+         "  -shape FILE    the cells of FILE to fill, at most 64, in place of a box\n"
+         "  -mirror        a solution and its mirror image count once\n"
+         "  -solution N    solution N alone: its line and a drawing, or its files\n"
+         "  -html          with -solution N or -displayinput: kelm.N.html, a page to see it in 3D\n"
+         "  -gltf          with -solution N or -displayinput: kelm.N.glb, a glTF 2.0 scene\n";
 }

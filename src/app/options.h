@@ -16,6 +16,7 @@ enum class RunMode {
   display_vrml,  // -displayinput -vrml: a scene of the input pieces
   vrml_files,    // -vrml: one scene file per solution
   merge,         // -merge FILE...: the count from the slices and journals of separate runs
+  solution,      // -solution N: that solution's line and drawing, or its files
 };
 
 // The box of -box, in cells along x, y and z; each size is positive.
@@ -36,6 +37,13 @@ struct Options {
   std::string shape;
   BoxSize box;
   bool mirror = false;
+  // -solution N: the number, from 1; 0 without the option.
+  uint64_t solution = 0;
+  // The files of one solution (-solution N) or of the input pieces (-displayinput): its scene
+  // (-vrml, for a solution), its web page (-html) and its glTF scene (-gltf).
+  bool vrml = false;
+  bool html = false;
+  bool gltf = false;
   // A count in parts (cluster/count_parts.h): -part i/K counts one slice of them, -split N asks
   // for at least N parts (0: the default), -journal FILE keeps the finished ones, -mpi spreads
   // them over the ranks of an MPI job.
@@ -60,10 +68,12 @@ struct CommandLineFault {
 // the value of -threads, -pieces, -box and -shape is the next argument, never taken as an option;
 // a later value replaces an earlier one. Refused, at the first such argument: an unknown word,
 // "-?", an option without a readable value. -merge takes every argument after it as a file name,
-// and only as the first argument. Refused after the scan: -count together with -displayinput or
-// -vrml, -box together with -shape, -pieces and -shape both reading standard input, the options
-// of a count in parts (-part, -split, -journal, -mpi) together with -verbose, -displayinput or
-// -vrml, and -mpi with a puzzle read from standard input (every rank reads the puzzle).
+// and only as the first argument. Refused after the scan: -count together with -displayinput,
+// -vrml or -solution, -solution together with -displayinput, -html or -gltf without -solution
+// or -displayinput, -box together with -shape, -pieces and -shape both reading standard input,
+// the options of a count in parts (-part, -split, -journal, -mpi) together with -verbose,
+// -displayinput, -vrml or -solution, and -mpi with a puzzle read from standard input (every
+// rank reads the puzzle).
 std::variant<Options, CommandLineFault> scan_options(int argc, const char* const* argv);
 
 // The -threads value, read as strtol reads base 10 and clamped to 32 bits; trailing characters
@@ -74,5 +84,8 @@ std::optional<int32_t> parse_thread_count(const char* text);
 // 32 bits. Nothing for any other text.
 std::optional<BoxSize> parse_box_size(const char* text);
 
-// The five lines of the usage text.
+// The -solution value: a positive decimal number of at most 64 bits and nothing else.
+std::optional<uint64_t> parse_solution_number(const char* text);
+
+// The usage text: its five lines, then a line for each option beyond them.
 void write_usage(std::ostream& out);

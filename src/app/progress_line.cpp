@@ -19,15 +19,18 @@
 namespace {
 
 constexpr auto REDRAW_EVERY = std::chrono::milliseconds(250);
+// Columns kept free behind the line: the cursor and the two characters of an echoed "^C".
+constexpr std::size_t ECHO_ROOM = 3;
 
-// The text cut to the terminal's width, so that it never wraps and one carriage return always
-// finds its start.
-std::string fitted(std::string text) {
+// The text fitted to the terminal's width: whole clauses, as many as fit, so that no figure is
+// ever cut; the line never wraps, and there is room behind it for the "^C" a terminal echoes
+// when the user interrupts the run, so that one carriage return always finds the line's start.
+std::string fitted(const std::string& text) {
   winsize size{};
-  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && text.size() >= size.ws_col)
-    text.resize(size.ws_col - 1u);
-  if (text.size() > STATUS_LINE_MAX) text.resize(STATUS_LINE_MAX);
-  return text;
+  std::size_t room = STATUS_LINE_MAX;
+  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+    room = std::min(room, size.ws_col > ECHO_ROOM ? size.ws_col - ECHO_ROOM : std::size_t{0});
+  return fit_progress(text, room);
 }
 
 std::string duration_text(std::chrono::milliseconds duration) {
@@ -120,6 +123,18 @@ std::string format_progress(const ProgressFigures& figures, bool show_files) {
   return text;
 }
 
+std::string fit_progress(const std::string& text, std::size_t columns) {
+  if (text.size() <= columns) return text;
+  for (std::size_t end = text.rfind(", "); end != std::string::npos;
+       end = text.rfind(", ", end - 1)) {
+    if (end <= columns) return text.substr(0, end);
+    if (end == 0) break;
+  }
+  // Not even the first clause fits: its first words, whole, or nothing.
+  const std::size_t blank = text.rfind(' ', columns);
+  return blank == std::string::npos ? std::string() : text.substr(0, blank);
+}
+
 void erase_progress_line_at_signal() {
   stop_status_line_at_signal();
   if (!status_line_shown() || tcgetpgrp(STDERR_FILENO) != getpgrp()) return;
@@ -177,7 +192,7 @@ void ProgressLine::draw() {
   figures.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - start_);
   std::string text = fitted(format_progress(figures, show_files_));
-  if (text == drawn_ || !in_foreground()) return;
+  if (text.empty() || text == drawn_ || !in_foreground()) return;
   show_status_line(text);
   drawn_ = std::move(text);
 }

@@ -33,6 +33,10 @@ struct ProgressFigures {
 // solutions found whose file is done.
 std::string format_progress(const ProgressFigures& figures, bool show_files);
 
+// The text cut to at most `columns` characters at the end of a clause (", " parts), so that no
+// figure is cut; where not even the first clause fits, at a blank within it, or to nothing.
+std::string fit_progress(const std::string& text, std::size_t columns);
+
 // Erases the line, if one is shown and the run is in the terminal's foreground, with one fixed
 // write(2): async-signal-safe, for the handler of the ending signals (run/ending_signals.h).
 void erase_progress_line_at_signal();

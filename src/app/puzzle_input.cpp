@@ -7,6 +7,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "pieces/piece_set.h"
 #include "pieces/puzzle_text.h"
@@ -73,6 +76,22 @@ std::optional<PuzzleFault> make_box(const BoxSize& box, std::vector<Cube>& cells
   return std::nullopt;
 }
 
+// A text editor may begin a UTF-8 file with a byte order mark, which is no part of the text.
+std::string_view without_byte_order_mark(std::string_view text) {
+  constexpr std::string_view MARK = "\xEF\xBB\xBF";
+  if (text.substr(0, MARK.size()) == MARK) text.remove_prefix(MARK.size());
+  return text;
+}
+
+// The fault of a piece text, with a hint where the text reads as a shape instead: one brace list
+// of cubes is what -shape takes.
+std::string piece_text_fault(std::string_view text, std::string fault) {
+  std::vector<Cube> cells;
+  if (read_shape_text(text, cells).empty())
+    fault += " (it reads as a shape: give a shape with -shape FILE)";
+  return fault;
+}
+
 }  // namespace
 
 std::string read_puzzle_file(const std::string& name, std::string& text) {
@@ -106,8 +125,9 @@ std::optional<PuzzleFault> load_puzzle(const Options& options, bool to_solve, Pu
     const std::string what = display_name(options.pieces);
     if (std::string reason = read_puzzle_file(options.pieces, text); !reason.empty())
       return PuzzleFault{what, reason};
-    if (std::string reason = read_piece_text(text, puzzle.pieces); !reason.empty())
-      return PuzzleFault{what, reason};
+    const std::string_view pieces_text = without_byte_order_mark(text);
+    if (std::string reason = read_piece_text(pieces_text, puzzle.pieces); !reason.empty())
+      return PuzzleFault{what, piece_text_fault(pieces_text, std::move(reason))};
   }
 
   std::string cells_name;
@@ -118,7 +138,8 @@ std::optional<PuzzleFault> load_puzzle(const Options& options, bool to_solve, Pu
     const std::string what = display_name(options.shape);
     if (std::string reason = read_puzzle_file(options.shape, text); !reason.empty())
       return PuzzleFault{what, reason};
-    if (std::string reason = read_shape_text(text, puzzle.cells); !reason.empty())
+    if (std::string reason = read_shape_text(without_byte_order_mark(text), puzzle.cells);
+        !reason.empty())
       return PuzzleFault{what, reason};
     cells_name = "the shape " + what;
   }

@@ -2,21 +2,25 @@
 
 #include <array>
 #include <cassert>
+#include <charconv>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "files/atomic_file.h"
-#include "run/enumerate.h"
 #include "run/thread_budget.h"
 #include "solver/progress.h"
+#include "solver/puzzle_sorted_search.h"
 #include "solver/stop.h"
 #include "vrml/scene_texts.h"
 #include "vrml/vrml_writer.h"
@@ -37,26 +41,6 @@ std::string_view render_scene(std::ostringstream& scene, PieceList pieces) {
   // hands its last bytes on from a destructor, which must not throw.)
   if (!scene) throw std::bad_alloc();
   return scene.view();
-}
-
-// A board in four bits a cell: piece indices 0 ... 11, and 15 for EMPTY_CELL. It lets the queue
-// below hold whole bursts of solutions in little room.
-using PackedBoard = std::array<uint8_t, BOX_CELLS / 2>;
-
-PackedBoard pack(const Board& board) {
-  PackedBoard packed{};
-  for (std::size_t c = 0; c < board.size(); ++c)
-    packed[c / 2] = static_cast<uint8_t>(packed[c / 2] | (board[c] & 15) << (c % 2 * 4));
-  return packed;
-}
-
-Board unpack(const PackedBoard& packed) {
-  Board board;
-  for (std::size_t c = 0; c < board.size(); ++c) {
-    const int32_t cell = packed[c / 2] >> (c % 2 * 4) & 15;
-    board[c] = cell == 15 ? EMPTY_CELL : cell;
-  }
-  return board;
 }
 
 // How many threads write the files of a run. A file costs the file system about 70 us in a
@@ -163,11 +147,9 @@ class FileTurns {
   bool abandoned_ = false;
 };
 
-// A writer's room for its scenes, made before it starts: a text for the scenes put together from
-// the run's texts, a stream for those written from pieces.
+// A writer's room for its scenes, made before it starts.
 struct SceneRoom {
   std::string text;
-  std::ostringstream stream;
 };
 
 // The scene of one packed board, in the writer's room, with what `context` holds for that kind
@@ -208,8 +190,8 @@ void finish_file(SolutionFiles& files, const char* name, TemporaryFile& file, Fi
 // in place in its turn.
 template <typename Packed>
 void write_in_turn(FileWriters<Packed>& writers, int32_t writer, int32_t n, std::string_view text) {
-  char name[64];
-  std::snprintf(name, sizeof name, "%s.%d.wrl", "kelm", n);
+  char name[SOLUTION_NAME_ROOM];
+  solution_file_name(name, static_cast<uint64_t>(n));
   TemporaryFile file(writer);
   FileWrite result;
   const bool tried = n < writers.stops_at.load();
@@ -252,22 +234,6 @@ unsigned write_queued_solutions(void* argument) {
   }
   writers.queue.close();
   return 0;
-}
-
-void queue_solution(const Board& board, const Placement*, void* context) {
-  writing_progress().found.fetch_add(1, std::memory_order_relaxed);
-  static_cast<SolutionQueue<PackedBoard>*>(context)->push(pack(board));
-}
-
-std::string_view render_board(const PackedBoard& packed, const void* context, SceneRoom& room) {
-  static_cast<const SceneTexts*>(context)->render(unpack(packed), room.text);
-  return room.text;
-}
-
-void write_board_directly(const Board& board, const Placement*, void* files) {
-  writing_progress().found.fetch_add(1, std::memory_order_relaxed);
-  const PieceListHolder pieces(board_to_pieces(board));
-  write_solution_file(pieces.get(), files);
 }
 
 // Tells the writers that the search is over and waits for them, however the search ends.
@@ -316,15 +282,9 @@ void write_through_queue(SolutionFiles& files, RenderOne<Packed> render, const v
   if (writers->out_of_memory) throw std::bad_alloc();
 }
 
-struct CellBoardPieces {
-  const std::vector<Cube>& cells;
-  int32_t piece_count;
-};
-
 std::string_view render_cell_board(const CellBoard& board, const void* context, SceneRoom& room) {
-  const auto& puzzle = *static_cast<const CellBoardPieces*>(context);
-  const PieceListHolder pieces(cell_board_to_pieces(board, puzzle.cells, puzzle.piece_count));
-  return render_scene(room.stream, pieces.get());
+  static_cast<const SceneTexts*>(context)->render(board, room.text);
+  return room.text;
 }
 
 void queue_cell_board(const CellBoard& board, void* sink) {
@@ -333,17 +293,10 @@ void queue_cell_board(const CellBoard& board, void* sink) {
 }
 
 struct DirectWrite {
-  CellBoardPieces& puzzle;
+  const SceneTexts& texts;
   SolutionFiles& files;
+  std::string scene;
 };
-
-void write_cell_board(const CellBoard& board, void* sink) {
-  const auto& direct = *static_cast<DirectWrite*>(sink);
-  writing_progress().found.fetch_add(1, std::memory_order_relaxed);
-  const PieceListHolder pieces(
-      cell_board_to_pieces(board, direct.puzzle.cells, direct.puzzle.piece_count));
-  write_solution_file(pieces.get(), &direct.files);
-}
 
 // What became of file `name`, the next number, once the files before it are done: it is put in
 // place if its text was written, or counted, and reported, as failed. Nothing once the run has
@@ -373,10 +326,18 @@ void finish_file(SolutionFiles& files, const char* name, TemporaryFile& file, Fi
 // own thread, as writer 0, while no writer thread runs.
 void write_numbered_file(SolutionFiles& files, std::string_view text) {
   if (files.stopped) return;
-  char name[64];
-  std::snprintf(name, sizeof name, "%s.%d.wrl", "kelm", files.number + 1);
+  char name[SOLUTION_NAME_ROOM];
+  solution_file_name(name, static_cast<uint64_t>(files.number) + 1);
   TemporaryFile file(0);
   finish_file(files, name, file, file.write(name, text), text.size());
+}
+
+void write_cell_board(const CellBoard& board, void* sink) {
+  auto& direct = *static_cast<DirectWrite*>(sink);
+  writing_progress().found.fetch_add(1, std::memory_order_relaxed);
+  if (direct.files.stopped) return;
+  direct.texts.render(board, direct.scene);
+  write_numbered_file(direct.files, direct.scene);
 }
 
 }  // namespace
@@ -390,29 +351,6 @@ void write_solution_file(PieceList pieces, void* context) {
   auto& files = *static_cast<SolutionFiles*>(context);
   if (files.stopped) return;
   write_numbered_file(files, render_scene(files.scene, pieces));
-}
-
-void write_solution_board(const Board& board, const SceneTexts& texts, std::string& scene,
-                          SolutionFiles& files) {
-  if (files.stopped) return;
-  texts.render(board, scene);
-  write_numbered_file(files, scene);
-}
-
-void write_solution_files(const OrientationTable table, SolutionFiles& files) {
-  write_board_files(
-      [](const void* context, SolutionCallback emit, void* sink) {
-        enumerate_boards(*static_cast<const OrientationTable*>(context), emit, sink);
-      },
-      &table, files);
-}
-
-void write_board_files(BoardListing listing, const void* context, SolutionFiles& files) {
-  const auto texts = std::make_unique<const SceneTexts>(PIECE_COUNT);
-  write_through_queue<PackedBoard>(
-      files, render_board, texts.get(), texts->longest(),
-      [&](SolutionQueue<PackedBoard>& queue) { listing(context, queue_solution, &queue); },
-      [&] { listing(context, write_board_directly, &files); });
 }
 
 PieceList cell_board_to_pieces(const CellBoard& board, const std::vector<Cube>& cells,
@@ -435,12 +373,85 @@ PieceList cell_board_to_pieces(const CellBoard& board, const std::vector<Cube>& 
 
 void write_cell_solution_files(const std::vector<Cube>& cells, int32_t piece_count,
                                CellListing listing, const void* context, SolutionFiles& files) {
-  CellBoardPieces puzzle{cells, piece_count};
+  const auto texts = std::make_unique<const SceneTexts>(cells, piece_count);
   write_through_queue<CellBoard>(
-      files, render_cell_board, &puzzle, 0,
+      files, render_cell_board, texts.get(), texts->longest(),
       [&](SolutionQueue<CellBoard>& queue) { listing(context, queue_cell_board, &queue); },
       [&] {
-        DirectWrite direct{puzzle, files};
+        DirectWrite direct{*texts, files, {}};
         listing(context, write_cell_board, &direct);
       });
+}
+
+namespace {
+
+struct FileListing {
+  const PuzzleTables& tables;
+  CellBoardSink emit;
+  void* sink;
+};
+
+void hand_on_board(const Placement* placements, const Cells* cells, void* context) {
+  const auto& listing = *static_cast<FileListing*>(context);
+  listing.emit(listed_board(listing.tables, placements, cells), listing.sink);
+}
+
+void list_for_files(const void* context, CellBoardSink emit, void* sink) {
+  const auto& tables = *static_cast<const PuzzleTables*>(context);
+  FileListing listing{tables, emit, sink};
+  sorted_list_puzzle_solutions(tables, -1, hand_on_board, &listing);
+}
+
+}  // namespace
+
+CellBoard listed_board(const PuzzleTables& tables, const Placement* placements,
+                       const Cells* cells) {
+  CellBoard board;
+  board.fill(NO_FIGURE);
+  for (int32_t d = 0; d < tables.piece_count; ++d)
+    for (Cells c = cells[d]; c != 0; c &= c - 1) {
+      const int32_t cell = tables.cell_of_bit[static_cast<std::size_t>(std::countr_zero(c))];
+      board[static_cast<std::size_t>(cell)] = static_cast<uint8_t>(placements[d].piece);
+    }
+  return board;
+}
+
+void write_listed_files(const PuzzleTables& tables, SolutionFiles& files) {
+  run_progress().planned.fetch_add(sorted_puzzle_work(tables, -1), std::memory_order_relaxed);
+  write_cell_solution_files(tables.cells, tables.piece_count, list_for_files, &tables, files);
+}
+
+std::string cell_board_scene(const CellBoard& board, const std::vector<Cube>& cells,
+                             int32_t piece_count) {
+  const PieceListHolder pieces(cell_board_to_pieces(board, cells, piece_count));
+  std::ostringstream scene;
+  return std::string(render_scene(scene, pieces.get()));
+}
+
+void solution_file_name(char (&name)[SOLUTION_NAME_ROOM], uint64_t n) {
+  std::snprintf(name, sizeof name, "kelm.%llu.wrl", static_cast<unsigned long long>(n));
+}
+
+uint64_t later_solution_files(uint64_t last) {
+  std::error_code error;
+  std::filesystem::directory_iterator entries(".", error);
+  uint64_t later = 0;
+  for (const auto end = std::filesystem::directory_iterator(); !error && entries != end;
+       entries.increment(error)) {
+    const std::string name = entries->path().filename().string();
+    constexpr std::string_view HEAD = "kelm.";
+    constexpr std::string_view TAIL = ".wrl";
+    if (name.size() <= HEAD.size() + TAIL.size() || !name.starts_with(HEAD) ||
+        !name.ends_with(TAIL))
+      continue;
+    const std::string_view digits =
+        std::string_view(name).substr(HEAD.size(), name.size() - HEAD.size() - TAIL.size());
+    uint64_t n = 0;
+    const auto [stop, failed] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+    // Only the names a run writes: digits alone, without leading zeros.
+    if (failed != std::errc() || stop != digits.data() + digits.size() || digits.front() == '0')
+      continue;
+    if (n > last) ++later;
+  }
+  return later;
 }

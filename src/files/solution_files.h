@@ -9,11 +9,11 @@
 
 #include "pieces/orientations.h"
 #include "pieces/piece.h"
-#include "solver/box.h"
+#include "solver/puzzle_tables.h"
 #include "vrml/scene_texts.h"
 
-// The solution files of the -vrml mode: solution n, numbered from 1 in the order of
-// enumerate_solutions, is written as a VRML scene to "kelm.<n>.wrl" in the current directory.
+// The solution files of the -vrml mode: solution n, numbered from 1 in the order of the solution
+// lines, is written as a VRML scene to "kelm.<n>.wrl" in the current directory.
 // Each file is written whole before it gets its name (atomic_file.h), so a name never holds a
 // partial scene and never leads the writing anywhere else.
 //
@@ -54,44 +54,44 @@ struct SolutionFiles {
 // once the run has stopped. It throws std::bad_alloc when memory runs out.
 void write_solution_file(PieceList pieces, void* context);
 
-// The same for a full board, its scene put together from the run's texts in `scene` (room that
-// holds texts.longest() characters allocates nothing): the file write_solution_file writes for
-// the board's pieces.
-void write_solution_board(const Board& board, const SceneTexts& texts, std::string& scene,
-                          SolutionFiles& files);
-
-// Writes every solution of an unprepared table, the files of write_solution_file in the same order.
-// The search runs ahead on the calling thread and hands the boards, in order, through a bounded
-// queue to a few writer threads (solution_files.cpp says how many), which make their scenes and
-// write their files side by side but put them in place strictly in number order; so at every
-// moment the files in place are those of the first numbers, and each writer holds at most one
-// file on its way. A failure that stops the run asks the search to stop; the writers have ended
-// when this returns. The calling thread keeps taking the ending signals (run/ending_signals.h).
-// With fewer threads to be had, the writers that could be started do the work; with none, the
-// search writes each file itself. Throws std::bad_alloc when memory runs out on any thread.
-void write_solution_files(const OrientationTable table, SolutionFiles& files);
-
-// Runs a search on the calling thread that hands full boards of the built-in box, in order, to
-// emit(board, placements, sink).
-using BoardListing = void (*)(const void* context, SolutionCallback emit, void* sink);
-
-// As write_solution_files, for the boards that `listing` hands on: the same writer threads,
-// queue, order and failure rules; without a thread, each file is written from the listing.
-void write_board_files(BoardListing listing, const void* context, SolutionFiles& files);
-
-// A solution of any puzzle of at most 64 cells, as the writer takes it: board[k] is the index of
-// the piece that covers the k-th cell of the puzzle (255 for none).
-using CellBoard = std::array<uint8_t, 64>;
-using CellBoardSink = void (*)(const CellBoard& board, void* sink);
-// Runs a search on the calling thread and hands every solution, in order, to emit(board, sink).
-using CellListing = void (*)(const void* context, CellBoardSink emit, void* sink);
-
 // The pieces of a cell board: piece_count pieces in file order, each holding the cells it covers
 // in the order of `cells`; a new list the caller frees with free_piece_list.
 PieceList cell_board_to_pieces(const CellBoard& board, const std::vector<Cube>& cells,
                                int32_t piece_count);
 
-// As write_solution_files, for the solutions that `listing` hands on, of piece_count pieces
-// filling `cells` (at most 64): the same writer threads, queue, order and failure rules.
+// Hands every solution of a listing, in order, to emit(board, sink).
+using CellBoardSink = void (*)(const CellBoard& board, void* sink);
+// Runs a search on the calling thread that hands every solution, in order, to emit(board, sink).
+using CellListing = void (*)(const void* context, CellBoardSink emit, void* sink);
+
+// Writes the solutions that `listing` hands on, of piece_count pieces filling `cells` (at most
+// 64), as the files of write_solution_file in the same order. The listing runs ahead on the
+// calling thread and hands the boards, in order, through a bounded queue to a few writer threads
+// (solution_files.cpp says how many), which make their scenes and write their files side by side
+// but put them in place strictly in number order; so at every moment the files in place are those
+// of the first numbers, and each writer holds at most one file on its way. A failure that stops
+// the run asks the search to stop; the writers have ended when this returns. The calling thread
+// keeps taking the ending signals (run/ending_signals.h). With fewer threads to be had, the
+// writers that could be started do the work; with none, the listing writes each file itself.
+// Throws std::bad_alloc when memory runs out on any thread.
 void write_cell_solution_files(const std::vector<Cube>& cells, int32_t piece_count,
                                CellListing listing, const void* context, SolutionFiles& files);
+
+// The same for every solution of tables for listing, in the order of their solution lines.
+void write_listed_files(const PuzzleTables& tables, SolutionFiles& files);
+
+// The board of a solution listed from the tables (PuzzleSolutionCallback's arguments).
+CellBoard listed_board(const PuzzleTables& tables, const Placement* placements, const Cells* cells);
+
+// The scene of a cell board: byte for byte the file write_cell_solution_files writes for it.
+// Throws std::bad_alloc when memory runs out.
+std::string cell_board_scene(const CellBoard& board, const std::vector<Cube>& cells,
+                             int32_t piece_count);
+
+// The name of solution file n, "kelm.<n>.wrl", into `name`; allocates nothing.
+constexpr std::size_t SOLUTION_NAME_ROOM = 64;
+void solution_file_name(char (&name)[SOLUTION_NAME_ROOM], uint64_t n);
+
+// The solution files in the current directory numbered above `last`, "kelm.<n>.wrl" with n >
+// last: files an earlier run left there. 0 where the directory cannot be read.
+uint64_t later_solution_files(uint64_t last);

@@ -266,6 +266,34 @@ std::size_t first_repeat(const std::vector<Cube>& cubes) {
   return repeat;
 }
 
+// Whether the cubes, none repeated, make one piece: each reached from the first through cubes
+// that share a face.
+bool face_connected(std::vector<Cube> cubes) {
+  const auto before = [](const Cube& a, const Cube& b) { return compare_cubes(a, b) < 0; };
+  std::sort(cubes.begin(), cubes.end(), before);
+  std::vector<bool> reached(cubes.size(), false);
+  std::vector<std::size_t> open{0};
+  reached[0] = true;
+  std::size_t count = 1;
+  while (!open.empty()) {
+    const Cube cube = cubes[open.back()];
+    open.pop_back();
+    const Cube sides[] = {{cube.x - 1, cube.y, cube.z}, {cube.x + 1, cube.y, cube.z},
+                          {cube.x, cube.y - 1, cube.z}, {cube.x, cube.y + 1, cube.z},
+                          {cube.x, cube.y, cube.z - 1}, {cube.x, cube.y, cube.z + 1}};
+    for (const Cube& side : sides) {
+      const auto found = std::lower_bound(cubes.begin(), cubes.end(), side, before);
+      if (found == cubes.end() || compare_cubes(*found, side) != 0) continue;
+      const auto k = static_cast<std::size_t>(found - cubes.begin());
+      if (reached[k]) continue;
+      reached[k] = true;
+      ++count;
+      open.push_back(k);
+    }
+  }
+  return count == cubes.size();
+}
+
 // Steps over what comes before the outer list and checks that it opens there.
 std::string open_outer_list(Reader& reader, std::string_view what) {
   reader.skip_blanks();
@@ -311,6 +339,9 @@ std::string read_piece_text(std::string_view text, PieceListHolder& pieces) {
     if (const std::size_t repeat = first_repeat(list.cubes); repeat < list.cubes.size())
       return at(list.where[repeat]) + "piece " + number + " has the cube " +
              token_of(list.cubes[repeat]) + " twice";
+    if (!face_connected(list.cubes))
+      return at(piece_start) + "piece " + number +
+             " is not one piece: its cubes do not all join face to face";
     read.push_back(std::move(list.cubes));
     reader.skip_blanks();
     if (!reader.at_end() && reader.peek() == '}') break;

@@ -28,7 +28,7 @@ constexpr int32_t PUZZLE_CELLS_MAX = 64;
 constexpr int32_t COORDINATE_MAX = 1000;
 
 // Pieces in text order, each with its cubes in text order: at least one piece, none empty, none
-// with a cube twice.
+// with a cube twice, and each one piece: its cubes all joined face to face.
 std::string read_piece_text(std::string_view text, PieceListHolder& pieces);
 
 // Cells distinct, at most PUZZLE_CELLS_MAX of them, moved so that the least coordinate on each

@@ -62,12 +62,7 @@ void HeldLines::begin(Writer& writer, int32_t part) {
   writer.direct = is_head(part);
 }
 
-void HeldLines::add(const Board&, const Placement* placements, void* writer) {
-  auto& w = *static_cast<Writer*>(writer);
-  w.lines->keep(w, placements);
-}
-
-void HeldLines::add_listed(const Placement* placements, const Cells*, void* writer) {
+void HeldLines::add(const Placement* placements, const Cells*, void* writer) {
   auto& w = *static_cast<Writer*>(writer);
   w.lines->keep(w, placements);
 }

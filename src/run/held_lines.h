@@ -9,26 +9,25 @@
 #include <ostream>
 #include <vector>
 
-#include "run/count.h"
-#include "solver/box.h"
+#include "run/solution_lines.h"
+#include "solver/puzzle_tables.h"
 
-// The solution lines of a parallel count with lines. Several slots search parts of one worker at
-// once (search_parts.h), but each worker numbers its lines from 1 in solution order: a part's
-// lines are written only once every earlier part of its worker has been written. The slot of a
-// worker's earliest unwritten part (its head) writes its lines as they are found; any other slot
-// keeps its part's solutions here until the part comes up, and the slot that finishes a head
-// writes the kept parts that follow it. Lines go out a block at a time, with one write each
-// (print_solution_lines), rather than a system call per line (1.4 s of system time a run).
+// The solution lines of a parallel listing. Several slots search parts of one worker at once
+// (split_puzzle_listing, puzzle_sorted_search.h), but each worker numbers its lines from 1 in
+// solution order: a part's lines are written only once every earlier part of its worker has been
+// written. The slot of a worker's earliest unwritten part (its head) writes its lines as they are
+// found; any other slot keeps its part's solutions here until the part comes up, and the slot
+// that finishes a head writes the kept parts that follow it. Lines go out a block at a time, with
+// one write each (write_solution_lines), rather than a system call per line.
 //
 // Memory: everything is made by the constructor, before any slot starts; a slot allocates
-// nothing. Kept solutions take their placements (96 bytes for the built-in puzzle's twelve) in
-// blocks of a pool of `capacity` solutions (by default as many as HELD_BYTES hold: 6 MiB, 65536
-// of the built-in puzzle's); each slot has room of its own for one block and its text
-// (WriterRoom, 56 KiB for the built-in puzzle, made by make_room). A slot that finds the pool full
-// waits until a block is given back or its part becomes the head, and then writes directly. Every
-// wait ends, provided that each worker's parts are begun in that worker's order: then each worker's
-// head is being searched by a slot that never waits, or not begun yet, and finishing a head frees
-// the blocks after it.
+// nothing. Kept solutions take their placements (96 bytes for twelve pieces) in blocks of a pool
+// of `capacity` solutions (by default as many as HELD_BYTES hold: 6 MiB, 65536 of twelve
+// pieces); each slot has room of its own for one block and its text (WriterRoom, 56 KiB for
+// twelve pieces, made by make_room). A slot that finds the pool full waits until a block is given
+// back or its part becomes the head, and then writes directly. Every wait ends, provided that
+// each worker's parts are begun in that worker's order: then each worker's head is being searched
+// by a slot that never waits, or not begun yet, and finishing a head frees the blocks after it.
 constexpr std::size_t HELD_BYTES = std::size_t{6} << 20;
 constexpr std::size_t HELD_BLOCK = 256;
 
@@ -58,10 +57,8 @@ class HeldLines {
     bool direct = false;  // the part is its worker's head: lines go out as found
   };
   void begin(Writer& writer, int32_t part);
-  // The SolutionCallback of a slot: the Writer is its context.
-  static void add(const Board& board, const Placement* placements, void* writer);
-  // The same for a listing of any puzzle (a PuzzleSolutionCallback).
-  static void add_listed(const Placement* placements, const Cells* cells, void* writer);
+  // The PuzzleSolutionCallback of a slot: the Writer is its context.
+  static void add(const Placement* placements, const Cells* cells, void* writer);
   // Once the part's search is done: its lines are written now or kept for later.
   void finish(Writer& writer);
 

@@ -8,13 +8,10 @@
 // order of its own since it lists nothing.
 //
 // The counting search fills the first empty cell in scan order (x fastest, then y, then z) most
-// of the time, and it meets fewest dead ends when the longest axis is y: measured on the
-// pentomino boxes, 6x10x1 counts in 0.6 of the time of 10x6x1, 5x6x2 in 0.84 of the
-// instructions of 2x5x6, 3x10x2 in 0.85 of the time of 2x3x10. A shape keeps its order where
-// y is the longest axis (or one of them), or the two shorter ones are as long as x: there the
-// better order varies with the pieces (the tetracubes count 2x4x4 in 0.68 of the instructions of
-// 4x4x2, and 2x2x8 in 0.75 of those of 2x8x2). Any other is turned so that the axis of middle
-// length is x, the longest y and the shortest z.
+// of the time, and it meets fewest dead ends when the longest axis is y (on the pentomino boxes:
+// bench/log.md). A shape keeps its order where y is the longest axis (or one of them), or the two
+// shorter ones are as long as x: there the better order varies with the pieces. Any other is
+// turned so that the axis of middle length is x, the longest y and the shortest z.
 //
 // The turn is a rotation (an odd permutation of the axes is followed by a reflection of the new
 // z axis), so it carries the solutions of the shape onto those of the turned one and the

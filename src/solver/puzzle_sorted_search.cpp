@@ -129,6 +129,12 @@ bool extend(const PuzzleTables& t, Path& path, Placement placement) {
   return true;
 }
 
+// The pieces of a path as the counting search takes them.
+void fill_path(const PuzzleTables& t, const Path& path, FilledPiece* filled) {
+  for (int32_t d = 0; d < path.depth; ++d)
+    filled[d] = {t.kind_of[static_cast<std::size_t>(path.placements[d].piece)], path.cells[d]};
+}
+
 }  // namespace
 
 struct PuzzleKeyBuffer {
@@ -219,8 +225,7 @@ bool emit_subtree(Emitter& e, int32_t split_depth) {
     return for_each_child(e.t, path, ~Cells{0},
                           [&e, split_depth](Path&) { return emit_subtree(e, split_depth); });
 
-  for (int32_t d = 0; d < path.depth; ++d)
-    e.filled[d] = {e.t.kind_of[static_cast<std::size_t>(path.placements[d].piece)], path.cells[d]};
+  fill_path(e.t, path, e.filled);
   Gatherer gatherer{e.t, e.buffer};
   find_puzzle_fillings(e.t, e.filled, path.depth, add_key, &gatherer);
   if (stop_requested()) return false;
@@ -323,12 +328,34 @@ PuzzleListParts split_puzzle_listing(const PuzzleTables& tables, uint64_t split_
   return parts;
 }
 
+namespace {
+
+// The path of a part, placed from the empty path; false when its prefix is no path of the
+// ordered search.
+bool part_path(const PuzzleTables& tables, const PuzzleListParts& parts, std::size_t part,
+               Path& path) {
+  path = empty_path(tables);
+  const std::size_t begin = part == 0 ? 0 : parts.ends[part - 1];
+  for (std::size_t k = begin; k < parts.ends[part]; ++k)
+    if (!extend(tables, path, parts.prefixes[k])) return false;
+  return true;
+}
+
+}  // namespace
+
 void sorted_list_puzzle_part(const PuzzleTables& tables, const PuzzleListParts& parts,
                              std::size_t part, PuzzleSolutionCallback callback, void* context,
                              PuzzleKeyBuffer& buffer) {
   Emitter e{tables, callback, context, buffer, empty_path(tables), {}, {}};
-  const std::size_t begin = part == 0 ? 0 : parts.ends[part - 1];
-  for (std::size_t k = begin; k < parts.ends[part]; ++k)
-    if (!extend(tables, e.path, parts.prefixes[k])) return;
+  if (!part_path(tables, parts, part, e.path)) return;
   emit_subtree(e, e.path.depth);
+}
+
+uint64_t count_puzzle_listing_part(const PuzzleTables& tables, const PuzzleListParts& parts,
+                                   std::size_t part, int32_t depth) {
+  Path path;
+  if (!part_path(tables, parts, part, path)) return 0;
+  FilledPiece filled[MAX_PUZZLE_PIECES];
+  fill_path(tables, path, filled);
+  return find_puzzle_fillings(tables, filled, std::min(depth, path.depth), nullptr, nullptr);
 }

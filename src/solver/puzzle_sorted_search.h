@@ -69,3 +69,11 @@ PuzzleListParts split_puzzle_listing(const PuzzleTables& tables, uint64_t split_
 void sorted_list_puzzle_part(const PuzzleTables& tables, const PuzzleListParts& parts,
                              std::size_t part, PuzzleSolutionCallback callback, void* context,
                              PuzzleKeyBuffer& buffer);
+
+// The number of solutions sorted_list_puzzle_part lists for the part, found by the counting
+// search alone (no keys, no sort). With `depth`, those below the first `depth` placements of the
+// part's path: the parts that share them, together (a count below a short path keeps the count's
+// own order of placing the pieces, and so its speed, better than many counts below long ones).
+// Allocates nothing; returns early, with a smaller number, once stop_requested().
+uint64_t count_puzzle_listing_part(const PuzzleTables& tables, const PuzzleListParts& parts,
+                                   std::size_t part, int32_t depth = MAX_PUZZLE_PIECES);

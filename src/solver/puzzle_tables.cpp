@@ -332,6 +332,35 @@ bool mark_representatives(PuzzleTables& t) {
   return free_action;
 }
 
+// Letters P's orientations (see Placement): those that no rotation of G+ carries onto an earlier
+// one, in generation order, then the others, which no searched placement has. So a search that
+// reduces P lists its letters as though P had only the orientations it is placed in.
+void letter_orientations(PuzzleTables& t, const PieceList orientations,
+                         const std::vector<Motion>& rotations) {
+  const int32_t n = list_length(orientations);
+  std::vector<bool> kept(static_cast<std::size_t>(n), true);
+  for (int32_t o = 0; o < n; ++o)
+    for (const Motion& m : rotations) {
+      const Piece image = moved_piece(*orientations[o], m);
+      for (int32_t e = 0; e < o && kept[static_cast<std::size_t>(o)]; ++e)
+        if (compare_pieces(image, *orientations[e]) == 0) kept[static_cast<std::size_t>(o)] = false;
+    }
+  std::vector<int32_t> letter(static_cast<std::size_t>(n));
+  int32_t next = 0;
+  for (const bool first_pass : {true, false})
+    for (int32_t o = 0; o < n; ++o)
+      if (kept[static_cast<std::size_t>(o)] == first_pass)
+        letter[static_cast<std::size_t>(o)] = next++;
+  for (int32_t bit = 0; bit < 64; ++bit) {
+    const std::size_t row = t.fit_row(bit, t.chosen);
+    for (uint32_t f = t.first_all_fit[row]; f < t.first_all_fit[row + 1]; ++f) {
+      PuzzleFit& fit = t.all_fits[f];
+      assert(!fit.representative || kept[static_cast<std::size_t>(fit.orientation)]);
+      fit.orientation = letter[static_cast<std::size_t>(fit.orientation)];
+    }
+  }
+}
+
 // At most so many kinds are placed at the root after P, each only with no more than the average
 // kind's placements divided by the ratio.
 constexpr int32_t CONSTRAINED_KINDS = 3;
@@ -648,7 +677,9 @@ std::unique_ptr<PuzzleTables> build_puzzle_tables(const Puzzle& puzzle, TablesFo
 
   const std::vector<int32_t> mirror = mirror_kinds(*t, table.get());
   const bool improper = puzzle.mirror && closed_under_mirror(*t, mirror);
+  std::vector<Motion> rotations;  // G+ but the identity
   for (const ShapeSymmetry& s : shape_symmetries(t->cells, improper)) {
+    if (s.motion.proper && !t->group.empty()) rotations.push_back(s.motion);
     BitSymmetry g{{}, {}, s.motion.proper};
     g.bit.fill(-1);
     for (int32_t k = 0; k < t->cell_count; ++k)
@@ -665,6 +696,7 @@ std::unique_ptr<PuzzleTables> build_puzzle_tables(const Puzzle& puzzle, TablesFo
               : use == TablesFor::listing ? listed_piece(*t, table.get())
                                           : counting_piece(*t);
   const bool free_action = t->chosen >= 0 && mark_representatives(*t);
+  if (t->chosen >= 0) letter_orientations(*t, table.get()[t->chosen], rotations);
   t->rotations_move_p = free_action;
   t->needs_test = t->group.size() > 1 && !(free_action && !improper_in_force);
   fill_searched(*t);

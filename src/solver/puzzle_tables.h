@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "pieces/puzzle.h"
-#include "solver/box.h"
 #include "solver/shape_symmetry.h"
 
 // The tables every search of a general puzzle reads, built once from a valid Puzzle and then only
@@ -45,6 +44,21 @@
 //   least among the keys of the images g(S), g in G, whose P lies on a representative (every
 //   image without P). That keeps exactly one member of each class: of the members with P on
 //   its orbit's representative, the one that comes first in the order of the ordered search.
+
+// A set of cells as one 64-bit word, a bit per cell (the layout below).
+using Cells = uint64_t;
+
+// The choice made at one depth of a solution: a piece index into the puzzle's pieces and its
+// orientation's letter index (0 for "a"), both -1 until the depth is first used. A piece's
+// orientations are lettered in generation order (make_orientations), but P's (below) skip every
+// orientation that a rotation of G+ carries onto an earlier one: those P is never placed in. So
+// the lines of a puzzle whose shape has no rotation but the identity letter every orientation by
+// its index, and the built-in box's letters P's six kept orientations a to f.
+struct Placement {
+  int32_t piece = -1;
+  int32_t orientation = -1;
+  bool operator==(const Placement&) const = default;
+};
 
 // The most pieces: a valid puzzle has at most 64 cells and a cube in each piece.
 constexpr int32_t MAX_PUZZLE_PIECES = 64;

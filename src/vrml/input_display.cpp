@@ -2,9 +2,9 @@
 
 #include "vrml/vrml_writer.h"
 
-void write_input_display(std::ostream& out, const PieceList pieces) {
+PieceListHolder lay_out_in_a_row(const PieceList pieces) {
   const int32_t n = list_length(pieces);
-  const PieceListHolder laid_out = empty_piece_list(n);
+  PieceListHolder laid_out = empty_piece_list(n);
   PieceList row = laid_out.get();
   int32_t start = 0;
   for (int32_t i = 0; i < n; ++i) {
@@ -15,5 +15,9 @@ void write_input_display(std::ostream& out, const PieceList pieces) {
                       negate_saturated(min_z));
     start = saturate_to_int32(int64_t{start} + max_x - min_x + 2);
   }
-  write_vrml_scene(out, row);
+  return laid_out;
+}
+
+void write_input_display(std::ostream& out, const PieceList pieces) {
+  write_vrml_scene(out, lay_out_in_a_row(pieces).get());
 }

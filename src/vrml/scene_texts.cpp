@@ -25,7 +25,7 @@ std::string text_of(Write write) {
 
 }  // namespace
 
-SceneTexts::SceneTexts(int32_t figures)
+SceneTexts::SceneTexts(const std::vector<Cube>& cells, int32_t figures)
     : head_(text_of([](std::ostream& out) { write_vrml_scene_head(out); })),
       figure_end_(std::string(FIGURE_PREFIX) + "}\n"),
       scene_end_("}\n") {
@@ -33,14 +33,9 @@ SceneTexts::SceneTexts(int32_t figures)
     figure_heads_.push_back(text_of([i, figures](std::ostream& out) {
       write_vrml_figure_head(out, FIGURE_PREFIX, i, figures);
     }));
-  cubes_.resize(BOX_CELLS);
-  for (int32_t z = 0; z < BOX_Z; ++z)
-    for (int32_t y = 0; y < BOX_Y; ++y)
-      for (int32_t x = 0; x < BOX_X; ++x)
-        cubes_[static_cast<std::size_t>(scan_index(x, y, z))] =
-            text_of([x, y, z](std::ostream& out) {
-              write_vrml_cube(out, CUBE_PREFIX, Cube(x, y, z), FRAME_INNER_SIZE);
-            });
+  for (const Cube& cell : cells)
+    cubes_.push_back(text_of(
+        [&cell](std::ostream& out) { write_vrml_cube(out, CUBE_PREFIX, cell, FRAME_INNER_SIZE); }));
   const auto add_size = [](std::size_t sum, const std::string& text) { return sum + text.size(); };
   longest_ = std::accumulate(
       figure_heads_.begin(), figure_heads_.end(),
@@ -48,16 +43,12 @@ SceneTexts::SceneTexts(int32_t figures)
   longest_ = std::accumulate(cubes_.begin(), cubes_.end(), longest_, add_size);
 }
 
-void SceneTexts::render(const Board& board, std::string& out) const {
+void SceneTexts::render(const CellBoard& board, std::string& out) const {
   out.assign(head_);
-  const auto figures = static_cast<int32_t>(figure_heads_.size());
-  for (int32_t i = 0; i < figures; ++i) {
-    out += figure_heads_[static_cast<std::size_t>(i)];
-    for (int32_t z = 0; z < BOX_Z; ++z)
-      for (int32_t y = 0; y < BOX_Y; ++y)
-        for (int32_t x = 0; x < BOX_X; ++x)
-          if (board[static_cast<std::size_t>(board_index(x, y, z))] == i)
-            out += cubes_[static_cast<std::size_t>(scan_index(x, y, z))];
+  for (std::size_t i = 0; i < figure_heads_.size(); ++i) {
+    out += figure_heads_[i];
+    for (std::size_t k = 0; k < cubes_.size(); ++k)
+      if (board[k] == i) out += cubes_[k];
     out += figure_end_;
   }
   out += scene_end_;

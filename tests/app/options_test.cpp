@@ -23,6 +23,20 @@ Options options(RunMode mode, bool verbose, int32_t threads) {
   settled.mode = mode;
   settled.verbose = verbose;
   settled.threads = threads;
+  settled.vrml = mode == RunMode::vrml_files || mode == RunMode::display_vrml;
+  return settled;
+}
+
+// -solution N, with its files; without -solution, the files of -displayinput.
+Options views(uint64_t solution, bool vrml, bool html, bool gltf) {
+  Options settled = options(solution != 0 ? RunMode::solution
+                            : vrml        ? RunMode::display_vrml
+                                          : RunMode::display_text,
+                            false, 0);
+  settled.solution = solution;
+  settled.vrml = vrml;
+  settled.html = html;
+  settled.gltf = gltf;
   return settled;
 }
 
@@ -48,6 +62,10 @@ void expect_same(const Options& scanned, const Options& expected) {
   EXPECT_EQ(scanned.box.y, expected.box.y);
   EXPECT_EQ(scanned.box.z, expected.box.z);
   EXPECT_EQ(scanned.mirror, expected.mirror);
+  EXPECT_EQ(scanned.solution, expected.solution);
+  EXPECT_EQ(scanned.vrml, expected.vrml);
+  EXPECT_EQ(scanned.html, expected.html);
+  EXPECT_EQ(scanned.gltf, expected.gltf);
 }
 
 TEST(ScanOptions, SettlesOneModeOrSaysWhatIsWrong) {
@@ -89,6 +107,20 @@ TEST(ScanOptions, SettlesOneModeOrSaysWhatIsWrong) {
       {{"-displayinput", "-pieces", "p", "-box", "1x1x1"},
        puzzle("p", "", {1, 1, 1}, false, RunMode::display_text)},
       // Refused: unknown or inexact words, an option without its value, -count with a mode.
+      {{"-solution", "1"}, views(1, false, false, false)},
+      {{"-solution", "7", "-solution", "0012", "-verbose"},
+       [] {
+         Options o = views(12, false, false, false);
+         o.verbose = true;
+         return o;
+       }()},
+      {{"-solution", "18446744073709551615", "-vrml"}, views(UINT64_MAX, true, false, false)},
+      {{"-vrml", "-solution", "3"}, views(3, true, false, false)},
+      {{"-gltf", "-solution", "3"}, views(3, false, false, true)},
+      {{"-displayinput", "-gltf"}, views(0, false, false, true)},
+      {{"-gltf", "-displayinput", "-vrml"}, views(0, true, false, true)},
+      {{"-html", "-solution", "9", "-gltf", "-vrml"}, views(9, true, true, true)},
+      {{"-displayinput", "-html"}, views(0, false, true, false)},
       {{"-?"}, ""},
       {{"-count", "-?", "-vrml"}, ""},
       {{"-Count"}, "unknown option '-Count'"},
@@ -126,6 +158,19 @@ TEST(ScanOptions, SettlesOneModeOrSaysWhatIsWrong) {
       {{"-box", "2x2x2", "-shape", "s"}, "-box cannot be combined with -shape"},
       {{"-shape", "s", "-box", "2x2x2"}, "-box cannot be combined with -shape"},
       {{"-pieces", "-", "-shape", "-"}, "-pieces and -shape cannot both read standard input"},
+      {{"-solution"}, "-solution needs a positive number"},
+      {{"-solution", "0"}, "-solution needs a positive number, not '0'"},
+      {{"-solution", "-1"}, "-solution needs a positive number, not '-1'"},
+      {{"-solution", "+1"}, "-solution needs a positive number, not '+1'"},
+      {{"-solution", "1x"}, "-solution needs a positive number, not '1x'"},
+      {{"-solution", " 1"}, "-solution needs a positive number, not ' 1'"},
+      {{"-solution", "18446744073709551616"},
+       "-solution needs a positive number, not '18446744073709551616'"},
+      {{"-solution", "2", "-count"}, "-count cannot be combined with -solution"},
+      {{"-displayinput", "-solution", "2"}, "-solution cannot be combined with -displayinput"},
+      {{"-gltf"}, "-gltf needs -solution N or -displayinput"},
+      {{"-vrml", "-gltf"}, "-gltf needs -solution N or -displayinput"},
+      {{"-html", "-gltf"}, "-html needs -solution N or -displayinput"},
   };
   for (const Case& c : cases) {
     std::string line = "kelm";

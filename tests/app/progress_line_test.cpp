@@ -81,3 +81,31 @@ TEST(FormatProgress, EstimatesTheWritingToo) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FitProgress, CutsAtTheEndOfAClauseOnly) {
+  const std::string line =
+      "37.2% searched, 1:02 elapsed, about 1:45 left, 1520 files, 56.3 MB written";
+  const struct {
+    std::size_t columns;
+    std::string fitted;
+  } cases[] = {
+      {200, line},
+      {line.size(), line},
+      {line.size() - 1, "37.2% searched, 1:02 elapsed, about 1:45 left, 1520 files"},
+      {47, "37.2% searched, 1:02 elapsed, about 1:45 left"},
+      {45, "37.2% searched, 1:02 elapsed, about 1:45 left"},
+      {44, "37.2% searched, 1:02 elapsed"},
+      {14, "37.2% searched"},
+      {13, "37.2%"},
+      {4, ""},
+      {0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.columns);
+    EXPECT_EQ(fit_progress(line, c.columns), c.fitted);
+  }
+}
+
+}  // namespace

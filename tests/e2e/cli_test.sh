@@ -50,6 +50,13 @@ e.g. 'kelm' (or 'kelm -count') for solution count
 e.g. 'kelm -threads 4' for solution count on a 4 CPU machine
 e.g. 'kelm -vrml' for VRML representations
 e.g. 'kelm -displayinput -vrml' for VRML representation of input
+  -pieces FILE   the pieces of FILE ('-': standard input), not the built-in ones
+  -box XxYxZ     the box to fill (3x4x5 unless given)
+  -shape FILE    the cells of FILE to fill, at most 64, in place of a box
+  -mirror        a solution and its mirror image count once
+  -solution N    solution N alone: its line and a drawing, or its files
+  -html          with -solution N or -displayinput: kelm.N.html, a page to see it in 3D
+  -gltf          with -solution N or -displayinput: kelm.N.glb, a glTF 2.0 scene
 USAGE
 usage=$work/usage.expected
 pieces=$data/piece_set.txt
@@ -97,6 +104,12 @@ if [ "$group" = quick ]; then
   refused "-box cannot be combined with -shape" -shape "$pieces" -box 3x4x5
   refused "-pieces and -shape cannot both read standard input" -pieces - -shape -
   refused "unknown option '-Mirror'" -pieces missing.txt -Mirror
+  refused "-solution needs a positive number, not '0'" -solution 0
+  refused "-solution needs a positive number" -vrml -solution
+  refused "-count cannot be combined with -solution" -solution 1 -count
+  refused "-solution cannot be combined with -displayinput" -displayinput -solution 1
+  refused "-gltf needs -solution N or -displayinput" -vrml -gltf
+  refused "-html needs -solution N or -displayinput" -html
   run 0 "$pieces" -displayinput
   run 0 "$pieces" -displayinput -verbose
   run 0 "$pieces" -displayinput -displayinput -threads 4x
@@ -119,6 +132,7 @@ elif [ "$group" = count_unwritable ]; then
   # number to a full disk as a whole count of the built-in puzzle, a minute long, would.
   pentominoes=(-pieces "$data/../../puzzles/pentominoes.txt" -box 6x10x1)
   fails_to_write "${pentominoes[@]}"
+  fails_to_write -solution 7 "${pentominoes[@]}"
   fails_to_write -count -threads 12 "${pentominoes[@]}"
 elif [ "$group" = threads ]; then
   # The meaning of every -threads value is the unit tests' (scan_options, and the parallel count

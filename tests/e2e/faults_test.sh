@@ -165,6 +165,7 @@ run_short() {
     "-displayinput -vrml") cmp -s "$dir/.out" "$data/input_display.wrl" ;;
     -vrml) false ;;  # a whole run of files takes minutes
     -pieces*-verbose*) [ "$(tail -n 1 "$dir/.out")" = 2339 ] && [ "$(wc -l < "$dir/.out")" = 2340 ] ;;
+    -pieces*-solution*) [ "$(tail -n 1 "$dir/.out")" = "G = piece 7, H = piece 8, I = piece 9, J = piece 10, K = piece 11, L = piece 12" ] ;;
     *-verbose*) [ "$(tail -n 1 "$dir/.out")" = 409963 ] && [ "$(wc -l < "$dir/.out")" = 409964 ] ;;
     *) [ "$(cat "$dir/.out")" = 409963 ] ;;
     esac || echo "$what: status 0 with incomplete output: $(head -c 100 "$dir/.out" | tr '\n' '|')"
@@ -200,9 +201,9 @@ rows_in_parallel() {
 allocation_modes=("" "-verbose" "-threads 12" "-threads 3 -verbose" "-threads 12 -verbose"
                   "-vrml" "-displayinput -vrml")
 # The listings of another puzzle (2339 solutions, found in a fraction of a second), whose tables,
-# key buffers and held lines are made before the search.
+# key buffers and held lines are made before the search, and one solution of it drawn.
 pentominoes="-pieces $(cd "$data/../../puzzles" && pwd)/pentominoes.txt -box 6x10x1"
-puzzle_modes=("$pentominoes -verbose" "$pentominoes -threads 12 -verbose")
+puzzle_modes=("$pentominoes -verbose" "$pentominoes -threads 12 -verbose" "$pentominoes -solution 2000")
 cube13="-pieces $(cd "$data/../../puzzles" && pwd)/cube13.txt -box 4x4x4"
 
 # allocation_rows EVERY ONLY_EVERY FIRST [SHARED]: for each mode, the allocations made before its

@@ -61,21 +61,21 @@ if [ "$group" = slices ]; then
   done
   # The seven slices of the pentominoes, one missing, one twice, one of another split.
   name=$(count_name "${pentominoes[@]}")
-  expect 7 "" "kelm: -merge: slice 3/7 is missing" "$kelm" -merge slice.[124567]
-  expect 7 "" "kelm: -merge: slices 3/7, 5/7 are missing" "$kelm" -merge slice.[12467]
+  expect 8 "" "kelm: -merge: slice 3/7 is missing" "$kelm" -merge slice.[124567]
+  expect 8 "" "kelm: -merge: slices 3/7, 5/7 are missing" "$kelm" -merge slice.[12467]
   cat slice.2 slice.4 > two_and_four
-  expect 7 "" "kelm: -merge: slice 4/7 is given twice (two_and_four, slice.4)" \
+  expect 8 "" "kelm: -merge: slice 4/7 is given twice (two_and_four, slice.4)" \
     "$kelm" -merge slice.[135] two_and_four slice.4 slice.[67]
   "$kelm" "${pentominoes[@]}" -part 1/3 > other_split
   "$kelm" "${pentominoes[@]}" -part 1/3 -split 9000 > more_parts
-  expect 7 "" "kelm: -merge: part 0 is counted twice (slice.1, other_split)" \
+  expect 8 "" "kelm: -merge: part 0 is counted twice (slice.1, other_split)" \
     "$kelm" -merge slice.* other_split
-  expect 5 "" "kelm: more_parts: of another count than slice.1 (another puzzle, split or version)" \
+  expect 6 "" "kelm: more_parts: of another count than slice.1 (another puzzle, split or version)" \
     "$kelm" -merge slice.* more_parts
   [ "$(cut -d' ' -f1-2,5 other_split)" = "slice 1/3 parts" ] || fail "a slice line: $(cat other_split)"
   [ "$(cut -d' ' -f3-4 more_parts)" != "$(cut -d' ' -f3-4 other_split)" ] ||
     fail "another split has the same fingerprint: $(cat more_parts)"
-  expect 6 "" "kelm: missing: No such file or directory" "$kelm" -merge slice.1 missing
+  expect 7 "" "kelm: missing: No such file or directory" "$kelm" -merge slice.1 missing
   # The command line of counts in parts.
   usage=$("$kelm" -?)
   expect 1 "$usage" "kelm: -mpi cannot be combined with -verbose" "$kelm" -mpi -verbose
@@ -105,17 +105,17 @@ elif [ "$group" = journal ]; then
   expect 0 19186 "" "${args[@]}"
   expect 0 19186 "" "$kelm" -merge journal
   # A journal of another count, slice or version, or a damaged one, is refused and left alone.
-  expect 5 "" "kelm: journal: a journal of another count (another puzzle, split or version)" \
+  expect 6 "" "kelm: journal: a journal of another count (another puzzle, split or version)" \
     "$kelm" "${soma[@]}" -journal journal
-  expect 5 "" "kelm: journal: a journal of slice 1/1, not of slice 1/2" \
+  expect 6 "" "kelm: journal: a journal of slice 1/1, not of slice 1/2" \
     "$kelm" "${cube13[@]}" -part 1/2 -journal journal
   sed '1s/.*/kelm journal 0.0.1/' journal > old
   sed '5s/.*/part one/' journal > damaged
   ln -s journal link
   [ "$budget_user" != "$(id -u)" ] && chown -h "$budget_user" old damaged link
-  expect 5 "" "kelm: old: a journal of kelm 0.0.1, not of this kelm $(head -1 journal | cut -d" " -f3)" \
+  expect 6 "" "kelm: old: a journal of kelm 0.0.1, not of this kelm $(head -1 journal | cut -d" " -f3)" \
     "$kelm" "${cube13[@]}" -journal old
-  expect 6 "" "kelm: damaged: line 5: not a part and its count" "$kelm" "${cube13[@]}" -journal damaged
+  expect 7 "" "kelm: damaged: line 5: not a part and its count" "$kelm" "${cube13[@]}" -journal damaged
   cmp -s damaged <(sed '5s/.*/part one/' journal) || fail "a damaged journal was changed"
   expect 2 "" "kelm: link: a symbolic link; a journal is never written through one" \
     "$kelm" "${cube13[@]}" -journal link
@@ -154,7 +154,7 @@ elif [ "$group" = mpi ]; then
   [ "$kept" -lt "$parts" ] || fail "the killed job finished: $kept of $parts parts"
   expect 0 19186 "" "${args[@]}"
   [ $(($(wc -l < journal) - 2)) -eq "$parts" ] || fail "the journal misses parts: $(wc -l < journal)"
-  expect 5 "" "kelm: journal: a journal of another count (another puzzle, split or version)" \
+  expect 6 "" "kelm: journal: a journal of another count (another puzzle, split or version)" \
     "${mpirun[@]}" -np 3 "$kelm" "${soma[@]}" -mpi -journal journal
 fi
 summary

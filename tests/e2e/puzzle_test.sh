@@ -150,9 +150,9 @@ if [ "$group" = quick ]; then
       fail "kelm -pieces $file $args counts other than its list"
   done <<'LISTS'
 58fab3bd877bfe6fee936c28f26b52c551794f5d0d6e7b45ae2cda21ee78eba1 pentominoes.txt -box 6x10x1
-1b65f9ef5617ed9a0db50c55533ab71502d3af7bbd2c19e7556b57936e296945 pentominoes.txt -box 2x3x10 -mirror
+81d436c92b9c5de7931f0c6bf0d3d1ae435a61f7adcfea456f363a32deb61e7b pentominoes.txt -box 2x3x10 -mirror
 4218b50daa6b434fc6f6c0ec4b5d0c629530a7cbba5dc1e971ca3a9962f09d94 soma.txt -box 3x3x3 -mirror
-da67b5debf396f35653e8c35a0cb828e342678ee2d801d505cd87c809701fc7b tetracubes.txt -box 2x4x4
+e0fb8b28ededd84391e1eb5d8407c277209e9dc67396d1bdd05121b929ca2d74 tetracubes.txt -box 2x4x4
 LISTS
 elif [ "$group" = same_as_built_in ]; then
   # The whole list of the text read back, from standard input and with the box given: every

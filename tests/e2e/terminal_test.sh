@@ -25,6 +25,9 @@
 #             erased above it and drawn again below it;
 #   interrupted  SIGINT and SIGTERM erase the line of a count and of a -vrml run at a terminal
 #             before the run ends with that signal.
+#   narrow    on a terminal of 50 columns the line of a -vrml run is cut at the end of a clause,
+#             never within a figure, and leaves room for the "^C" that the terminal echoes when
+#             the user interrupts the run, so that it does not wrap and is erased whole.
 # The waiting case needs the budget of the user of the runs (budget_user.sh) idle. Exit status 77: skipped.
 set -u
 terminal=$2
@@ -245,6 +248,19 @@ elif [ "$group" = interrupted ]; then
       rm -f .kelm.* kelm.*.wrl
     done
   done
+elif [ "$group" = narrow ]; then
+  mkdir "$work/run" && cd "$work/run" || exit 1
+  while_running 1.5 INT --both --columns 50 "$work/pid" "$work/log" \
+    env --default-signal=INT "$1" -vrml < /dev/null
+  check "kelm -vrml on 50 columns ended by SIGINT, exit status" "$?" 130
+  [ "$(frames_in "$work/log")" -ge 1 ] || fail "kelm -vrml drew no frame in 1.5 s"
+  tr '\r' '\n' < "$work/log" | grep $'elapsed.*\e\\[K' | sed $'s/\e\\[K$//' > "$work/frames"
+  while IFS= read -r frame; do
+    [ "${#frame}" -le 47 ] || fail "a frame of ${#frame} characters on 50 columns: '$frame'"
+    [[ "$frame" =~ (searched|elapsed|left|files|file|written)$ ]] || fail "a frame cut within a clause: '$frame'"
+  done < "$work/frames"
+  check "kelm -vrml on 50 columns, the end of the screen" \
+    "$(tail -c 4 "$work/log" | od -An -c | tr -s ' ')" ' \r 033 [ K'
 else
   echo "unknown case $group"
   exit 1

@@ -10,11 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "run/enumerate.h"
+#include "pieces/piece_set.h"
+#include "puzzle_support.h"
 #include "scratch_directory.h"
-#include "solver/ordered_search.h"
+#include "solver/puzzle_search.h"
+#include "solver/puzzle_sorted_search.h"
 #include "solver/stop.h"
-#include "solver_support.h"
 #include "vrml/vrml_writer.h"
 
 namespace {
@@ -86,34 +87,54 @@ TEST_F(SolutionFilesTest, AFailureOfTheDirectoryStopsTheRunAtOnce) {
 
 // The whole puzzle in a directory that is gone: the search ends with the first file.
 TEST_F(SolutionFilesTest, AStoppedRunEndsItsSearchPromptly) {
-  const auto table = builtin_table();
+  const auto tables = make_list_tables(make_puzzle(PIECE_SET_TEXT, box_of(3, 4, 5)));
   fs::remove_all(directory);
   SolutionFiles files(remember_failure);
   const auto start = std::chrono::steady_clock::now();
-  write_solution_files(table.get(), files);
+  write_listed_files(*tables, files);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   EXPECT_TRUE(files.stopped);
   EXPECT_EQ(files.number, 1);
   EXPECT_EQ(reported.size(), 1u);
 }
 
-// A whole run of a thinned table writes the files that one handler call per solution writes.
+// The pieces of a listed solution handed to write_solution_file, one call per solution.
+struct OneByOne {
+  const PuzzleTables& tables;
+  SolutionFiles& files;
+};
+
+void write_one(const Placement* placements, const Cells* cells, void* context) {
+  const auto& one = *static_cast<OneByOne*>(context);
+  CellBoard board;
+  board.fill(NO_FIGURE);
+  for (int32_t d = 0; d < one.tables.piece_count; ++d)
+    for (Cells c = cells[d]; c != 0; c &= c - 1)
+      board[static_cast<std::size_t>(
+          one.tables.cell_of_bit[static_cast<std::size_t>(std::countr_zero(c))])] =
+          static_cast<uint8_t>(placements[d].piece);
+  const PieceListHolder pieces(
+      cell_board_to_pieces(board, one.tables.cells, one.tables.piece_count));
+  write_solution_file(pieces.get(), &one.files);
+}
+
+// A whole run of a puzzle writes the files that one handler call per solution writes, in order:
+// the 480 of the Soma cube.
 TEST_F(SolutionFilesTest, AWholeRunWritesEverySolutionInOrder) {
-  auto table = builtin_table();
-  std::mt19937 random(7);
-  thin_orientations(table.get(), [&random] { return random() % 3 != 0; });
+  const auto tables = make_list_tables(make_puzzle(puzzle_file("soma.txt"), box_of(3, 3, 3)));
   fs::create_directory("one_by_one");
   fs::create_directory("run");
 
   fs::current_path("one_by_one");
   SolutionFiles expected(remember_failure);
-  enumerate_solutions(table.get(), write_solution_file, &expected);
+  OneByOne one{*tables, expected};
+  sorted_list_puzzle_solutions(*tables, -1, write_one, &one);
   fs::current_path("../run");
   SolutionFiles files(remember_failure);
-  write_solution_files(table.get(), files);
+  write_listed_files(*tables, files);
   fs::current_path(directory);
 
-  ASSERT_GT(expected.written, 1);
+  ASSERT_EQ(expected.written, 480);
   EXPECT_EQ(files.written, expected.written);
   EXPECT_EQ(files.number, expected.number);
   EXPECT_FALSE(files.stopped);
@@ -127,29 +148,28 @@ TEST_F(SolutionFilesTest, AWholeRunWritesEverySolutionInOrder) {
             expected.number);
 }
 
-// The first solution of the built-in puzzle, handed on `times` times.
+// One board of twelve pieces in the built-in box, handed on `times` times.
 struct RepeatedBoard {
-  Board board;
+  CellBoard board;
   int32_t times;
 };
 
-void list_repeated(const void* context, SolutionCallback emit, void* sink) {
+void list_repeated(const void* context, CellBoardSink emit, void* sink) {
   const auto& repeated = *static_cast<const RepeatedBoard*>(context);
-  for (int32_t k = 0; k < repeated.times; ++k) emit(repeated.board, nullptr, sink);
+  for (int32_t k = 0; k < repeated.times; ++k) emit(repeated.board, sink);
 }
 
 // Names in the way of a run whose files the writers write side by side: each fails alone,
 // reported in number order, and nothing is left under a temporary name.
 TEST_F(SolutionFilesTest, AWholeRunReportsNamesInTheWayInOrder) {
-  const auto prepared = prepared_builtin_table();
-  std::vector<Solution> first;
-  search_subtree(prepared.get(), collect_solution, &first, FIRST_SOLUTION, PIECE_COUNT);
-  ASSERT_EQ(first.size(), 1u);
-  const RepeatedBoard repeated{first[0].board, 40};
+  const std::vector<Cube> cells = box_of(3, 4, 5);
+  RepeatedBoard repeated{{}, 40};
+  repeated.board.fill(NO_FIGURE);
+  for (std::size_t k = 0; k < cells.size(); ++k) repeated.board[k] = static_cast<uint8_t>(k / 5);
   for (const char* name : {"kelm.2.wrl", "kelm.3.wrl", "kelm.7.wrl"}) fs::create_directory(name);
 
   SolutionFiles files(remember_failure);
-  write_board_files(list_repeated, &repeated, files);
+  write_cell_solution_files(cells, 12, list_repeated, &repeated, files);
 
   EXPECT_EQ(files.number, repeated.times);
   EXPECT_EQ(files.failed, 3);
@@ -159,7 +179,7 @@ TEST_F(SolutionFilesTest, AWholeRunReportsNamesInTheWayInOrder) {
   EXPECT_EQ(reported,
             (std::vector<std::string>{"kelm.2.wrl" + in_the_way, "kelm.3.wrl" + in_the_way,
                                       "kelm.7.wrl" + in_the_way}));
-  const PieceListHolder pieces(board_to_pieces(repeated.board));
+  const PieceListHolder pieces(cell_board_to_pieces(repeated.board, cells, 12));
   std::ostringstream scene;
   write_vrml_scene(scene, pieces.get());
   EXPECT_EQ(read("kelm.40.wrl"), scene.str());

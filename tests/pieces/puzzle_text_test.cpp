@@ -60,8 +60,8 @@ TEST(PieceText, TakesWhiteSpaceAndCommentsBetweenTokens) {
   EXPECT_EQ(pieces_of(pieces.get()), expected);
   EXPECT_EQ(text_of(pieces.get()), "{{1.1.1, 2.1.1}, {3.3.3}}");
   PieceListHolder again;
-  ASSERT_EQ(read_piece_text("{{1000.1000.1000, 0001.1.1}}", again), "");
-  EXPECT_EQ(text_of(again.get()), "{{1000.1000.1000, 1.1.1}}");
+  ASSERT_EQ(read_piece_text("{{1000.1000.1000, 1000.1000.0999}}", again), "");
+  EXPECT_EQ(text_of(again.get()), "{{1000.1000.1000, 1000.1000.999}}");
 }
 
 TEST(PieceText, SaysWhatIsWrongAndWhere) {
@@ -124,6 +124,13 @@ TEST(PieceText, SaysWhatIsWrongAndWhere) {
       {"{{1.1.1}, {}}", "line 1, column 11: piece 2 is empty"},
       {"{{1.1.1}, {2.1.1, 1.1.1,\n 2.1.1}}", "line 2, column 2: piece 2 has the cube 2.1.1 twice"},
       {"{{1.1.1, 2.1.1, 2.1.1, 1.1.1}}", "line 1, column 17: piece 1 has the cube 2.1.1 twice"},
+      // Cubes that meet at an edge or a corner only, or not at all, are no piece.
+      {"{{1.1.1}, {1.1.1, 2.2.1}}",
+       "line 1, column 11: piece 2 is not one piece: its cubes do not all join face to face"},
+      {"{{1.1.1, 2.2.2}}",
+       "line 1, column 2: piece 1 is not one piece: its cubes do not all join face to face"},
+      {"{{3.1.1, 1.1.1, 1.1.2, 2.1.2, 3.1.2, 5.1.2}}",
+       "line 1, column 2: piece 1 is not one piece: its cubes do not all join face to face"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

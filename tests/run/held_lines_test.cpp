@@ -71,10 +71,7 @@ TEST(HeldLines, EveryWorkersLinesComeInItsOrderWhateverThePoolHolds) {
   const struct {
     int32_t pieces;
     std::size_t capacity;
-  } cases[] = {{PIECE_COUNT, HELD_BLOCK},
-               {PIECE_COUNT, 4 * HELD_BLOCK},
-               {PIECE_COUNT, 0},
-               {3, 2 * HELD_BLOCK}};
+  } cases[] = {{12, HELD_BLOCK}, {12, 4 * HELD_BLOCK}, {12, 0}, {3, 2 * HELD_BLOCK}};
   for (const auto& c : cases) {
     const int32_t pieces = c.pieces;
     const std::size_t capacity = c.capacity;
@@ -94,11 +91,10 @@ TEST(HeldLines, EveryWorkersLinesComeInItsOrderWhateverThePoolHolds) {
             const auto part = static_cast<int32_t>(static_cast<std::size_t>(w) * sizes.size() + q);
             HeldLines::Writer writer{&held, room.get()};
             held.begin(writer, part);
-            const Board board{};
             for (int32_t k = 0; k < p.size[static_cast<std::size_t>(part)]; ++k) {
               const auto s =
                   solution(w, (p.first[static_cast<std::size_t>(part)] + k) % 24, pieces);
-              HeldLines::add(board, s.data(), &writer);
+              HeldLines::add(s.data(), nullptr, &writer);
             }
             held.finish(writer);
           }

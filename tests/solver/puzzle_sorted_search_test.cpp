@@ -1,6 +1,6 @@
 // The sorted listing of any puzzle against the ordered search, its oracle: the same solutions,
-// placements and cells in the same order, whole, per first piece, in parts, and with a key buffer
-// too small for a part.
+// placements and cells in the same order, whole, per first piece, in parts (each counted too),
+// and with a key buffer too small for a part.
 
 #include "solver/puzzle_sorted_search.h"
 
@@ -58,7 +58,7 @@ void expect_same_listing(const Puzzle& puzzle) {
   }
 
   // The parts of a parallel listing, taken in order, list everything in order, and each
-  // worker's parts lie together.
+  // worker's parts lie together; the count of a part is the number of solutions it lists.
   for (const uint64_t share : {uint64_t{0}, uint64_t{4}, uint64_t{1000}}) {
     SCOPED_TRACE(testing::Message() << "share " << share);
     const PuzzleListParts parts = split_puzzle_listing(*tables, share);
@@ -70,7 +70,10 @@ void expect_same_listing(const Puzzle& puzzle) {
       }
       const std::size_t begin = k == 0 ? 0 : parts.ends[k - 1];
       EXPECT_EQ(parts.prefixes[begin].piece, parts.worker[k]);
+      const std::size_t listed = listing.solutions.size();
       sorted_list_puzzle_part(*tables, parts, k, keep, &listing, *buffer);
+      EXPECT_EQ(count_puzzle_listing_part(*tables, parts, k), listing.solutions.size() - listed)
+          << "part " << k;
     }
     EXPECT_EQ(listing.solutions, oracle);
   }

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "pieces/piece_set.h"
 #include "puzzle_support.h"
 
 namespace {
@@ -287,6 +288,26 @@ TEST(PuzzleTables, RingsJoinOnTheBareBoxUnlessThePieceCutsIt) {
   }
   EXPECT_GT(inside, 0);
   EXPECT_GT(across, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The letters of P's searched placements: its orientations that no rotation of the shape carries
+// onto an earlier one, lettered from "a" up without a gap. In the built-in box P is the third
+// piece, whose 24 orientations the box's three half-turns carry four by four onto each other: its
+// letters are those of the six left, a to f (of which not all fit the box).
+TEST(PuzzleTables, PIsLetteredByTheOrientationsItIsPlacedIn) {
+  const auto t = make_puzzle_tables(make_puzzle(PIECE_SET_TEXT, box_of(3, 4, 5)));
+  ASSERT_EQ(t->chosen, 2);
+  std::vector<int32_t> letters;
+  for (int32_t bit = 0; bit < 64; ++bit)
+    for (const PuzzleFit* f = t->fits_begin(bit, t->chosen); f != t->fits_end(bit, t->chosen); ++f)
+      letters.push_back(f->orientation);
+  ASSERT_FALSE(letters.empty());
+  EXPECT_EQ(*std::min_element(letters.begin(), letters.end()), 0);
+  EXPECT_LT(*std::max_element(letters.begin(), letters.end()), 6);
 }
 
 }  // namespace

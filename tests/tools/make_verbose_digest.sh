@@ -12,7 +12,7 @@ trap 'rm -rf "$work"' EXIT
 
 running=0
 for piece in $(seq 0 11); do
-  "$lines" reference "$piece" $((piece + 1)) > "$work/$piece" &
+  "$lines" "$piece" $((piece + 1)) > "$work/$piece" &
   running=$((running + 1))
   if [ "$running" -ge "$jobs" ]; then
     wait -n

@@ -2,8 +2,8 @@
 // pseudo-terminal in raw mode (no line-end translation), and copies every byte the command writes
 // there into LOG as it comes. Standard input and, without --both, standard output are the tool's
 // own. The command's pid goes to PID_FILE once it runs; the tool ends with the command's exit
-// status, or 128 + the signal that ended it.
-//   on_terminal [--both] PID_FILE LOG COMMAND [ARGUMENT...]
+// status, or 128 + the signal that ended it. The terminal has 80 columns, or those of --columns.
+//   on_terminal [--both] [--columns N] PID_FILE LOG COMMAND [ARGUMENT...]
 
 #include <pty.h>
 #include <sys/wait.h>
@@ -12,12 +12,14 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: on_terminal [--both] PID_FILE LOG COMMAND [ARGUMENT...]\n");
+  std::fprintf(stderr,
+               "usage: on_terminal [--both] [--columns N] PID_FILE LOG COMMAND [ARGUMENT...]\n");
   return 2;
 }
 
@@ -39,6 +41,11 @@ int main(int argc, char** argv) {
   int first = 1;
   const bool both = argc > 1 && std::strcmp(argv[1], "--both") == 0;
   if (both) ++first;
+  unsigned short columns = 80;
+  if (argc > first + 1 && std::strcmp(argv[first], "--columns") == 0) {
+    columns = static_cast<unsigned short>(std::atoi(argv[first + 1]));
+    first += 2;
+  }
   if (argc < first + 3) return usage();
   const char* pid_file = argv[first];
   std::FILE* log = std::fopen(argv[first + 1], "wb");
@@ -51,7 +58,7 @@ int main(int argc, char** argv) {
   cfmakeraw(&raw);
   winsize size{};
   size.ws_row = 24;
-  size.ws_col = 80;
+  size.ws_col = columns;
   // forkpty puts the terminal on all three; these are given back to the command.
   const int own_input = dup(STDIN_FILENO);
   const int own_output = dup(STDOUT_FILENO);

@@ -2,56 +2,58 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "run/enumerate.h"
-#include "solver_support.h"
 #include "vrml/vrml_writer.h"
 
 namespace {
 
-void keep_board(const Board& board, const Placement*, void* boards) {
-  static_cast<std::vector<Board>*>(boards)->push_back(board);
-}
-
-TEST(SceneTexts, EverySceneIsTheOneTheWriterWrites) {
-  // Solutions from subtrees all over the search, so that every piece lies on many cells.
-  const auto table = prepared_builtin_table();
-  const auto roots = subtree_roots(table.get(), 3);
-  std::vector<Board> boards;
-  for (std::size_t k = 0; k < roots.size(); k += roots.size() / 40)
-    search_subtree(table.get(), keep_board, &boards, roots[k].data(), 3);
-  ASSERT_GT(boards.size(), 100u);
-
-  const SceneTexts texts(PIECE_COUNT);
-  std::string scene;
-  scene.reserve(texts.longest());
-  const char* const kept = scene.data();
-  for (const Board& board : boards) {
-    const PieceListHolder pieces(board_to_pieces(board));
-    std::ostringstream expected;
-    write_vrml_scene(expected, pieces.get());
-    texts.render(board, scene);
-    ASSERT_EQ(scene, expected.str());
-    EXPECT_LE(scene.size(), texts.longest());
+// The pieces of a board, each holding its cells in the order of `cells`: what a solution's
+// pieces are, written by write_vrml_scene.
+std::string written_scene(const CellBoard& board, const std::vector<Cube>& cells, int32_t figures) {
+  const PieceListHolder pieces(empty_piece_list(figures));
+  for (int32_t i = 0; i < figures; ++i) {
+    int32_t size = 0;
+    for (std::size_t k = 0; k < cells.size(); ++k) size += board[k] == i ? 1 : 0;
+    pieces.get()[i] = new Piece(size);
+    int32_t next = 0;
+    for (std::size_t k = 0; k < cells.size(); ++k)
+      if (board[k] == i) *pieces.get()[i]->cubes[next++] = cells[k];
   }
-  EXPECT_EQ(scene.data(), kept);  // no scene needed more room than was made at first
+  std::ostringstream out;
+  write_vrml_scene(out, pieces.get());
+  return out.str();
 }
 
-TEST(SceneTexts, FiguresOfNoCellsAreEmptyFigures) {
-  // Pieces 1 and 11 keep their figures, empty, when a board leaves them out.
-  Board board{};
-  board.fill(EMPTY_CELL);
-  board[static_cast<std::size_t>(board_index(2, 3, 4))] = 0;
-  board[static_cast<std::size_t>(board_index(0, 0, 0))] = 5;
-  const PieceListHolder pieces(board_to_pieces(board));
-  std::ostringstream expected;
-  write_vrml_scene(expected, pieces.get());
-  std::string scene;
-  SceneTexts(PIECE_COUNT).render(board, scene);
-  EXPECT_EQ(scene, expected.str());
+// Random boards over shapes of up to 64 cells, some cells of no figure and some figures of no
+// cell (an empty figure), each the scene the writer writes for its pieces.
+TEST(SceneTexts, EverySceneIsTheOneTheWriterWrites) {
+  std::mt19937 random(11);
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<Cube> cells;
+    const auto size = static_cast<int32_t>(1 + random() % 64);
+    for (int32_t k = 0; k < size; ++k) cells.emplace_back(k % 4, k / 4 % 4, k / 16);
+    const auto figures = static_cast<int32_t>(1 + random() % 16);
+    CellBoard board;
+    board.fill(NO_FIGURE);
+    for (int32_t k = 0; k < size; ++k)
+      if (random() % 8 != 0)
+        board[static_cast<std::size_t>(k)] =
+            static_cast<uint8_t>(random() % static_cast<uint32_t>(figures));
+
+    const SceneTexts texts(cells, figures);
+    std::string scene;
+    scene.reserve(texts.longest());
+    const char* const kept = scene.data();
+    texts.render(board, scene);
+    ASSERT_EQ(scene, written_scene(board, cells, figures));
+    EXPECT_LE(scene.size(), texts.longest());
+    EXPECT_EQ(scene.data(), kept);  // the scene needed no more room than was made at first
+  }
 }
 
 }  // namespace

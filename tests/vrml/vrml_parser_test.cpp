@@ -15,8 +15,7 @@
 
 #include <sstream>
 
-#include "run/enumerate.h"
-#include "solver_support.h"
+#include "oracle_support.h"
 #include "vrml/input_display.h"
 #include "vrml/vrml_writer.h"
 
@@ -100,15 +99,13 @@ class VrmlParser : public testing::Test {
 
 std::string first_solution_scene() {
   const auto prepared = prepared_builtin_table();
-  struct Capture {
-    std::ostringstream scene;
-  } capture;
-  HandlerContext forward{[](PieceList pieces, void* context) {
-                           write_vrml_scene(static_cast<Capture*>(context)->scene, pieces);
-                         },
-                         &capture};
-  search_subtree(prepared.get(), forward_solution, &forward, FIRST_SOLUTION, 12);
-  return capture.scene.str();
+  std::vector<Solution> first;
+  reference_search_subtree(prepared.get(), collect_solution, &first, FIRST_SOLUTION, PIECE_COUNT);
+  if (first.size() != 1) return {};
+  const PieceListHolder pieces(board_to_pieces(first[0].board));
+  std::ostringstream scene;
+  write_vrml_scene(scene, pieces.get());
+  return scene.str();
 }
 
 TEST_F(VrmlParser, ASolutionFileIsTwelveFiguresFillingTheBox) {

@@ -1,0 +1,195 @@
+#include "run/parallel_count.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <memory>
+#include <numeric>
+#include <vector>
+
+#include "run/held_lines.h"
+#include "run/part_queue.h"
+#include "run/solution_lines.h"
+#include "run/thread_budget.h"
+#include "solver/progress.h"
+#include "solver/puzzle_search.h"
+#include "solver/puzzle_sorted_search.h"
+#include "solver/stop.h"
+
+namespace {
+
+// Runs the routine on each slot, in order, a thread each; one that cannot have a thread runs
+// here, so no part is left out. No thread outlives this call: every started one is joined, and
+// the first failure, here or on a thread, is rethrown once all have ended.
+template <typename Slot>
+void run_threads(unsigned (*routine)(void*), std::vector<Slot>& slots) {
+  std::vector<ThreadHandle> handles(slots.size());
+  std::exception_ptr failure;
+  try {
+    for (std::size_t at = 0; at < slots.size(); ++at) {
+      handles[at] = start_thread(routine, &slots[at]);
+      if (!handles[at].started) routine(&slots[at]);
+    }
+  } catch (...) {
+    failure = std::current_exception();
+    request_stop();
+  }
+  for (ThreadHandle& handle : handles)
+    if (std::exception_ptr ended = join_thread(handle); ended && !failure) failure = ended;
+  if (failure) std::rethrow_exception(failure);
+}
+
+// At most this many slots search a count or a listing, however large N.
+constexpr int32_t MAX_SLOTS = 64;
+
+// Joins the budget and answers how many slots search: N (at most MAX_SLOTS), else one per piece
+// that can cover the first cell.
+int32_t join_budget(const PuzzleTables& tables, int32_t threads) {
+  const auto firsts = static_cast<int32_t>(first_cell_pieces(tables).size());
+  create_worker_semaphore(threads == -1 ? firsts : threads);
+  return threads > 0 ? std::min(threads, MAX_SLOTS) : std::max(firsts, 1);
+}
+
+// A parallel count is cut into this many parts or more (a level more where fewer), so that the
+// last part a slot takes is a small share of the work however the parts vary; a level more is
+// not cut when it would make more than PARTS_MOST, to bound the room they take.
+constexpr std::size_t PARTS_ENOUGH = 4096;
+constexpr std::size_t PARTS_MOST = 100000;
+// A count on one thread is cut into this many parts or more, counted one after another so that
+// the progress line moves part by part (the count's own roots may be as few as two); a deeper
+// split would cost the small puzzles more than it shows.
+constexpr std::size_t PROGRESS_PARTS = 16;
+
+struct SplitCount {
+  const PuzzleTables* tables;
+  const PuzzleCountParts* parts;
+  std::atomic<std::size_t> next{0};
+};
+
+// A counting slot, with its memo made before any slot starts.
+struct CountSlot {
+  SplitCount* run;
+  uint64_t count;
+  PuzzleCountMemo memo;
+};
+
+// A searching slot: waits for a count of the budget, then counts the next part until none is
+// left. A slot given up for a stop request holds nothing: nothing may be searched under it.
+unsigned count_slot(void* argument) {
+  auto& slot = *static_cast<CountSlot*>(argument);
+  const WorkerSlot budget;
+  if (stop_requested()) return 0;
+  SplitCount& run = *slot.run;
+  while (!stop_requested()) {
+    const std::size_t k = run.next.fetch_add(1, std::memory_order_relaxed);
+    if (k >= run.parts->ends.size()) break;
+    slot.count += count_puzzle_part(*run.tables, *run.parts, k, &slot.memo);
+    run_progress().done.fetch_add(1, std::memory_order_relaxed);
+  }
+  return 0;
+}
+
+uint64_t count_on_slots(const PuzzleTables& tables, int32_t threads) {
+  const PuzzleCountParts parts = split_puzzle_count(tables, PARTS_ENOUGH, PARTS_MOST);
+  const int32_t slot_count = join_budget(tables, threads);
+  run_progress().planned.fetch_add(parts.ends.size(), std::memory_order_relaxed);
+  SplitCount run{&tables, &parts};
+  std::vector<CountSlot> slots(static_cast<std::size_t>(slot_count),
+                               CountSlot{&run, 0, make_count_memo(tables)});
+  run_threads(count_slot, slots);
+  // Every count is read only after its slot has been joined.
+  return std::accumulate(slots.begin(), slots.end(), uint64_t{0},
+                         [](uint64_t sum, const CountSlot& slot) { return sum + slot.count; });
+}
+
+// A parallel listing is cut into parts of at most about 1/LINE_SPLIT_SHARE of the work each,
+// so that the last parts end close together.
+constexpr uint64_t LINE_SPLIT_SHARE = 200;
+
+struct SplitListing {
+  const PuzzleTables* tables;
+  const PuzzleListParts* parts;
+  PartQueue* queue;
+  HeldLines* held;
+};
+
+// A listing slot, with its own room for keys and lines, made before any slot starts.
+struct ListSlot {
+  SplitListing* run;
+  PuzzleKeyBufferHolder keys;
+  std::unique_ptr<HeldLines::WriterRoom> room;
+};
+
+// A searching slot of a listing: waits for a count of the budget, then lists the next part until
+// none is left, its lines written or held in its worker's order. A slot given up for a stop
+// request holds nothing: nothing may be searched under it.
+unsigned list_slot(void* argument) {
+  auto& slot = *static_cast<ListSlot*>(argument);
+  const WorkerSlot budget;
+  if (stop_requested()) return 0;
+  SplitListing& run = *slot.run;
+  HeldLines::Writer writer{run.held, slot.room.get()};
+  for (int32_t p; !stop_requested() && (p = run.queue->take()) >= 0;) {
+    run.held->begin(writer, p);
+    sorted_list_puzzle_part(*run.tables, *run.parts, static_cast<std::size_t>(p), HeldLines::add,
+                            &writer, *slot.keys);
+    run.held->finish(writer);
+    run_progress().done.fetch_add(run.queue->weight(p), std::memory_order_relaxed);
+  }
+  return 0;
+}
+
+uint64_t list_on_slots(const PuzzleTables& tables, int32_t threads, std::ostream& stream) {
+  const PuzzleListParts parts = split_puzzle_listing(tables, LINE_SPLIT_SHARE);
+  PartQueue queue(parts.worker, parts.weight);
+  HeldLines held(parts.worker, tables.piece_count, stream);
+  const int32_t slot_count = join_budget(tables, threads);
+  run_progress().planned.fetch_add(queue.total(), std::memory_order_relaxed);
+  SplitListing run{&tables, &parts, &queue, &held};
+  std::vector<ListSlot> slots(static_cast<std::size_t>(slot_count));
+  for (ListSlot& slot : slots) {
+    slot.run = &run;
+    slot.keys = make_puzzle_key_buffer(tables);
+    slot.room = held.make_room();
+  }
+  run_threads(list_slot, slots);
+  // Every worker's lines are read only after every slot has been joined.
+  uint64_t sum = 0;
+  for (int32_t w = 0; w < tables.piece_count; ++w) sum += held.written(w);
+  return sum;
+}
+
+// The context of a one-thread listing: its own counter, numbering the lines.
+struct Lines {
+  const PuzzleTables& tables;
+  std::ostream& stream;
+  uint64_t count = 0;
+};
+
+void write_line(const Placement* placements, const Cells*, void* context) {
+  auto& lines = *static_cast<Lines*>(context);
+  write_solution_line(lines.stream, ++lines.count, placements, lines.tables.piece_count);
+}
+
+}  // namespace
+
+uint64_t count_in_parts(const PuzzleTables& tables, int32_t threads) {
+  if (threads != 0) return count_on_slots(tables, threads);
+  const PuzzleCountParts parts = split_puzzle_count(tables, PROGRESS_PARTS, PARTS_MOST);
+  run_progress().planned.fetch_add(parts.ends.size(), std::memory_order_relaxed);
+  PuzzleCountMemo memo = make_count_memo(tables);
+  uint64_t count = 0;
+  for (std::size_t k = 0; k < parts.ends.size() && !stop_requested(); ++k) {
+    count += count_puzzle_part(tables, parts, k, &memo);
+    run_progress().done.fetch_add(1, std::memory_order_relaxed);
+  }
+  return count;
+}
+
+uint64_t list_in_parts(const PuzzleTables& tables, int32_t threads, std::ostream& stream) {
+  if (threads != 0) return list_on_slots(tables, threads, stream);
+  Lines lines{tables, stream};
+  run_progress().planned.fetch_add(sorted_puzzle_work(tables, -1), std::memory_order_relaxed);
+  sorted_list_puzzle_solutions(tables, -1, write_line, &lines);
+  return lines.count;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+
+#include "solver/puzzle_tables.h"
+
+// The count and the listing of a puzzle on its tables, in parts, on the calling thread or on
+// slots under the user's thread budget (thread_budget.h). `threads` is 0 for the calling thread
+// alone, N for at most N searching at a time, -1 for as many as there are pieces that can cover
+// the first cell. Every part, queue, memo, buffer and slot is made before the first thread
+// starts, and the slots allocate nothing. No thread outlives a call: every started one is joined,
+// and the first failure, here or on a slot, is rethrown once all have ended; a slot that cannot
+// have a thread has its share searched here. A stop request (stop.h) ends the search early.
+
+// The number of classes, on tables for counting (make_count_tables): from many small parts taken
+// from one queue by the slots; on the calling thread from a few, one after another, so that the
+// progress line moves part by part.
+uint64_t count_in_parts(const PuzzleTables& tables, int32_t threads);
+
+// Writes the solution lines (solution_lines.h) of tables for listing (make_list_tables) and
+// returns their number. On the calling thread they come in the order of the ordered search,
+// numbered from 1. On slots, worker i stands for the solutions with piece i on the first cell and
+// numbers its own lines from 1, in the order of the one-thread listing; the parts come from one
+// queue and each worker's lines wait until its earlier parts are written (held_lines.h).
+uint64_t list_in_parts(const PuzzleTables& tables, int32_t threads, std::ostream& stream);
