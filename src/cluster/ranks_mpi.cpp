@@ -14,7 +14,9 @@
 // QUEUE_AHEAD_TIME at that pace (but at least its threads and two more): a
 // tiny part costs the master and the worker a message in a batch, not a round trip of its own,
 // while a worker holds no more than a few milliseconds of work that others could have done when
-// the parts run out.
+// the parts run out. The queue is that deep because a worker's own thread, woken among its busy
+// counting threads on a loaded machine, may wait milliseconds for a core; near the end the master
+// hands out smaller batches, so that the last parts are spread over the workers.
 
 #define OMPI_SKIP_MPICXX 1
 #define MPICH_SKIP_MPICXX 1
@@ -40,18 +42,17 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int TAG_ASK = 1;
 constexpr int TAG_PARTS = 2;
-constexpr auto QUEUE_LOW_TIME = std::chrono::milliseconds(1);
-constexpr auto QUEUE_AHEAD_TIME = std::chrono::milliseconds(3);
+constexpr auto QUEUE_LOW_TIME = std::chrono::milliseconds(5);
+constexpr auto QUEUE_AHEAD_TIME = std::chrono::milliseconds(10);
 constexpr uint64_t ASK_MOST = 4096;
 
 // The pause between two polls of a rank that waits: a few polls at once, then sleeps doubling
 // from a least to a most (a sleep costs some 20 microseconds of system time in a virtual machine),
 // so that a waiting rank takes a few per cent of a core at most, and one that is answered soon is
-// answered within a few microseconds. The master's most is longer: the workers' queues ahead
-// cover its pauses, and it waits through the whole run; a worker polls only for an answer.
+// answered within a few microseconds; a worker polls only for an answer.
 constexpr int POLLS_AT_ONCE = 4;
 constexpr auto MASTER_PAUSE_LEAST = std::chrono::microseconds(16);
-constexpr auto MASTER_PAUSE_MOST = std::chrono::microseconds(256);
+constexpr auto MASTER_PAUSE_MOST = std::chrono::microseconds(64);
 constexpr auto WORKER_PAUSE_LEAST = std::chrono::microseconds(4);
 constexpr auto WORKER_PAUSE_MOST = std::chrono::microseconds(64);
 
@@ -222,7 +223,11 @@ void hand_out_parts(const RankGroup& ranks, const std::vector<std::size_t>& todo
       if (!sink.counted(static_cast<std::size_t>(message[i]), message[i + 1])) next = todo.size();
     }
     if (message.empty() || message[0] == 0) continue;
-    const auto handed = std::min<std::size_t>(message[0], todo.size() - next);
+    // Near the end the batches shrink, so that the last parts are spread over the workers.
+    const std::size_t left = todo.size() - next;
+    const auto handed = std::min<std::size_t>(
+        {static_cast<std::size_t>(message[0]), left,
+         std::max<std::size_t>(1, left / (2 * static_cast<std::size_t>(ranks.size - 1)))});
     const auto at = static_cast<std::size_t>(worker);
     // The worker took the last answer before it asked again, so this wait is short.
     MPI_Wait(&sending[at], MPI_STATUS_IGNORE);
