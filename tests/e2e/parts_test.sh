@@ -125,6 +125,9 @@ elif [ "$group" = mpi ]; then
     echo "skipped: kelm was built without MPI, or mpirun is missing"
     exit 77
   fi
+  # Open MPI's own allocations at MPI_Finalize, and those of the modules it unloads there, are
+  # not this program's: leaks are looked for in the runs without MPI above and in the unit tests.
+  [ -n "${ASAN_OPTIONS:-}" ] && export ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0"
   # As root, mpirun needs to be told; the budget user is not root.
   mpirun=(mpirun --oversubscribe --bind-to none)
   [ ${#as_budget_user[@]} -eq 0 ] && [ "$(id -u)" = 0 ] && mpirun+=(--allow-run-as-root)
