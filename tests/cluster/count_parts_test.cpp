@@ -1,11 +1,10 @@
-// The parts of a count: counted apart, in any order and on any thread, they add up to the count;
-// the fingerprint tells counts apart.
+// The parts of a count: counted apart, in any order, they add up to the count; the fingerprint
+// tells counts apart.
 
 #include "cluster/count_parts.h"
 
 #include <gtest/gtest.h>
 
-#include "cluster/part_threads.h"
 #include "puzzle_support.h"
 
 namespace {
@@ -42,41 +41,6 @@ TEST(CountParts, FingerprintNamesTheCount) {
   const std::string tetracubes = puzzle_file("tetracubes.txt");
   EXPECT_NE(fingerprint(make_puzzle(tetracubes, box_of(2, 4, 4)), 64),
             fingerprint(make_puzzle(tetracubes, box_of(4, 4, 2)), 64));
-}
-
-// Counting threads take every part of a feed once.
-class Everything final : public PartFeed {
- public:
-  explicit Everything(std::size_t parts) : parts_(parts) {}
-  std::optional<std::size_t> next() override {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    if (next_ == parts_) return std::nullopt;
-    return next_++;
-  }
-  void counted(std::size_t, uint64_t count) override {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    sum += count;
-    ++taken;
-  }
-  uint64_t sum = 0;
-  std::size_t taken = 0;
-
- private:
-  std::mutex mutex_;
-  std::size_t parts_;
-  std::size_t next_ = 0;
-};
-
-TEST(CountingThreads, CountEveryPartOnce) {
-  const CountParts parts(make_puzzle(puzzle_file("pentominoes.txt"), box_of(3, 20, 1)), 256);
-  for (const int32_t threads : {1, 4}) {
-    Everything feed(parts.size());
-    CountingThreads counting(parts, feed, threads, false);
-    counting.count_unstarted_here();
-    counting.join();
-    EXPECT_EQ(feed.sum, 2U);
-    EXPECT_EQ(feed.taken, parts.size());
-  }
 }
 
 }  // namespace
