@@ -303,7 +303,6 @@ int run(const Options& options, const DescriptorOutput& output, int argc, char**
   return job.leave(run_puzzle(options, output, ranks));
 }
 
-
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -170,7 +170,7 @@ std::variant<Options, CommandLineFault> scan_options(int argc, const char* const
   if (options.pieces == "-" && options.shape == "-")
     return CommandLineFault{"-pieces and -shape cannot both read standard input"};
   if (options.in_parts()) {
-    const char* parts_option = options.mpi              ? "-mpi"
+    const char* parts_option = options.mpi                ? "-mpi"
                                : !options.journal.empty() ? "-journal"
                                : options.part             ? "-part"
                                                           : "-split";

@@ -97,7 +97,8 @@ PartRunResult run_part_count(const Options& options, const Puzzle& puzzle, const
   Results results(journaled ? &journal : nullptr);
   const bool spread = ranks != nullptr && ranks->size > 1;
   if (journaled) {
-    if (const auto fault = journal.open(options.journal, {parts.fingerprint(), parts.size(), slice})) {
+    if (const auto fault =
+            journal.open(options.journal, {parts.fingerprint(), parts.size(), slice})) {
       print_failure(options.journal, fault->reason);
       if (spread) hand_out_parts(*ranks, {}, results);
       return {journal_end(fault->kind), {}};
@@ -127,8 +128,7 @@ PartRunResult run_part_count(const Options& options, const Puzzle& puzzle, const
     return {PartRunEnd::unwritable, {}};
   }
   if (!options.part) return {PartRunEnd::done, results.sum().text()};
-  return {PartRunEnd::done,
-          slice_line({slice, parts.fingerprint(), parts.size(), results.sum()})};
+  return {PartRunEnd::done, slice_line({slice, parts.fingerprint(), parts.size(), results.sum()})};
 }
 
 PartRunResult run_merge(const std::vector<std::string>& files) {

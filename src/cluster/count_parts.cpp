@@ -53,8 +53,7 @@ std::unique_ptr<const PuzzleTables> make_tables(const Puzzle& puzzle) {
 
 CountParts::CountParts(const Puzzle& puzzle, std::size_t split)
     : tables_(make_tables(puzzle)),
-      parts_(split_puzzle_count(*tables_, split,
-                                std::max(PARTS_MOST, split * LEVEL_GROWTH_MOST))) {
+      parts_(split_puzzle_count(*tables_, split, std::max(PARTS_MOST, split * LEVEL_GROWTH_MOST))) {
   Hash hash;
   hash.add(std::string(KELM_VERSION));
   std::ostringstream pieces;

@@ -67,9 +67,8 @@ std::variant<JournalText, std::string> read_journal_text(std::string_view text) 
       const auto parts = w.size() == 6 ? parse_decimal(w[3]) : std::nullopt;
       const auto slice = w.size() == 6 ? parse_slice(w[5]) : std::nullopt;
       if (w.size() != 6 || w[0] != "fingerprint" || w[1].size() != 16 ||
-          w[1].find_first_not_of("0123456789abcdef") != std::string_view::npos ||
-          w[2] != "parts" || w[4] != "slice" || !parts || *parts == 0 ||
-          *parts > JOURNAL_PARTS_MOST || !slice)
+          w[1].find_first_not_of("0123456789abcdef") != std::string_view::npos || w[2] != "parts" ||
+          w[4] != "slice" || !parts || *parts == 0 || *parts > JOURNAL_PARTS_MOST || !slice)
         return line_number(line) + "not the count a journal is of";
       journal.header = {std::string(w[1]), static_cast<std::size_t>(*parts), *slice};
       seen.assign(journal.header.parts, false);
@@ -114,8 +113,8 @@ std::optional<JournalFault> Journal::open(const std::string& name, const Journal
     return JournalFault{JournalFault::unusable, std::strerror(error)};
   };
   // O_NONBLOCK: a FIFO planted at the name must not hang the run before it is refused.
-  descriptor_ = ::open(name.c_str(),
-                       O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
+  descriptor_ =
+      ::open(name.c_str(), O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
   if (descriptor_ < 0) {
     if (errno == ELOOP)
       return JournalFault{JournalFault::unusable,
@@ -124,14 +123,13 @@ std::optional<JournalFault> Journal::open(const std::string& name, const Journal
   }
   struct stat status {};
   if (::fstat(descriptor_, &status) != 0) return unusable(errno);
-  if (!S_ISREG(status.st_mode))
-    return JournalFault{JournalFault::unusable, "not a regular file"};
+  if (!S_ISREG(status.st_mode)) return JournalFault{JournalFault::unusable, "not a regular file"};
   if (status.st_uid != ::geteuid())
     return JournalFault{JournalFault::unusable,
                         "owned by another user; only the user's own journal is taken up"};
-  int error = 0;
-  const auto text = read_whole_file(descriptor_, error);
-  if (!text) return unusable(error);
+  int failure = 0;
+  const auto text = read_whole_file(descriptor_, failure);
+  if (!text) return unusable(failure);
   const std::string expected = header_text(header);
   std::size_t keep = 0;
   // A header torn as it was first written is begun again.
@@ -155,7 +153,7 @@ std::optional<JournalFault> Journal::open(const std::string& name, const Journal
   }
   if (keep < text->size() && ::ftruncate(descriptor_, static_cast<off_t>(keep)) != 0)
     return unusable(errno);
-  if (keep == 0 && !write_all(descriptor_, expected, error)) return unusable(error);
+  if (keep == 0 && !write_all(descriptor_, expected, failure)) return unusable(failure);
   synced_ = std::chrono::steady_clock::now();
   dirty_ = true;
   return std::nullopt;

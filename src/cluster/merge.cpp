@@ -113,7 +113,8 @@ MergeResult merge_counts(const std::vector<std::string>& files) {
     const Slice* before = both_slices ? &first.slices[owner_slice[k]] : nullptr;
     const Slice* again = both_slices ? &inputs[input].slices[slice] : nullptr;
     if (before != nullptr && before->name() == again->name())
-      result = fault(MergeResult::uneven, "-merge", "slice " + again->name() + " is given twice" + where);
+      result = fault(MergeResult::uneven, "-merge",
+                     "slice " + again->name() + " is given twice" + where);
     else
       result = fault(MergeResult::uneven, "-merge",
                      "part " + std::to_string(k) + " is counted twice" + where);
@@ -124,7 +125,8 @@ MergeResult merge_counts(const std::vector<std::string>& files) {
       if (!cover(part.part, i, 0)) return result;
     for (std::size_t s = 0; s < inputs[i].slices.size(); ++s) {
       bool even = true;
-      for_each_part(inputs[i].slices[s], parts, [&](std::size_t k) { even = even && cover(k, i, s); });
+      for_each_part(inputs[i].slices[s], parts,
+                    [&](std::size_t k) { even = even && cover(k, i, s); });
       if (!even) return result;
     }
     result.count.add(inputs[i].count);
@@ -155,9 +157,9 @@ MergeResult merge_counts(const std::vector<std::string>& files) {
         if (count <= 8) names += (names.empty() ? "" : ", ") + Slice{i + 1, *of}.name();
       }
     if (count > 8) names += " and " + std::to_string(count - 8) + " more";
-    return fault(MergeResult::uneven, "-merge",
-                 (count == 1 ? "slice " : "slices ") + names + (count == 1 ? " is" : " are") +
-                     " missing");
+    return fault(
+        MergeResult::uneven, "-merge",
+        (count == 1 ? "slice " : "slices ") + names + (count == 1 ? " is" : " are") + " missing");
   }
   for (std::size_t i = 0; i < missing.size() && i < 8; ++i)
     names += (i == 0 ? "" : ", ") + std::to_string(missing[i]);

@@ -10,13 +10,14 @@
 // Every part of the count must be in exactly one of them.
 struct MergeResult {
   enum Kind {
-    merged,     // `count` is the count
-    unreadable, // a file cannot be read, or holds neither a journal nor slice lines
-    foreign,    // a file is of another count than the first
-    uneven,     // parts are missing, or some are counted twice
+    merged,      // `count` is the count
+    unreadable,  // a file cannot be read, or holds neither a journal nor slice lines
+    foreign,     // a file is of another count than the first
+    uneven,      // parts are missing, or some are counted twice
   };
   Kind kind = merged;
-  // What is wrong, for "kelm: <what>: <reason>": the file, or "-merge" for missing or doubled parts.
+  // What is wrong, for "kelm: <what>: <reason>": the file, or "-merge" for missing or doubled
+  // parts.
   std::string what;
   std::string reason;
   Tally count;

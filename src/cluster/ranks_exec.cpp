@@ -13,9 +13,11 @@ std::variant<RankGroup, std::string> join_ranks(int&, char**& argv) {
   // Beside the running executable, never by a search of PATH: the name is not the user's to steer.
   char self[PATH_MAX];
   const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-  if (length <= 0) return std::string("-mpi: cannot find the kelm executable: ") + std::strerror(errno);
+  if (length <= 0)
+    return std::string("-mpi: cannot find the kelm executable: ") + std::strerror(errno);
   std::string helper(self, static_cast<std::size_t>(length));
-  helper = helper.substr(0, helper.rfind('/') + 1) + KELM_MPI_HELPER;
+  helper.erase(helper.rfind('/') + 1);
+  helper += KELM_MPI_HELPER;
   ::execv(helper.c_str(), argv);
   return "-mpi: cannot run " + helper + ": " + std::strerror(errno);
 #else

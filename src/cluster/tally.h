@@ -14,7 +14,8 @@ class Tally {
   bool operator==(const Tally& other) const { return sum_ == other.sum_; }
   // A sum written by text(): plain decimal below 2^128; nothing for any other text.
   static std::optional<Tally> parse(std::string_view text) {
-    if (text.empty() || text.size() > 39 || (text[0] == '0' && text.size() > 1)) return std::nullopt;
+    if (text.empty() || text.size() > 39 || (text[0] == '0' && text.size() > 1))
+      return std::nullopt;
     Tally tally;
     for (const char c : text) {
       if (c < '0' || c > '9') return std::nullopt;

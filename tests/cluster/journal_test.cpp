@@ -14,8 +14,8 @@
 
 namespace {
 
-const std::string HEADER = "kelm journal " KELM_VERSION
-                           "\nfingerprint 0123456789abcdef parts 10 slice 2/3\n";
+const std::string HEADER =
+    "kelm journal " KELM_VERSION "\nfingerprint 0123456789abcdef parts 10 slice 2/3\n";
 const JournalHeader COUNT{"0123456789abcdef", 10, {2, 3}};
 
 std::string text_of(const std::string& name) {
@@ -32,8 +32,8 @@ void write_file(const std::string& name, const std::string& text) {
 TEST(JournalText, ReadsWholeLinesAndRefusesDamage) {
   const struct {
     std::string text;
-    std::size_t done;  // parts read
-    const char* fault; // or the start of the reason
+    std::size_t done;   // parts read
+    const char* fault;  // or the start of the reason
   } cases[] = {
       {HEADER, 0, nullptr},
       {HEADER + "part 1 5\npart 7 0\n", 2, nullptr},
@@ -109,15 +109,23 @@ TEST_F(JournalFile, RefusesWhatIsNotThisCountsOwnJournal) {
     JournalFault::Kind kind;
     std::string reason;
   } cases[] = {
-      {"other_count", HEADER, {"0123456789abcdee", 10, {2, 3}}, JournalFault::foreign,
+      {"other_count",
+       HEADER,
+       {"0123456789abcdee", 10, {2, 3}},
+       JournalFault::foreign,
        "a journal of another count (another puzzle, split or version)"},
-      {"other_parts", HEADER, {"0123456789abcdef", 11, {2, 3}}, JournalFault::foreign,
+      {"other_parts",
+       HEADER,
+       {"0123456789abcdef", 11, {2, 3}},
+       JournalFault::foreign,
        "a journal of another count (another puzzle, split or version)"},
-      {"other_slice", HEADER, {"0123456789abcdef", 10, {1, 3}}, JournalFault::foreign,
+      {"other_slice",
+       HEADER,
+       {"0123456789abcdef", 10, {1, 3}},
+       JournalFault::foreign,
        "a journal of slice 2/3, not of slice 1/3"},
       {"other_version", "kelm journal 0.1\n" + HEADER.substr(version_line.size()), COUNT,
-       JournalFault::foreign,
-       "a journal of kelm 0.1, not of this kelm " KELM_VERSION},
+       JournalFault::foreign, "a journal of kelm 0.1, not of this kelm " KELM_VERSION},
       {"damaged", HEADER + "part 1 1\nnonsense\npart 4 2\n", COUNT, JournalFault::damaged,
        "line 4: not a part and its count"},
       {"not_a_journal", "my notes\n", COUNT, JournalFault::damaged, "not a kelm journal"},

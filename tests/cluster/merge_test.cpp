@@ -16,8 +16,8 @@ TEST(Slice, ReadsIOfK) {
   const struct {
     const char* text;
     std::size_t index, of;  // 0 for none
-  } cases[] = {{"1/1", 1, 1}, {"3/7", 3, 7},  {"28/28", 28, 28}, {"0/7", 0, 0},  {"8/7", 0, 0},
-               {"1/0", 0, 0}, {"/7", 0, 0},   {"1/", 0, 0},      {"01/7", 0, 0}, {"1/7x", 0, 0},
+  } cases[] = {{"1/1", 1, 1},  {"3/7", 3, 7},  {"28/28", 28, 28}, {"0/7", 0, 0},  {"8/7", 0, 0},
+               {"1/0", 0, 0},  {"/7", 0, 0},   {"1/", 0, 0},      {"01/7", 0, 0}, {"1/7x", 0, 0},
                {"-1/7", 0, 0}, {"1 /7", 0, 0}, {"17", 0, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -27,7 +27,8 @@ TEST(Slice, ReadsIOfK) {
       EXPECT_EQ(slice->name(), std::to_string(c.index) + "/" + std::to_string(c.of));
     }
   }
-  const SliceCount line{{3, 7}, "0123456789abcdef", 10, *Tally::parse("340282366920938463463374607431768211455")};
+  const SliceCount line{
+      {3, 7}, "0123456789abcdef", 10, *Tally::parse("340282366920938463463374607431768211455")};
   EXPECT_EQ(slice_line(line),
             "slice 3/7 fingerprint 0123456789abcdef parts 10 count "
             "340282366920938463463374607431768211455");
@@ -102,10 +103,8 @@ TEST_F(Merge, RefusesFilesOfAnotherCountOrNoneAtAll) {
     MergeResult::Kind kind;
     const std::string& reason;
   } cases[] = {
-      {"other", MergeResult::foreign, other_count},
-      {"mixed", MergeResult::unreadable, line_2},
-      {"empty", MergeResult::unreadable, empty},
-      {"notes", MergeResult::unreadable, line_1},
+      {"other", MergeResult::foreign, other_count}, {"mixed", MergeResult::unreadable, line_2},
+      {"empty", MergeResult::unreadable, empty},    {"notes", MergeResult::unreadable, line_1},
       {"old", MergeResult::foreign, old_version},
   };
   for (const auto& c : cases) {
