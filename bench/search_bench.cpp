@@ -49,7 +49,7 @@ BENCHMARK(first_piece)
 void count(benchmark::State& state, const std::string& pieces, std::vector<Cube> cells) {
   turn_for_count(cells);
   const auto tables = make_count_tables(make_puzzle(pieces, cells));
-  uint64_t solutions = 0;
+  SolutionCount solutions = 0;
   for (auto _ : state) solutions = count_puzzle_solutions(*tables, -1);
   state.counters["solutions"] = static_cast<double>(solutions);
 }

@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (list_length(puzzle.pieces.get()) > MOST_PIECES) return 0;
   const PlainCount plain = plain_count(puzzle);
   const auto tables = make_puzzle_tables(puzzle);
-  const uint64_t count = count_puzzle_solutions(*tables, -1);
+  const SolutionCount count = count_puzzle_solutions(*tables, -1);
   require(count == plain.classes.size());
   require(count_puzzle_solutions(*make_puzzle_tables(puzzle, TablesFor::counting), -1) == count);
   require(count_puzzle_solutions(*make_count_tables(puzzle), -1) == count);
@@ -102,8 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   sorted_list_puzzle_solutions(*tables, -1, keep, &sorted, data[0] / 2 % 5);
   require(sorted.placements == ordered.placements && sorted.cells == ordered.cells);
   const std::vector<int32_t> firsts = first_cell_pieces(*tables);
-  require(std::accumulate(firsts.begin(), firsts.end(), uint64_t{0},
-                          [&tables](uint64_t sum, int32_t piece) {
+  require(std::accumulate(firsts.begin(), firsts.end(), SolutionCount{0},
+                          [&tables](SolutionCount sum, int32_t piece) {
                             return sum + count_puzzle_solutions(*tables, piece);
                           }) == count);
   return 0;

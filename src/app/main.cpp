@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <exception>
 #include <iostream>
 #include <new>
 #include <optional>
@@ -82,9 +84,10 @@ int run_count(const Options& options, const Puzzle& puzzle, const DescriptorOutp
   ProgressLine progress(
       false, options.verbose ? RunOutput::solution_lines : RunOutput::none_until_the_end);
   report_worker_budget_to(report_budget);
-  const uint64_t solutions = count_puzzle(puzzle, options.threads, lines);
+  const SolutionCount solutions = count_puzzle(puzzle, options.threads, lines);
   progress.stop();
-  std::cout << solutions << '\n';
+  write_count(std::cout, solutions);
+  std::cout << '\n';
   return finish_standard_output(output);
 }
 
@@ -303,6 +306,27 @@ int run(const Options& options, const DescriptorOutput& output, int argc, char**
   return job.leave(run_puzzle(options, output, ranks));
 }
 
+// Under a tight `ulimit -v` the runtime may fail to make the emergency room it throws bad_alloc
+// from when memory has run out, and the first allocation that fails then ends in std::terminate
+// with no exception at all: that run, like one whose bad_alloc escaped, ran out of memory, and is
+// told so. Any other exception left uncaught keeps the runtime's abort.
+[[noreturn]] void terminate_out_of_memory() {
+  bool out_of_memory = true;
+  if (const std::exception_ptr active = std::current_exception()) {
+    try {
+      std::rethrow_exception(active);
+    } catch (const std::bad_alloc&) {
+    } catch (...) {
+      out_of_memory = false;
+    }
+  }
+  if (!out_of_memory) std::abort();
+  const EndingSignalsBlocked blocked;
+  run_ending_actions();
+  print_message("out of memory");
+  std::_Exit(EXIT_OUT_OF_MEMORY);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -318,6 +342,7 @@ int main(int argc, char** argv) {
   on_ending_signal(remove_temporary_files_at_signal);
   on_ending_signal(erase_progress_line_at_signal);
   catch_ending_signals();
+  std::set_terminate(terminate_out_of_memory);
 
   const auto scanned = scan_options(argc, argv);
   if (const auto* fault = std::get_if<CommandLineFault>(&scanned)) return refuse(*fault);

@@ -9,6 +9,8 @@
 #include <ctime>
 #include <mutex>
 
+#include "pieces/utf8.h"
+
 namespace {
 
 // Clears from the cursor to the end of the line (VT100, understood everywhere); ERASE clears the
@@ -45,6 +47,21 @@ void write_all(std::string_view text) {
 // ending the run meanwhile never leaves "kelm: " alone there and another process writing there
 // never cuts into a line. Only a text longer than the room (a file name near the system's limit)
 // goes out in pieces. Used under the lock of standard error.
+// A byte as add_shown writes it in place of a control character's.
+struct Escaped {
+  char text[5];
+  std::size_t length;
+  operator std::string_view() const { return {text, length}; }
+};
+Escaped escaped(char c) {
+  constexpr char HEX[] = "0123456789ABCDEF";
+  const auto byte = static_cast<unsigned char>(c);
+  if (c == '\n') return {{'\\', 'n'}, 2};
+  if (c == '\r') return {{'\\', 'r'}, 2};
+  if (c == '\t') return {{'\\', 't'}, 2};
+  return {{'\\', 'x', HEX[byte >> 4], HEX[byte & 0xF]}, 4};
+}
+
 class LineBuffer {
  public:
   void add(std::string_view text) {
@@ -55,6 +72,21 @@ class LineBuffer {
     }
     std::copy(text.begin(), text.end(), text_ + length_);
     length_ += text.size();
+  }
+  // Adds a text from outside (a file name, an argument, a piece file's token) as it can be shown on
+  // one line of a terminal: each byte of a control character (C0, DEL, C1) or of no well-formed
+  // UTF-8 sequence as \xHH, a line end or tab as \n, \r, \t, the rest as it stands.
+  void add_shown(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+      const std::size_t length = utf8_length(text, i);
+      if (length > 0 && !is_control_character(utf8_code_point(text, i, length))) {
+        add(text.substr(i, length));
+        i += length;
+        continue;
+      }
+      for (const char c : text.substr(i, std::max<std::size_t>(length, 1))) add(escaped(c));
+      i += std::max<std::size_t>(length, 1);
+    }
   }
   void flush() {
     write_all({text_, length_});
@@ -80,10 +112,10 @@ void write_line(std::string_view what, std::string_view reason) {
   LineBuffer out;
   if (status_length > 0) out.add(ERASE);
   out.add("kelm: ");
-  out.add(what);
+  out.add_shown(what);
   if (!reason.empty()) {
     out.add(": ");
-    out.add(reason);
+    out.add_shown(reason);
   }
   out.add("\n");
   out.flush();

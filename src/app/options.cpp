@@ -65,6 +65,7 @@ std::optional<BoxSize> parse_box_size(const char* text) {
   if (!take_positive(next, box.x) || *next++ != 'x') return std::nullopt;
   if (!take_positive(next, box.y) || *next++ != 'x') return std::nullopt;
   if (!take_positive(next, box.z) || *next != '\0') return std::nullopt;
+  box.given = text;
   return box;
 }
 

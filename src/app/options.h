@@ -19,11 +19,13 @@ enum class RunMode {
   solution,      // -solution N: that solution's line and drawing, or its files
 };
 
-// The box of -box, in cells along x, y and z; each size is positive.
+// The box of -box, in cells along x, y and z; each size is positive, a larger one than 32 bits
+// hold read as INT32_MAX. `given` is the text as the user wrote it, for messages.
 struct BoxSize {
   int32_t x = 3;
   int32_t y = 4;
   int32_t z = 5;
+  std::string given = "3x4x5";
 };
 
 struct Options {

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "app/messages.h"
+#include "cluster/count_text.h"
 #include "cluster/journal.h"
 #include "cluster/merge.h"
 #include "cluster/part_threads.h"
@@ -17,24 +18,24 @@ class Results final : public PartSink {
  public:
   explicit Results(Journal* journal) : journal_(journal) {}
 
-  bool counted(std::size_t part, uint64_t count) override {
-    sum_.add(count);
+  bool counted(std::size_t part, SolutionCount count) override {
+    sum_ += count;
     run_progress().done.fetch_add(1, std::memory_order_relaxed);
     return journal_ == nullptr || journal_->record(part, count);
   }
   // A part counted before, by the journal.
-  void taken(uint64_t count) {
-    sum_.add(count);
+  void taken(SolutionCount count) {
+    sum_ += count;
     run_progress().done.fetch_add(1, std::memory_order_relaxed);
   }
   void idle() override {
     if (journal_ != nullptr) journal_->sync_if_due();
   }
-  const Tally& sum() const { return sum_; }
+  SolutionCount sum() const { return sum_; }
 
  private:
   Journal* journal_;
-  Tally sum_;
+  SolutionCount sum_ = 0;
 };
 
 // This process's parts, counted on its own threads.
@@ -48,7 +49,7 @@ class LocalParts final : public PartFeed {
     if (next_ >= todo_.size()) return std::nullopt;
     return todo_[next_++];
   }
-  void counted(std::size_t part, uint64_t count) override {
+  void counted(std::size_t part, SolutionCount count) override {
     const std::lock_guard<std::mutex> lock(mutex_);
     // A journal that failed leaves the rest uncounted: the run cannot be taken up where it ends.
     if (!results_.counted(part, count)) {
@@ -127,7 +128,7 @@ PartRunResult run_part_count(const Options& options, const Puzzle& puzzle, const
     print_failure(options.journal, journal.error());
     return {PartRunEnd::unwritable, {}};
   }
-  if (!options.part) return {PartRunEnd::done, results.sum().text()};
+  if (!options.part) return {PartRunEnd::done, count_text(results.sum())};
   return {PartRunEnd::done, slice_line({slice, parts.fingerprint(), parts.size(), results.sum()})};
 }
 
@@ -135,7 +136,7 @@ PartRunResult run_merge(const std::vector<std::string>& files) {
   const MergeResult merged = merge_counts(files);
   switch (merged.kind) {
     case MergeResult::merged:
-      return {PartRunEnd::done, merged.count.text()};
+      return {PartRunEnd::done, count_text(merged.count)};
     case MergeResult::unreadable:
       print_failure(merged.what, merged.reason);
       return {PartRunEnd::damaged, {}};

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -56,21 +57,18 @@ std::string too_large() {
   return "larger than " + std::to_string(PUZZLE_FILE_BYTES_MAX >> 20) + " MiB (the limit)";
 }
 
-std::string box_name(const BoxSize& box) {
-  return std::to_string(box.x) + "x" + std::to_string(box.y) + "x" + std::to_string(box.z);
-}
-
 // The cells of the box, or the fault of a box with more cells than a puzzle may have.
 std::optional<PuzzleFault> make_box(const BoxSize& box, std::vector<Cube>& cells) {
   // Each size is below 2^31, so two multiply within 64 bits; the third may not.
   const int64_t area = int64_t{box.x} * box.y;
   int64_t count = 0;
-  const bool overflows = __builtin_mul_overflow(area, int64_t{box.z}, &count);
+  // A size read as INT32_MAX may stand for a larger one.
+  const bool overflows = __builtin_mul_overflow(area, int64_t{box.z}, &count) ||
+                         std::max({box.x, box.y, box.z}) == INT32_MAX;
   if (overflows || count > PUZZLE_CELLS_MAX) {
     const std::string cells_text = overflows ? "too many cells" : std::to_string(count) + " cells";
-    return PuzzleFault{
-        "-box " + box_name(box),
-        cells_text + ", more than " + std::to_string(PUZZLE_CELLS_MAX) + " (the limit)"};
+    return PuzzleFault{"-box " + box.given, cells_text + ", more than " +
+                                                std::to_string(PUZZLE_CELLS_MAX) + " (the limit)"};
   }
   cells = box_cells(box.x, box.y, box.z);
   return std::nullopt;
@@ -133,7 +131,7 @@ std::optional<PuzzleFault> load_puzzle(const Options& options, bool to_solve, Pu
   std::string cells_name;
   if (options.shape.empty()) {
     if (auto fault = make_box(options.box, puzzle.cells)) return fault;
-    cells_name = "the box " + box_name(options.box);
+    cells_name = "the box " + options.box.given;
   } else {
     const std::string what = display_name(options.shape);
     if (std::string reason = read_puzzle_file(options.shape, text); !reason.empty())

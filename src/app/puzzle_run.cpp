@@ -11,7 +11,7 @@
 #include "solver/puzzle_sorted_search.h"
 #include "solver/stop.h"
 
-uint64_t count_puzzle(const Puzzle& puzzle, int32_t threads, std::ostream* lines) {
+SolutionCount count_puzzle(const Puzzle& puzzle, int32_t threads, std::ostream* lines) {
   if (lines != nullptr) return list_in_parts(*make_list_tables(puzzle), threads, *lines);
   // Nothing listed, the count may search the shape turned into an order of its own, with tables
   // of its own.
@@ -74,15 +74,15 @@ uint64_t find_puzzle_solution(const Puzzle& puzzle, uint64_t number, FoundSoluti
   uint64_t before = 0;
   for (std::size_t first = 0; first < parts.size() && !stop_requested();) {
     const std::size_t end = same_first_placement(parts, first);
-    const uint64_t below = count_puzzle_listing_part(*tables, parts, first, 1);
+    const SolutionCount below = count_puzzle_listing_part(*tables, parts, first, 1);
     if (number - before > below) {
-      before += below;
+      before += static_cast<uint64_t>(below);  // below number - before, so within 64 bits
       run_progress().done.fetch_add(weigh(first, end), std::memory_order_relaxed);
       first = end;
       continue;
     }
     for (std::size_t k = first; k < end && !stop_requested(); ++k) {
-      const uint64_t in_part =
+      const SolutionCount in_part =
           end - first == 1 ? below : count_puzzle_listing_part(*tables, parts, k);
       if (number - before <= in_part) {
         const PuzzleKeyBufferHolder keys = make_puzzle_key_buffer(*tables);
@@ -90,7 +90,7 @@ uint64_t find_puzzle_solution(const Puzzle& puzzle, uint64_t number, FoundSoluti
         sorted_list_puzzle_part(*tables, parts, k, pick_solution, &pick, *keys);
         return number;
       }
-      before += in_part;
+      before += static_cast<uint64_t>(in_part);  // below number - before, as above
       run_progress().done.fetch_add(weigh(k, k + 1), std::memory_order_relaxed);
     }
     break;  // only a stop request ends the parts of a first placement short of the solution

@@ -37,7 +37,7 @@ class CountParts {
   // What one counting thread keeps from part to part; made before the thread starts.
   PuzzleCountMemo make_memo() const { return make_count_memo(*tables_); }
   // The classes counted below part k (< size()); allocates nothing.
-  uint64_t count(std::size_t k, PuzzleCountMemo& memo) const {
+  SolutionCount count(std::size_t k, PuzzleCountMemo& memo) const {
     return count_puzzle_part(*tables_, parts_, k, &memo);
   }
 

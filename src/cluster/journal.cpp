@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "cluster/count_text.h"
+
 namespace {
 
 constexpr std::string_view FIRST_WORDS = "kelm journal ";
@@ -74,7 +76,7 @@ std::variant<JournalText, std::string> read_journal_text(std::string_view text) 
       seen.assign(journal.header.parts, false);
     } else {
       const auto part = w.size() == 3 ? parse_decimal(w[1]) : std::nullopt;
-      const auto count = w.size() == 3 ? parse_decimal(w[2]) : std::nullopt;
+      const auto count = w.size() == 3 ? parse_count(w[2]) : std::nullopt;
       if (w.size() != 3 || w[0] != "part" || !part || !count)
         return line_number(line) + "not a part and its count";
       if (*part >= journal.header.parts || !journal.header.slice.holds(*part))
@@ -159,9 +161,9 @@ std::optional<JournalFault> Journal::open(const std::string& name, const Journal
   return std::nullopt;
 }
 
-bool Journal::record(std::size_t part, uint64_t count) {
+bool Journal::record(std::size_t part, SolutionCount count) {
   if (error_ != 0) return false;
-  const std::string line = "part " + std::to_string(part) + " " + std::to_string(count) + "\n";
+  const std::string line = "part " + std::to_string(part) + " " + count_text(count) + "\n";
   if (!write_all(descriptor_, line, error_)) return false;
   dirty_ = true;
   return sync_if_due();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cluster/slice.h"
+#include "solver/solution_count.h"
 
 // The journal of a count (-journal FILE): the parts already counted and their counts, so that
 // the same command run again after any failure counts only the others. Plain text, a line each:
@@ -37,7 +38,7 @@ struct JournalHeader {
 
 struct PartCount {
   std::size_t part;
-  uint64_t count;
+  SolutionCount count;
 };
 
 // A journal's text, read.
@@ -90,7 +91,7 @@ class Journal {
 
   // Appends a part's line; syncs when the last sync is a second old. False when the write or the
   // sync failed: error() says why, and the journal takes nothing more.
-  bool record(std::size_t part, uint64_t count);
+  bool record(std::size_t part, SolutionCount count);
   // Syncs what was appended since the last sync: at the end, and about once a second by a
   // caller that records nothing for a while. False as for record.
   bool sync();

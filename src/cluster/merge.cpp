@@ -22,7 +22,7 @@ struct Input {
   std::size_t parts = 0;
   std::vector<Slice> slices;
   std::vector<PartCount> done;
-  Tally count;
+  SolutionCount count = 0;
 };
 
 MergeResult fault(MergeResult::Kind kind, const std::string& what, std::string reason) {
@@ -54,7 +54,7 @@ std::optional<MergeResult> read_input(const std::string& file, Input& input) {
     input.fingerprint = journal.header.fingerprint;
     input.parts = journal.header.parts;
     input.done = std::move(journal.done);
-    for (const PartCount& part : input.done) input.count.add(part.count);
+    for (const PartCount& part : input.done) input.count += part.count;
     return std::nullopt;
   }
   std::size_t line = 0;
@@ -71,7 +71,7 @@ std::optional<MergeResult> read_input(const std::string& file, Input& input) {
     input.fingerprint = slice->fingerprint;
     input.parts = slice->parts;
     input.slices.push_back(slice->slice);
-    input.count.add(slice->count);
+    input.count += slice->count;
     at = end + 1;
   }
   if (line == 0) return fault(MergeResult::unreadable, file, "is empty");
@@ -129,7 +129,7 @@ MergeResult merge_counts(const std::vector<std::string>& files) {
                     [&](std::size_t k) { even = even && cover(k, i, s); });
       if (!even) return result;
     }
-    result.count.add(inputs[i].count);
+    result.count += inputs[i].count;
   }
   std::vector<std::size_t> missing;
   for (std::size_t k = 0; k < parts; ++k)

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "cluster/tally.h"
+#include "solver/solution_count.h"
 
 // The sum of a count's parts from the files of separate runs (-merge FILE...): the slice lines
 // that -part runs print (one or more lines a file) and journals, each naming the count it is of.
@@ -20,7 +20,7 @@ struct MergeResult {
   // parts.
   std::string what;
   std::string reason;
-  Tally count;
+  SolutionCount count = 0;
 };
 
 MergeResult merge_counts(const std::vector<std::string>& files);

@@ -18,7 +18,7 @@
 class PartFeed {
  public:
   virtual std::optional<std::size_t> next() = 0;
-  virtual void counted(std::size_t part, uint64_t count) = 0;
+  virtual void counted(std::size_t part, SolutionCount count) = 0;
 
  protected:
   ~PartFeed() = default;

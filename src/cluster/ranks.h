@@ -42,7 +42,7 @@ bool same_count_on_every_rank(const CountParts& parts);
 // waits.
 class PartSink {
  public:
-  virtual bool counted(std::size_t part, uint64_t count) = 0;
+  virtual bool counted(std::size_t part, SolutionCount count) = 0;
   virtual void idle() = 0;
 
  protected:

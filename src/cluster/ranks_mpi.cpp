@@ -1,13 +1,13 @@
 // The count over MPI ranks: the master's queue of parts and the workers' queues ahead.
 //
 // The messages, all between rank 0 and one worker, of 64-bit numbers. A worker asks (TAG_ASK):
-// how many parts it wants, then the counts it has finished since it last asked, as pairs (part,
-// count). The master answers each ask for one part or more (TAG_PARTS) with up to that many
-// parts, or with none once none is left, which is the last answer the worker gets; an ask for
-// none, which only brings counts, gets no answer. A worker has one ask unanswered at most, and
-// every send is one that does not wait for its receiver: a batch is too large to be sent before
-// it is received, and a worker and the master that each waited for the other to take its
-// message would wait for ever.
+// how many parts it wants, then the counts it has finished since it last asked, as triples (the
+// part, the low and the high 64 bits of its count). The master answers each ask for one part or
+// more (TAG_PARTS) with up to that many parts, or with none once none is left, which is the last
+// answer the worker gets; an ask for none, which only brings counts, gets no answer. A worker has
+// one ask unanswered at most, and every send is one that does not wait for its receiver: a batch is
+// too large to be sent before it is received, and a worker and the master that each waited for the
+// other to take its message would wait for ever.
 //
 // A worker asks once its queue holds less than QUEUE_LOW_TIME of work at the pace of its last
 // parts (or fewer parts than its threads and one more), for as many as it counts in
@@ -122,10 +122,11 @@ class WorkerQueue final : public PartFeed {
     if (parts_.size() < low_) wake_.notify_one();
     return part;
   }
-  void counted(std::size_t part, uint64_t count) override {
+  void counted(std::size_t part, SolutionCount count) override {
     const std::lock_guard<std::mutex> lock(mutex_);
     counts_.push_back(part);
-    counts_.push_back(count);
+    counts_.push_back(static_cast<uint64_t>(count));
+    counts_.push_back(static_cast<uint64_t>(count >> 64));
     if (ended_ || parts_.size() < low_) wake_.notify_one();
   }
 
@@ -218,9 +219,10 @@ void hand_out_parts(const RankGroup& ranks, const std::vector<std::size_t>& todo
       continue;
     }
     backoff.reset();
-    for (std::size_t i = 1; i + 1 < message.size(); i += 2) {
+    for (std::size_t i = 1; i + 2 < message.size(); i += 3) {
       --out;
-      if (!sink.counted(static_cast<std::size_t>(message[i]), message[i + 1])) next = todo.size();
+      const SolutionCount count = SolutionCount{message[i + 2]} << 64 | message[i + 1];
+      if (!sink.counted(static_cast<std::size_t>(message[i]), count)) next = todo.size();
     }
     if (message.empty() || message[0] == 0) continue;
     // Near the end the batches shrink, so that the last parts are spread over the workers.
@@ -291,7 +293,7 @@ void count_for_master(const CountParts& parts, int32_t threads) {
         asking = true;
       }
       message.insert(message.end(), counts.begin(), counts.end());
-      held -= counts.size() / 2;
+      held -= counts.size() / 3;
       counts.clear();
       MPI_Isend(message.data(), static_cast<int>(message.size()), MPI_UINT64_T, 0, TAG_ASK,
                 MPI_COMM_WORLD, &sending);

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "cluster/count_text.h"
+
 namespace {
 
 std::vector<std::string_view> words(std::string_view line) {
@@ -48,7 +50,7 @@ std::optional<Slice> parse_slice(std::string_view text) {
 
 std::string slice_line(const SliceCount& slice) {
   return "slice " + slice.slice.name() + " fingerprint " + slice.fingerprint + " parts " +
-         std::to_string(slice.parts) + " count " + slice.count.text();
+         std::to_string(slice.parts) + " count " + count_text(slice.count);
 }
 
 std::optional<SliceCount> parse_slice_line(std::string_view line) {
@@ -58,7 +60,7 @@ std::optional<SliceCount> parse_slice_line(std::string_view line) {
     return std::nullopt;
   const auto slice = parse_slice(w[1]);
   const auto parts = parse_decimal(w[5]);
-  const auto count = Tally::parse(w[7]);
+  const auto count = parse_count(w[7]);
   if (!slice || !parts || *parts == 0 || !count) return std::nullopt;
   return SliceCount{*slice, std::string(w[3]), static_cast<std::size_t>(*parts), *count};
 }

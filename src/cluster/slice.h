@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "cluster/tally.h"
+#include "solver/solution_count.h"
 
 // A fixed slice of a count's parts (count_parts.h) for runs that share no queue (-part i/K: an
 // array job, a list of machines): slice i of K holds every K-th part from part i - 1, so that
@@ -29,7 +29,7 @@ struct SliceCount {
   Slice slice;
   std::string fingerprint;
   std::size_t parts = 0;
-  Tally count;
+  SolutionCount count = 0;
 };
 std::string slice_line(const SliceCount& slice);
 // The line back (without its line end); nothing when it is not one.

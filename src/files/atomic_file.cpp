@@ -121,6 +121,16 @@ bool protected_file(const char* name) {
   return lstat(name, &status) == 0 && protected_file(name, status);
 }
 
+// A link or rename to the name that failed with `error`: the directory's own failure when it is
+// gone or no longer writable (it changed after the file was made), so that every later file would
+// fail alike; else what is at the name refused it.
+FileWrite refused_name(int error) {
+  struct stat status {};
+  const bool gone = stat(".", &status) != 0 || status.st_nlink == 0;
+  const bool closed = faccessat(AT_FDCWD, ".", W_OK, AT_EACCESS) != 0;
+  return {gone || closed ? FileStep::directory : FileStep::rename, error};
+}
+
 // Whether the current directory takes unnamed files that can be linked to a name: found out by
 // the first file that tries, then kept for the run, whose files all go to one directory.
 enum UnnamedFiles : int { UNKNOWN, TAKEN, REFUSED };
@@ -234,7 +244,7 @@ FileWrite TemporaryFile::put_in_place() {
   SlotChange change(slot);
   FileWrite result;
   if (rename(slot.path, name_) != 0) {
-    result = {FileStep::rename, errno};
+    result = refused_name(errno);
     unlink(slot.path);
   }
   change.leaves(FREE);
@@ -267,7 +277,7 @@ FileWrite TemporaryFile::link_in_place() {
       if (!linked) result = {FileStep::create, errno};
     }
   } else if (!linked) {
-    result = {FileStep::rename, errno};
+    result = refused_name(errno);
   }
   const int closed = close(descriptor_);
   descriptor_ = -1;
@@ -278,7 +288,7 @@ FileWrite TemporaryFile::link_in_place() {
     result = {FileStep::write, errno};
     unlink(under_temporary_name ? slot.path : name_);
   } else if (under_temporary_name && rename(slot.path, name_) != 0) {
-    result = {FileStep::rename, errno};
+    result = refused_name(errno);
     unlink(slot.path);
   }
   return result;
@@ -319,6 +329,8 @@ bool failure_repeats(const FileWrite& failure) {
       return failure.error != EEXIST;
     case FileStep::write:
       return true;  // the temporary file's name is new each time: the directory is at fault
+    case FileStep::directory:
+      return true;
     case FileStep::rename:
       break;
   }

@@ -30,10 +30,12 @@ constexpr int32_t FILE_WRITERS = 4;
 
 // The step at which a write failed.
 enum class FileStep {
-  none,    // written and renamed
-  create,  // making the file (EEXIST: every temporary name tried was taken)
-  write,   // writing or closing it
-  rename,  // linking or renaming it to the name, or finding the name protected
+  none,       // written and renamed
+  create,     // making the file (EEXIST: every temporary name tried was taken)
+  write,      // writing or closing it
+  rename,     // linking or renaming it to the name, or finding the name protected
+  directory,  // linking or renaming it to the name, refused by a directory now gone or not
+              // writable
 };
 
 struct FileWrite {

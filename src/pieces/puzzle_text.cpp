@@ -5,6 +5,8 @@
 #include <iterator>
 #include <numeric>
 
+#include "pieces/utf8.h"
+
 namespace {
 
 // So many bytes of a bad token are quoted in a fault; the rest is shown as "...".
@@ -14,43 +16,8 @@ bool is_white_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-bool is_control(unsigned char byte) {
-  return (byte < 0x20 && !is_white_space(static_cast<char>(byte))) || byte == 0x7F;
-}
-
 bool is_continuation(unsigned char byte) {
   return byte >= 0x80 && byte <= 0xBF;
-}
-
-// The length of the well-formed UTF-8 sequence that starts at text[i] (no overlong forms, no
-// surrogates, nothing above U+10FFFF), or 0 when none does.
-std::size_t utf8_length(std::string_view text, std::size_t i) {
-  const auto byte = [&](std::size_t k) -> unsigned {
-    return k < text.size() ? static_cast<unsigned char>(text[k]) : 0u;
-  };
-  const unsigned lead = byte(i);
-  std::size_t length = 1;
-  unsigned low = 0x80;
-  unsigned high = 0xBF;
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  for (std::size_t k = 1; k < length; ++k) {
-    const unsigned next = byte(i + k);
-    if (next < (k == 1 ? low : 0x80u) || next > (k == 1 ? high : 0xBFu)) return 0;
-  }
-  return length;
 }
 
 struct Position {
@@ -84,19 +51,22 @@ class Reader {
     const char c = peek();
     here_.offset += std::max<std::size_t>(utf8_length(text_, here_.offset), 1);
     here_.offset = std::min(here_.offset, text_.size());
-    if (c == '\n') {
+    // CR, LF and CR LF each end a line.
+    if (c == '\n' && after_return_) {
+    } else if (c == '\n' || c == '\r') {
       ++here_.line;
       here_.column = 1;
     } else {
       ++here_.column;
     }
+    after_return_ = c == '\r';
   }
 
   // Steps over white space and comments ("#" to the end of the line).
   void skip_blanks() {
     while (!at_end()) {
       if (peek() == '#') {
-        while (!at_end() && peek() != '\n') step();
+        while (!at_end() && peek() != '\n' && peek() != '\r') step();
       } else if (is_white_space(peek())) {
         step();
       } else {
@@ -127,6 +97,7 @@ class Reader {
  private:
   std::string_view text_;
   Position here_;
+  bool after_return_ = false;
 };
 
 // A fault for anything but UTF-8 text without control characters (white space aside).
@@ -134,11 +105,21 @@ std::string check_text(std::string_view text) {
   if (text.empty()) return "is empty";
   Reader reader(text);
   while (!reader.at_end()) {
-    const auto byte = static_cast<unsigned char>(reader.peek());
-    if (is_control(byte) || utf8_length(text, reader.here().offset) == 0) {
+    const std::size_t offset = reader.here().offset;
+    const std::size_t length = utf8_length(text, offset);
+    if (length == 0) {
       char hex[8];
-      std::snprintf(hex, sizeof hex, "0x%02X", byte);
+      std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned char>(text[offset]));
       return "not text: byte " + std::string(hex) + " at " + where(reader.here());
+    }
+    const char32_t c = utf8_code_point(text, offset, length);
+    if (is_control_character(c) && !is_white_space(reader.peek())) {
+      char name[32];
+      if (length == 1)
+        std::snprintf(name, sizeof name, "byte 0x%02X", static_cast<unsigned>(c));
+      else
+        std::snprintf(name, sizeof name, "control character U+%04X", static_cast<unsigned>(c));
+      return "not text: " + std::string(name) + " at " + where(reader.here());
     }
     reader.step();
   }

@@ -18,9 +18,7 @@ static_assert(std::atomic<EndingAction>::is_always_lock_free, "read in a signal 
 
 // Never returns to what the signal interrupted: the process ends as the handler returns.
 void end_by_signal(int signal) {
-  const int count = action_count.load();
-  for (int i = 0; i < count && i < MAX_ACTIONS; ++i)
-    if (const EndingAction action = actions[i].load()) action();
+  run_ending_actions();
   struct sigaction original {};
   original.sa_handler = SIG_DFL;
   sigemptyset(&original.sa_mask);
@@ -36,6 +34,12 @@ void for_each_ending_signal(Visit visit) {
 }
 
 }  // namespace
+
+void run_ending_actions() {
+  const int count = action_count.load();
+  for (int i = 0; i < count && i < MAX_ACTIONS; ++i)
+    if (const EndingAction action = actions[i].load()) action();
+}
 
 void on_ending_signal(EndingAction action) {
   const int slot = action_count.load();

@@ -30,6 +30,10 @@ void on_ending_signal(EndingAction action);
 // process with the status of that signal, as its default action would have. Once per process.
 void catch_ending_signals();
 
+// Runs the actions on the calling thread, as the handler does, for a process about to end by other
+// means (the runtime's terminate): call it with the set blocked.
+void run_ending_actions();
+
 // The set, as a sigset_t.
 sigset_t ending_signals();
 

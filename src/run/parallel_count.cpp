@@ -69,7 +69,7 @@ struct SplitCount {
 // A counting slot, with its memo made before any slot starts.
 struct CountSlot {
   SplitCount* run;
-  uint64_t count;
+  SolutionCount count;
   PuzzleCountMemo memo;
 };
 
@@ -89,7 +89,7 @@ unsigned count_slot(void* argument) {
   return 0;
 }
 
-uint64_t count_on_slots(const PuzzleTables& tables, int32_t threads) {
+SolutionCount count_on_slots(const PuzzleTables& tables, int32_t threads) {
   const PuzzleCountParts parts = split_puzzle_count(tables, PARTS_ENOUGH, PARTS_MOST);
   const int32_t slot_count = join_budget(tables, threads);
   run_progress().planned.fetch_add(parts.ends.size(), std::memory_order_relaxed);
@@ -98,13 +98,16 @@ uint64_t count_on_slots(const PuzzleTables& tables, int32_t threads) {
                                CountSlot{&run, 0, make_count_memo(tables)});
   run_threads(count_slot, slots);
   // Every count is read only after its slot has been joined.
-  return std::accumulate(slots.begin(), slots.end(), uint64_t{0},
-                         [](uint64_t sum, const CountSlot& slot) { return sum + slot.count; });
+  return std::accumulate(slots.begin(), slots.end(), SolutionCount{0},
+                         [](SolutionCount sum, const CountSlot& slot) { return sum + slot.count; });
 }
 
 // A parallel listing is cut into parts of at most about 1/LINE_SPLIT_SHARE of the work each,
 // so that the last parts end close together.
 constexpr uint64_t LINE_SPLIT_SHARE = 200;
+// The slots' key buffers share this room (each at most the one-thread listing's), so that a
+// listing's memory does not grow with its slots.
+constexpr std::size_t LIST_KEY_BYTES = std::size_t{16} << 20;
 
 struct SplitListing {
   const PuzzleTables* tables;
@@ -147,9 +150,10 @@ uint64_t list_on_slots(const PuzzleTables& tables, int32_t threads, std::ostream
   run_progress().planned.fetch_add(queue.total(), std::memory_order_relaxed);
   SplitListing run{&tables, &parts, &queue, &held};
   std::vector<ListSlot> slots(static_cast<std::size_t>(slot_count));
+  const std::size_t key_bytes = std::min(PUZZLE_KEY_BYTES, LIST_KEY_BYTES / slots.size());
   for (ListSlot& slot : slots) {
     slot.run = &run;
-    slot.keys = make_puzzle_key_buffer(tables);
+    slot.keys = make_puzzle_key_buffer(tables, 0, key_bytes);
     slot.room = held.make_room();
   }
   run_threads(list_slot, slots);
@@ -173,12 +177,12 @@ void write_line(const Placement* placements, const Cells*, void* context) {
 
 }  // namespace
 
-uint64_t count_in_parts(const PuzzleTables& tables, int32_t threads) {
+SolutionCount count_in_parts(const PuzzleTables& tables, int32_t threads) {
   if (threads != 0) return count_on_slots(tables, threads);
   const PuzzleCountParts parts = split_puzzle_count(tables, PROGRESS_PARTS, PARTS_MOST);
   run_progress().planned.fetch_add(parts.ends.size(), std::memory_order_relaxed);
   PuzzleCountMemo memo = make_count_memo(tables);
-  uint64_t count = 0;
+  SolutionCount count = 0;
   for (std::size_t k = 0; k < parts.ends.size() && !stop_requested(); ++k) {
     count += count_puzzle_part(tables, parts, k, &memo);
     run_progress().done.fetch_add(1, std::memory_order_relaxed);

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "solver/puzzle_tables.h"
+#include "solver/solution_count.h"
 
 // The count and the listing of a puzzle on its tables, in parts, on the calling thread or on
 // slots under the user's thread budget (thread_budget.h). `threads` is 0 for the calling thread
@@ -16,7 +17,7 @@
 // The number of classes, on tables for counting (make_count_tables): from many small parts taken
 // from one queue by the slots; on the calling thread from a few, one after another, so that the
 // progress line moves part by part.
-uint64_t count_in_parts(const PuzzleTables& tables, int32_t threads);
+SolutionCount count_in_parts(const PuzzleTables& tables, int32_t threads);
 
 // Writes the solution lines (solution_lines.h) of tables for listing (make_list_tables) and
 // returns their number. On the calling thread they come in the order of the ordered search,

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -49,7 +50,14 @@ constexpr mode_t BUDGET_MODE = S_IRUSR | S_IWUSR;
 constexpr auto WAIT_STEP = std::chrono::milliseconds(100);
 constexpr auto NOTICE_AFTER = std::chrono::seconds(2);
 
-const char* budget_name = "kelmthreads";
+// The test suites run kelm with KELM_TEST_BUDGET naming a budget of their own, so that their runs
+// neither feel nor steer the user's real ones, nor each other's. That budget is keyed and checked
+// as the real one: a set under its key that another user made is not used.
+const char* initial_budget_name() {
+  const char* name = std::getenv("KELM_TEST_BUDGET");
+  return name != nullptr && *name != '\0' ? name : "kelmthreads";
+}
+const char* budget_name = initial_budget_name();
 BudgetReporter reporter = nullptr;
 
 int budget_id = NO_BUDGET;

@@ -60,8 +60,9 @@ std::exception_ptr join_thread(ThreadHandle& handle) noexcept;
 void create_worker_semaphore(int32_t n);
 // The same budget under another name, so that tests need not share the real one.
 void create_worker_semaphore_named(const char* name, int32_t n);
-// The name that create_worker_semaphore uses from now on, "kelmthreads" until then: tests give
-// themselves a budget of their own. The text must outlive every later run.
+// The name that create_worker_semaphore uses from now on; until then "kelmthreads", or the name in
+// the environment variable KELM_TEST_BUDGET where it is set and not empty: tests give themselves
+// a budget of their own. The text must outlive every later run.
 void use_worker_budget_name(const char* name);
 // Removes this user's budget of that name, if it is one that a run would use.
 void remove_worker_budget(const char* name);

@@ -93,7 +93,7 @@ Cells all_pieces(int32_t count) {
 
 struct Counter {
   const PuzzleTables& t;
-  uint64_t count = 0;
+  SolutionCount count = 0;
   Cells free_kinds = 0;
   int32_t remaining[MAX_PUZZLE_PIECES] = {};
   // At each depth of the path: the empty cells left, and whether they are one face-connected
@@ -638,7 +638,7 @@ template <CpuForm FORM>
       return;
     }
   }
-  const uint64_t before = s.count;
+  const SolutionCount before = s.count;
   uint64_t masks[2][KEPT_MASK_WORDS];
   const Branch branch = choose_branch<FORM>(s, occupied, masks);
   for_each_branch_fit<FORM>(
@@ -792,7 +792,7 @@ void list_puzzle_solutions(const PuzzleTables& tables, int32_t first_piece,
   list_next(s, tables.wall, all_pieces(tables.piece_count), first, 0);
 }
 
-uint64_t count_puzzle_solutions(const PuzzleTables& tables, int32_t first_piece) {
+SolutionCount count_puzzle_solutions(const PuzzleTables& tables, int32_t first_piece) {
   Counter s = make_counter(tables);
   for_each_root(s, first_piece,
                 [&s](Cells occupied, int32_t depth) { search_below(s, occupied, depth); });
@@ -846,8 +846,8 @@ PuzzleCountMemo make_count_memo(const PuzzleTables& tables) {
   return memo;
 }
 
-uint64_t count_puzzle_part(const PuzzleTables& tables, const PuzzleCountParts& parts,
-                           std::size_t part, PuzzleCountMemo* memo) {
+SolutionCount count_puzzle_part(const PuzzleTables& tables, const PuzzleCountParts& parts,
+                                std::size_t part, PuzzleCountMemo* memo) {
   Counter s = make_counter(tables);
   if (memo != nullptr && !memo->slots.empty()) {
     s.memo = memo->slots.data();
@@ -859,8 +859,8 @@ uint64_t count_puzzle_part(const PuzzleTables& tables, const PuzzleCountParts& p
   return s.count;
 }
 
-uint64_t find_puzzle_fillings(const PuzzleTables& tables, const FilledPiece* path, int32_t depth,
-                              PuzzleFillingSink sink, void* context) {
+SolutionCount find_puzzle_fillings(const PuzzleTables& tables, const FilledPiece* path,
+                                   int32_t depth, PuzzleFillingSink sink, void* context) {
   Counter s = make_counter(tables);
   s.sink = sink;
   s.sink_context = context;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "solver/puzzle_tables.h"
+#include "solver/solution_count.h"
 
 // The two searches of a general puzzle, over its tables (puzzle_tables.h, which says what one
 // solution of a class is).
@@ -59,7 +60,7 @@ void list_puzzle_solutions(const PuzzleTables& tables, int32_t first_piece,
 
 // Counts the classes whose listed solution has `first_piece` on the first cell (every class for
 // -1): the number of callbacks list_puzzle_solutions would make.
-uint64_t count_puzzle_solutions(const PuzzleTables& tables, int32_t first_piece);
+SolutionCount count_puzzle_solutions(const PuzzleTables& tables, int32_t first_piece);
 
 // The counting search cut into parts to be counted one by one, in any order and on any thread:
 // the paths below which count_puzzle_solutions(tables, -1) searches on, so the parts' counts add
@@ -96,8 +97,8 @@ PuzzleCountMemo make_count_memo(const PuzzleTables& tables);
 
 // The classes counted below one part; allocates nothing. `memo`, where given, is from
 // make_count_memo(tables).
-uint64_t count_puzzle_part(const PuzzleTables& tables, const PuzzleCountParts& parts,
-                           std::size_t part, PuzzleCountMemo* memo = nullptr);
+SolutionCount count_puzzle_part(const PuzzleTables& tables, const PuzzleCountParts& parts,
+                                std::size_t part, PuzzleCountMemo* memo = nullptr);
 
 // A filling found by the counting search, on the searching thread: filled[0, piece_count) in the
 // order that search placed them. Valid during the call only.
@@ -107,8 +108,8 @@ using PuzzleFillingSink = void (*)(const FilledPiece* filled, void* context);
 // without overlap (P, where free, and the constrained kinds placed first below it, as at the
 // count's roots): one call each, in no order, of the classes' listed members only. Returns their
 // number; allocates nothing. Ends early, with fewer calls, once stop_requested().
-uint64_t find_puzzle_fillings(const PuzzleTables& tables, const FilledPiece* path, int32_t depth,
-                              PuzzleFillingSink sink, void* context);
+SolutionCount find_puzzle_fillings(const PuzzleTables& tables, const FilledPiece* path,
+                                   int32_t depth, PuzzleFillingSink sink, void* context);
 
 // The pieces that the ordered search may put on the first cell, ascending: the workers of a
 // parallel count.

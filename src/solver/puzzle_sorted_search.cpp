@@ -28,6 +28,8 @@ constexpr int32_t FIRST_SPLIT_DEPTH = 3;
 // A part's weight is its number of paths this many levels below it: cheap to count, and close
 // enough to the share of the work for ordering parts and for progress.
 constexpr int32_t WEIGHT_LEVELS = 2;
+// The keys a part may have at first to be sorted whole (PuzzleKeyBuffer::limit).
+constexpr std::size_t FIRST_LIMIT = 256;
 // Parts for listing in parallel are cut no deeper than this many placements.
 constexpr int32_t MOST_PART_DEPTH = 4;
 
@@ -143,18 +145,25 @@ struct PuzzleKeyBuffer {
   // Trivial, so that no page is written before keys go into it.
   std::unique_ptr<uint64_t[]> keys;
   std::unique_ptr<uint32_t[]> order;
+  // The most keys a part may have to be sorted whole: small at first, so that the first lines do
+  // not wait for a full buffer's fillings to be found in every part that proves too large on the
+  // way down to one that is not (with many identical pieces each takes a class test), then
+  // doubled after each part listed up to the capacity.
+  std::size_t limit;
 };
 
 void PuzzleKeyBufferFree::operator()(PuzzleKeyBuffer* buffer) const {
   delete buffer;
 }
 
-PuzzleKeyBufferHolder make_puzzle_key_buffer(const PuzzleTables& tables, std::size_t capacity) {
+PuzzleKeyBufferHolder make_puzzle_key_buffer(const PuzzleTables& tables, std::size_t capacity,
+                                             std::size_t bytes) {
   const KeyShape shape = key_shape(tables);
   const std::size_t key_bytes = static_cast<std::size_t>(shape.words) * sizeof(uint64_t);
-  if (capacity == 0) capacity = PUZZLE_KEY_BYTES / (key_bytes + sizeof(uint32_t));
+  if (capacity == 0) capacity = bytes / (key_bytes + sizeof(uint32_t));
   capacity = std::clamp<std::size_t>(capacity, 1, UINT32_MAX);
-  auto* buffer = new PuzzleKeyBuffer{shape, capacity, nullptr, nullptr};
+  auto* buffer =
+      new PuzzleKeyBuffer{shape, capacity, nullptr, nullptr, std::min(capacity, FIRST_LIMIT)};
   PuzzleKeyBufferHolder holder(buffer);
   buffer->keys =
       std::make_unique_for_overwrite<uint64_t[]>(capacity * static_cast<std::size_t>(shape.words));
@@ -168,12 +177,19 @@ namespace {
 struct Gatherer {
   const PuzzleTables& t;
   PuzzleKeyBuffer& buffer;
-  std::size_t listed = 0;  // may pass the capacity: the part is then split
+  std::size_t limit;       // at most the buffer's capacity
+  std::size_t listed = 0;  // passes the limit by one when the part overflows
 };
+
+// Thrown by add_key at the first filling past the gatherer's limit: the part is then listed as
+// the parts below its next placement, so nothing more of its search is worth finding. Leaving the
+// counting search from within (it holds its state in locals only) costs nothing on its path;
+// the throw makes the one small allocation of an exception, once per part that overflows.
+struct PartOverflows {};
 
 void add_key(const FilledPiece* filled, void* context) {
   auto& g = *static_cast<Gatherer*>(context);
-  if (g.listed++ >= g.buffer.capacity) return;
+  if (g.listed++ >= g.limit) throw PartOverflows{};
   Placement pairs[MAX_PUZZLE_PIECES];
   bool on_representative = true;
   [[maybe_unused]] const bool placed =
@@ -226,10 +242,13 @@ bool emit_subtree(Emitter& e, int32_t split_depth) {
                           [&e, split_depth](Path&) { return emit_subtree(e, split_depth); });
 
   fill_path(e.t, path, e.filled);
-  Gatherer gatherer{e.t, e.buffer};
-  find_puzzle_fillings(e.t, e.filled, path.depth, add_key, &gatherer);
+  Gatherer gatherer{e.t, e.buffer, e.buffer.limit};
+  try {
+    find_puzzle_fillings(e.t, e.filled, path.depth, add_key, &gatherer);
+  } catch (const PartOverflows&) {
+    return !stop_requested() && emit_subtree(e, path.depth + 1);
+  }
   if (stop_requested()) return false;
-  if (gatherer.listed > e.buffer.capacity) return emit_subtree(e, path.depth + 1);
 
   const auto words = static_cast<std::size_t>(e.buffer.shape.words);
   const uint64_t* const keys = e.buffer.keys.get();
@@ -245,6 +264,7 @@ bool emit_subtree(Emitter& e, int32_t split_depth) {
     if (stop_requested()) return false;
     e.callback(e.solution.placements, e.solution.cells, e.context);
   }
+  e.buffer.limit = std::min(e.buffer.limit * 2, e.buffer.capacity);
   return true;
 }
 
@@ -351,8 +371,8 @@ void sorted_list_puzzle_part(const PuzzleTables& tables, const PuzzleListParts& 
   emit_subtree(e, e.path.depth);
 }
 
-uint64_t count_puzzle_listing_part(const PuzzleTables& tables, const PuzzleListParts& parts,
-                                   std::size_t part, int32_t depth) {
+SolutionCount count_puzzle_listing_part(const PuzzleTables& tables, const PuzzleListParts& parts,
+                                        std::size_t part, int32_t depth) {
   Path path;
   if (!part_path(tables, parts, part, path)) return 0;
   FilledPiece filled[MAX_PUZZLE_PIECES];

@@ -29,8 +29,9 @@ using PuzzleKeyBufferHolder = std::unique_ptr<PuzzleKeyBuffer, PuzzleKeyBufferFr
 // The room of a key buffer when no capacity is given: about 1 MiB, the keys and their order.
 constexpr std::size_t PUZZLE_KEY_BYTES = std::size_t{1} << 20;
 
-// A buffer for `capacity` keys of the tables' solutions (0: as many as PUZZLE_KEY_BYTES holds).
-PuzzleKeyBufferHolder make_puzzle_key_buffer(const PuzzleTables& tables, std::size_t capacity = 0);
+// A buffer for `capacity` keys of the tables' solutions (0: as many as `bytes` hold).
+PuzzleKeyBufferHolder make_puzzle_key_buffer(const PuzzleTables& tables, std::size_t capacity = 0,
+                                             std::size_t bytes = PUZZLE_KEY_BYTES);
 
 // As list_puzzle_solutions(tables, first_piece, callback, context): the same callbacks with the
 // same arguments in the same order. Stops without further callbacks once stop_requested().
@@ -75,5 +76,5 @@ void sorted_list_puzzle_part(const PuzzleTables& tables, const PuzzleListParts& 
 // part's path: the parts that share them, together (a count below a short path keeps the count's
 // own order of placing the pieces, and so its speed, better than many counts below long ones).
 // Allocates nothing; returns early, with a smaller number, once stop_requested().
-uint64_t count_puzzle_listing_part(const PuzzleTables& tables, const PuzzleListParts& parts,
-                                   std::size_t part, int32_t depth = MAX_PUZZLE_PIECES);
+SolutionCount count_puzzle_listing_part(const PuzzleTables& tables, const PuzzleListParts& parts,
+                                        std::size_t part, int32_t depth = MAX_PUZZLE_PIECES);

@@ -103,7 +103,7 @@ TEST(PuzzleRun, ListsEachWorkersSolutionsInOrderInParallel) {
     const Puzzle puzzle = make_puzzle(puzzle_file(c.file), box_of(c.x, c.y, c.z), c.mirror);
     const int32_t pieces = list_length(puzzle.pieces.get());
     std::ostringstream one;
-    const uint64_t count = count_puzzle(puzzle, 0, &one);
+    const SolutionCount count = count_puzzle(puzzle, 0, &one);
     std::map<std::string, std::vector<std::string>> expected;  // by the first piece
     for (const std::string& line : read_lines(one.str(), pieces).placements)
       expected[line.substr(0, line.find_first_of("abcdefghijklmnopqrstuvwx"))].push_back(line);

@@ -5,16 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include "cluster/count_text.h"
 #include "puzzle_support.h"
 
 namespace {
 
-uint64_t sum_of_parts(const CountParts& parts) {
+// The sum in decimal.
+std::string sum_of_parts(const CountParts& parts) {
   PuzzleCountMemo memo = parts.make_memo();
-  uint64_t sum = 0;
+  SolutionCount sum = 0;
   // Backwards, one memo for all: the order of the parts changes nothing.
   for (std::size_t k = parts.size(); k-- > 0;) sum += parts.count(k, memo);
-  return sum;
+  return count_text(sum);
 }
 
 TEST(CountParts, AddUpToThePlainCount) {
@@ -23,7 +25,7 @@ TEST(CountParts, AddUpToThePlainCount) {
     const uint64_t classes = plain_count(puzzle).classes.size();
     for (const std::size_t split : {std::size_t{1}, std::size_t{64}}) {
       SCOPED_TRACE(testing::Message() << c.name << ", split " << split);
-      EXPECT_EQ(sum_of_parts(CountParts(puzzle, split)), classes);
+      EXPECT_EQ(sum_of_parts(CountParts(puzzle, split)), std::to_string(classes));
     }
   }
 }

@@ -45,7 +45,9 @@ TEST(JournalText, ReadsWholeLinesAndRefusesDamage) {
       {HEADER + "part 1 5\npart x 1\n", 0, "line 4: not a part and its count"},
       {HEADER + "part 1  5\n", 0, "line 3: not a part and its count"},
       {HEADER + "part 01 5\n", 0, "line 3: not a part and its count"},
-      {HEADER + "part 1 18446744073709551616\n", 0, "line 3: not a part and its count"},
+      {HEADER + "part 1 18446744073709551616\n", 1, nullptr},  // 2^64: counts are 128 bits
+      {HEADER + "part 1 340282366920938463463374607431768211456\n", 0,
+       "line 3: not a part and its count"},
       {HEADER + "part 10 5\n", 0, "line 3: part 10 is not one of the count's"},
       {HEADER + "part 2 5\n", 0, "line 3: part 2 is not one of the count's"},
       {HEADER + "part 4 5\npart 4 5\n", 0, "line 4: part 4 comes twice"},

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "../files/scratch_directory.h"
+#include "cluster/count_text.h"
 #include "cluster/slice.h"
 
 namespace {
@@ -28,14 +29,14 @@ TEST(Slice, ReadsIOfK) {
     }
   }
   const SliceCount line{
-      {3, 7}, "0123456789abcdef", 10, *Tally::parse("340282366920938463463374607431768211455")};
+      {3, 7}, "0123456789abcdef", 10, *parse_count("340282366920938463463374607431768211455")};
   EXPECT_EQ(slice_line(line),
             "slice 3/7 fingerprint 0123456789abcdef parts 10 count "
             "340282366920938463463374607431768211455");
   const auto back = parse_slice_line(slice_line(line));
   ASSERT_TRUE(back);
   EXPECT_EQ(slice_line(*back), slice_line(line));
-  EXPECT_FALSE(Tally::parse("340282366920938463463374607431768211456"));
+  EXPECT_FALSE(parse_count("340282366920938463463374607431768211456"));
 }
 
 using Merge = ScratchDirectory;
@@ -44,7 +45,7 @@ const std::string FINGERPRINT = "0123456789abcdef";
 
 // The slice line of slice i/K of a count of 10 parts, counted as i.
 std::string slice_of(std::size_t i, std::size_t k, const std::string& fingerprint = FINGERPRINT) {
-  return slice_line({{i, k}, fingerprint, 10, *Tally::parse(std::to_string(i))}) + "\n";
+  return slice_line({{i, k}, fingerprint, 10, *parse_count(std::to_string(i))}) + "\n";
 }
 
 void write_file(const std::string& name, const std::string& text) {
@@ -78,7 +79,7 @@ TEST_F(Merge, AddsSlicesAndJournalsThatCoverEveryPartOnce) {
     const MergeResult merged = merge_counts(c.files);
     EXPECT_EQ(merged.kind, c.kind);
     if (c.kind == MergeResult::merged) {
-      EXPECT_EQ(merged.count.text(), c.what_or_count);
+      EXPECT_EQ(count_text(merged.count), c.what_or_count);
     } else {
       EXPECT_EQ(merged.what, c.what_or_count);
       EXPECT_EQ(merged.reason, c.reason);

@@ -20,12 +20,12 @@ class Everything final : public PartFeed {
     if (next_ == parts_) return std::nullopt;
     return next_++;
   }
-  void counted(std::size_t, uint64_t count) override {
+  void counted(std::size_t, SolutionCount count) override {
     const std::lock_guard<std::mutex> lock(mutex_);
     sum += count;
     ++taken;
   }
-  uint64_t sum = 0;
+  SolutionCount sum = 0;
   std::size_t taken = 0;
 
  private:
@@ -47,7 +47,7 @@ TEST(CountingThreads, CountEveryPartOnce) {
     CountingThreads counting(parts, feed, c.threads, c.budget);
     counting.count_unstarted_here();
     counting.join();
-    EXPECT_EQ(feed.sum, 2U);
+    EXPECT_TRUE(feed.sum == 2);
     EXPECT_EQ(feed.taken, parts.size());
   }
 }

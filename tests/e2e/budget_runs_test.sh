@@ -14,7 +14,7 @@
 #   foreign  a set under this user's budget key made by another user (needs root, for setpriv):
 #            kelm neither waits on it nor changes it, says so once, and counts the 13-piece
 #            4x4x4 cube (19186) with at most its own two workers at a time.
-# No other parallel count of the user of the runs (budget_user.sh) may run meanwhile. Exit
+# The runs share the script's own budget (budget_user.sh), which nothing else joins. Exit
 # status 77: skipped.
 set -u
 probe_path=$2
@@ -26,7 +26,7 @@ probe=("${as_budget_user[@]}" "$2")
 trap 'cleanup; remove_budget_user_sets' EXIT
 chmod 755 "$work"  # the probe looks for its stop file here
 # reading_matches PATTERN: the budget's reading matches the extended regex.
-reading_matches() { "${probe[@]}" read kelmthreads | grep -Eq "$1"; }
+reading_matches() { "${probe[@]}" read "$budget_name" | grep -Eq "$1"; }
 
 # cpu_share PID SECONDS: the CPU time that the process takes in the next SECONDS, per second:
 # about the number of its threads that search.
@@ -48,7 +48,7 @@ if [ "$group" = shared ]; then
   until_true 60 reading_matches "$idle" || { echo "another parallel count is running"; exit 77; }
   "${kelm[@]}" -threads 6 > "$work/first" & pids+=($!)
   until_true 60 reading_matches '^free 0 holders 1 ' || fail "the first run did not take the whole budget"
-  "${probe[@]}" watch kelmthreads 6 "$work/stop" > "$work/watch" & watcher=$!
+  "${probe[@]}" watch "$budget_name" 6 "$work/stop" > "$work/watch" & watcher=$!
   # A count that was lost with the killed run would leave these waiting for ever. They count a
   # puzzle of seconds rather than the built-in one, a minute each.
   pentominoes=(-pieces "$(cd "$(dirname "$0")/../../puzzles" && pwd)/pentominoes.txt" -box 3x4x5)
@@ -72,7 +72,7 @@ if [ "$group" = shared ]; then
   check "most runs joined at once" "$holders" 5
   [ "$waiting" -ge 2 ] || check "most workers waiting at once" "$waiting" "2 or more"
   [ "$readings" -gt 1000 ] || check "readings of the budget" "$readings" "more than 1000"
-  check "the budget after the runs" "$("${probe[@]}" read kelmthreads)" "free 6 holders 0 waiting 0"
+  check "the budget after the runs" "$("${probe[@]}" read "$budget_name")" "free 6 holders 0 waiting 0"
 elif [ "$group" = killed ]; then
   until_true 60 reading_matches "$idle" || { echo "skipped: another parallel count of this user is running"; exit 77; }
   "${kelm[@]}" -threads 12 > /dev/null & pids+=($!)
@@ -84,7 +84,7 @@ elif [ "$group" = killed ]; then
   kill -9 "${pids[0]}"
   wait "${pids[0]}" 2> /dev/null
   until_true 5 reading_matches '^free 11 holders 1 ' || fail "the second run took more than one count"
-  "${probe[@]}" watch kelmthreads 12 "$work/stop" > "$work/watch" & watcher=$!
+  "${probe[@]}" watch "$budget_name" 12 "$work/stop" > "$work/watch" & watcher=$!
   share=$(cpu_share "${pids[1]}" 3)
   touch "$work/stop"
   wait "$watcher"
@@ -95,7 +95,7 @@ elif [ "$group" = killed ]; then
   check "what kelm -threads 1 said" "$(cat "$work/err")" ""
 elif [ "$group" = unusable ]; then
   until_true 60 reading_matches "$idle" || { echo "skipped: another parallel count of this user is running"; exit 77; }
-  key=$("${probe[@]}" key kelmthreads "$budget_user")
+  key=$("${probe[@]}" key "$budget_name" "$budget_user")
   for set in "0644 3 mode 0644, not 0600" "0600 2 2 semaphores, not 3"; do
     read -r mode size why <<< "$set"
     ipcrm -S "$key" 2> /dev/null  # our own idle budget, if one is left; a run makes it again
@@ -117,7 +117,7 @@ elif [ "$group" = foreign ]; then
     exit 77
   fi
   until_true 60 reading_matches "$idle" || { echo "another parallel count is running"; exit 77; }
-  key=$("${probe[@]}" key kelmthreads "$budget_user")
+  key=$("${probe[@]}" key "$budget_name" "$budget_user")
   ipcrm -S "$key" 2> /dev/null  # our own idle budget, if one is left; a run makes it again
   id=$(setpriv --reuid=65534 --regid=65534 --clear-groups "$probe_path" squat "$key") ||
     { echo "FAIL: could not make a set as user 65534"; exit 1; }
@@ -137,7 +137,7 @@ elif [ "$group" = foreign ]; then
   check "what kelm -threads 2 said" "$(cat "$work/err")" \
     "kelm: thread budget $key: made by user 65534; this run alone is limited to 2 workers"
   check "the other user's set was not used" "$(ipcs -s -i "$id" | grep -c 'otime = Not set')" 1
-  check "no budget of ours is read under that key" "$("${probe[@]}" read kelmthreads)" none
+  check "no budget of ours is read under that key" "$("${probe[@]}" read "$budget_name")" none
 else
   echo "unknown case $group"
   exit 1

@@ -76,6 +76,10 @@ if [ "$group" = quick ]; then
   refused "unknown option '--count'" --count
   refused "unknown option '-coun'" -coun
   refused "unknown option ''" ""
+  # An argument is shown on one line, whatever it holds.
+  refused "unknown option '\x1B[2J\xC2\x9B0m'" $'\e[2J\302\2330m'
+  refused "-box needs XxYxZ, three positive numbers, not '2x2x1\n'" -box $'2x2x1\n'
+  refused "-threads needs a number, not 'x\r'" -threads $'x\r'
   refused "-count cannot be combined with -vrml" -count -vrml
   refused "-count cannot be combined with -vrml" -vrml -count
   refused "-count cannot be combined with -displayinput" -count -displayinput

@@ -16,8 +16,8 @@ data=$2
 group=$3
 shim=${4:-}
 listing=${5:-}
-# The parallel runs count as a user of their own where they can, so that no other run's budget
-# (nor a foreign set under this user's key) adds a notice to what they say.
+# The parallel runs count under a budget of the script's own, so that no other run's budget (nor
+# a foreign set under the user's real key) adds a notice to what they say.
 . "$(dirname "$0")/budget_user.sh"
 . "$(dirname "$0")/harness.sh"
 trap 'cleanup; remove_budget_user_sets' EXIT
@@ -513,13 +513,40 @@ vrml_stops)
     mkdir "$work/read-only" && chmod 555 "$work/read-only" && cd "$work/read-only" || exit 1
     stops_at_first_file "a read-only directory" "Permission denied" "$kelm" -vrml
   fi
+  # The directory made read-only or removed while the files are written (as another user under
+  # root, whom the mode binds), of the built-in puzzle and another: the first file that fails is
+  # named, then how many were written, and they are the files in place.
+  chmod 755 "$work"
+  for row in "read-only:Permission denied:" "removed:No such file or directory:$cube13"; do
+    IFS=: read -r how reason args <<< "$row"
+    mkdir -p "$work/during/run" && cd "$work/during/run" || exit 1
+    [ "$(id -u)" -eq 0 ] && chown -R "$budget_user:$budget_user" "$work/during"
+    "${as_budget_user[@]}" "$kelm" -vrml $args 2> "$work/err" & run=$!
+    until_true 20 test -e kelm.50.wrl || fail "kelm -vrml $args wrote no 50 files"
+    if [ "$how" = read-only ]; then
+      chmod 555 .
+    else
+      cd .. && until rmdir run 2> /dev/null; do find run -mindepth 1 -delete 2> /dev/null; done
+    fi
+    wait "$run"
+    status=$?
+    written=$(sed -n 's/^kelm: \([0-9]*\) solution files were written before the run stopped$/\1/p' "$work/err")
+    [ "$status" -eq 2 ] && [ -n "$written" ] &&
+      printf 'kelm: kelm.%d.wrl: %s\nkelm: %d solution files were written before the run stopped\n' \
+        $((written + 1)) "$reason" "$written" | cmp -s - "$work/err" ||
+      fail "kelm -vrml $args in a directory $how meanwhile: status $status, said $(head -c 300 "$work/err")"
+    [ "$how" = removed ] || [ "$(ls | grep -c '^kelm\.[0-9]*\.wrl$')" = "$written" ] ||
+      fail "kelm -vrml in a directory $how meanwhile: $(ls | wc -l) files for $written written"
+    cd / && chmod -R 755 "$work/during" 2> /dev/null
+    rm -rf "$work/during"
+  done
   ;;
 vrml_full_disk)
   # A small file system that fills up, with the first file's name taken by a directory.
   disk=$work/disk
   mkdir "$disk"
   mount -t tmpfs -o size=1m tmpfs "$disk" 2>/dev/null || skip "cannot mount a tmpfs here (needs root)"
-  trap 'cd /; umount "$disk"; cleanup' EXIT
+  trap 'cd /; umount "$disk"; cleanup; remove_budget_user_sets' EXIT
   mkdir "$disk/kelm.1.wrl"
   cd "$disk" || exit 1
   "$kelm" -vrml -verbose -threads 3 > "$work/out" 2> "$work/err"
@@ -561,6 +588,35 @@ memory)
       fail "kelm $args in $limit kB exited $status and said: $(head -c 300 "$work/err")"
   done
   [ "$(find "$work" -maxdepth 1 -name '*.wrl' | wc -l)" -eq 0 ] || fail "files were left"
+  # A parallel listing's room does not grow with its slots: 24 dominoes in 2x4x6 (many parts
+  # whose keys overflow the buffers, held lines of every worker) peak under 32 MB.
+  printf '{%s{1.1.1, 2.1.1}}' "$(for _ in $(seq 23); do printf '{1.1.1, 2.1.1}, '; done)" > "$work/dominoes.txt"
+  peak=$(python3 -c '
+import resource, subprocess, sys
+subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, check=True)
+print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)' \
+    "$kelm" -pieces "$work/dominoes.txt" -box 2x4x6 -verbose -threads 12) ||
+    fail "kelm -verbose -threads 12 of 24 dominoes failed"
+  [ "${peak:-0}" -gt 0 ] && [ "$peak" -lt 31250 ] ||
+    fail "kelm -verbose -threads 12 of 24 dominoes: peak $peak KiB, not under 32 MB"
+  # Just above the least limit at which the loader starts kelm, the runtime may lack the room it
+  # throws from, and the first allocation that fails ends in terminate: every limit from there
+  # (below it the loader fails, with 127 or a crash of its own) to the modes' floor, in steps of
+  # 8 kB, gives a whole run or "out of memory", for the built-in puzzle and another.
+  start=$floor
+  while (ulimit -v $start && exec "$kelm" -displayinput > /dev/null 2>&1); ! [[ $? =~ ^(127|139)$ ]]; do
+    start=$((start - 8))
+  done
+  for ((limit = start + 8; limit <= floor + 256; limit += 8)); do
+    for args in "" "-displayinput" "$pentominoes"; do
+      (cd "$work" && ulimit -v $limit && exec "$kelm" $args > /dev/null 2> "$work/err")
+      status=$?
+      case $status:$(cat "$work/err") in
+      "3:kelm: out of memory" | 0:) ;;
+      *) fail "kelm $args in $limit kB exited $status and said: $(head -c 300 "$work/err")" ;;
+      esac
+    done
+  done
   ;;
 *)
   echo "unknown case $group"

@@ -11,6 +11,8 @@ data=$2
 puzzles=$3
 group=$4
 . "$(dirname "$0")/harness.sh"
+. "$(dirname "$0")/budget_user.sh"
+trap 'cleanup; remove_budget_user_sets' EXIT
 # The fixtures are named as they stand in the messages.
 cd "$data/puzzles" || exit 1
 
@@ -75,6 +77,17 @@ if [ "$group" = quick ]; then
   # Text that is not a puzzle: what is wrong, and where.
   printf '{{1.1.1, \0002.1.1}}' > "$work/binary.txt"
   bad_puzzle "$work/binary.txt: not text: byte 0x00 at line 1, column 10" -pieces "$work/binary.txt"
+  # CR, LF and CR LF each end a line, a comment too. A control character, C1 as well, is refused
+  # wherever it stands, and a message shows it (and any byte that is no text) escaped.
+  for end in '\r' '\n' '\r\n'; do
+    printf "# a comment$end{{1.1.1, 2.1.1},$end {1.1.1, 1.x.1}}" > "$work/ends.txt"
+    bad_puzzle "$work/ends.txt: line 3, column 10: '1.x.1' is not a cube x.y.z" -pieces "$work/ends.txt"
+  done
+  printf '# \302\233[31m red\n{{1.1.1}}' > "$work/c1.txt"
+  bad_puzzle "$work/c1.txt: not text: control character U+009B at line 1, column 3" -pieces "$work/c1.txt"
+  printf '{{1.1.1, \2332.1.1}}' > "$work/c1_byte.txt"
+  bad_puzzle "$work/c1_byte.txt: not text: byte 0x9B at line 1, column 10" -pieces "$work/c1_byte.txt"
+  bad_puzzle "$work/\xC2\x9B31m\x1B[2J\x9B\n: No such file or directory" -pieces "$work/"$'\302\23331m\e[2J\233\n'
   bad_puzzle "unbalanced.txt: line 1, column 1: unbalanced braces, this '{' is never closed" -pieces unbalanced.txt
   bad_puzzle "bad_token.txt: line 4, column 4: '1.x.1' is not a cube x.y.z" -pieces bad_token.txt
   bad_puzzle "out_of_range.txt: line 1, column 33: '1.1001.1': the numbers of a cube run from 1 to 1000" -pieces out_of_range.txt
@@ -87,7 +100,9 @@ if [ "$group" = quick ]; then
   printf '6.1.1}' >> "$work/cells.txt"
   bad_puzzle "$work/cells.txt: the shape has 76 cells, more than 64 (the limit)" -pieces two_pieces.txt -shape "$work/cells.txt"
   bad_puzzle "-box 9x9x9: 729 cells, more than 64 (the limit)" -box 9x9x9
-  bad_puzzle "-box 2147483647x2147483647x2147483647: too many cells, more than 64 (the limit)" -box 99999999999x2147483647x2147483647
+  bad_puzzle "-box 99999999999x2147483647x2147483647: too many cells, more than 64 (the limit)" -box 99999999999x2147483647x2147483647
+  bad_puzzle "-box 99999999999x1x1: too many cells, more than 64 (the limit)" -box 99999999999x1x1
+  bad_puzzle "the built-in pieces: the pieces have 60 cubes in all, but the box 02x2x2 has 8 cells" -box 02x2x2
   # Puzzles that cannot be filled, in every mode that solves.
   bad_puzzle "two_pieces.txt: the pieces have 5 cubes in all, but the box 3x4x5 has 60 cells" -pieces two_pieces.txt
   bad_puzzle "two_pieces.txt: the pieces have 5 cubes in all, but the box 2x2x2 has 8 cells" -vrml -pieces two_pieces.txt -box 2x2x2
@@ -154,6 +169,24 @@ if [ "$group" = quick ]; then
 4218b50daa6b434fc6f6c0ec4b5d0c629530a7cbba5dc1e971ca3a9962f09d94 soma.txt -box 3x3x3 -mirror
 e0fb8b28ededd84391e1eb5d8407c277209e9dc67396d1bdd05121b929ca2d74 tetracubes.txt -box 2x4x4
 LISTS
+  # Many identical pieces, whose counts run into the billions and beyond: the first line comes
+  # at once, on one thread and on several, as the built-in puzzle's does (a sanitizer build is
+  # several times slower).
+  pieces_of() { printf '{'; for ((i = 1; i < $1; ++i)); do printf '%s, ' "$2"; done; printf '%s%s}' "$2" "${3:-}"; }
+  pieces_of 32 '{1.1.1, 2.1.1}' > "$work/dominoes.txt"
+  pieces_of 21 '{1.1.1, 2.1.1, 1.2.1}' ', {1.1.1}' > "$work/trominoes.txt"
+  first_line_ms=2000
+  ldd "$kelm" | grep -Eq 'lib(a|t)san' && first_line_ms=10000
+  for file in dominoes trominoes; do
+    for threads in "" "-threads 7"; do
+      start=$(date +%s%N)
+      # shellcheck disable=SC2086
+      line=$(timeout 60 "$kelm" -verbose -pieces "$work/$file.txt" -box 4x4x4 $threads | head -n 1)
+      ms=$((($(date +%s%N) - start) / 1000000))
+      case $line in "#1 1a.2a."*) ;; *) fail "kelm -verbose $file $threads: first line '$line'" ;; esac
+      [ "$ms" -le "$first_line_ms" ] || fail "kelm -verbose $file $threads: first line after $ms ms"
+    done
+  done
 elif [ "$group" = same_as_built_in ]; then
   # The whole list of the text read back, from standard input and with the box given: every
   # solution, with every piece's orientations, shows whether it was read back as the built-in

@@ -15,7 +15,7 @@
 #             that it waits for it, as it does for slots.
 #   signals   a count and -vrml runs ended by SIGINT and SIGTERM while their progress line is
 #             drawn: the line is erased, and no run leaves a temporary file.
-#   count     kelm -threads 12 with both outputs on one terminal: the progress line, erased
+#   count     kelm -threads 2 with both outputs on one terminal: the progress line, erased
 #             before the count, so that the screen ends with the count alone (of a puzzle of
 #             a few seconds: the built-in one's frames are the progress case's);
 #   verbose   solution lines on the terminal of standard error, under that terminal's name or
@@ -28,7 +28,8 @@
 #   narrow    on a terminal of 50 columns the line of a -vrml run is cut at the end of a clause,
 #             never within a figure, and leaves room for the "^C" that the terminal echoes when
 #             the user interrupts the run, so that it does not wrap and is erased whole.
-# The waiting case needs the budget of the user of the runs (budget_user.sh) idle. Exit status 77: skipped.
+# The runs share the script's own budget (budget_user.sh), which nothing else joins. Exit status
+# 77: skipped.
 set -u
 terminal=$2
 group=$4
@@ -38,7 +39,7 @@ probe=("${as_budget_user[@]}" "$3")
 . "$(dirname "$0")/harness.sh"
 trap 'cleanup; remove_budget_user_sets' EXIT
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
-reading_matches() { "${probe[@]}" read kelmthreads | grep -Eq "$1"; }
+reading_matches() { "${probe[@]}" read "$budget_name" | grep -Eq "$1"; }
 # Frames are "\r<text>\e[K", the erasure "\r\e[K". frames_in LOG: the number of frames drawn.
 frames_in() { tr '\r' '\n' < "$1" | grep -c $'elapsed.*\e\\[K'; }
 # while_running SECONDS SIGNAL ON_TERMINAL_ARGUMENT...: runs on_terminal in the background,
@@ -104,7 +105,7 @@ elif [ "$group" = background ]; then
 elif [ "$group" = waiting ]; then
   until_true 60 reading_matches '^(none|free [0-9]+ holders 0 )' ||
     { echo "skipped: another parallel count of this user is running"; exit 77; }
-  "${probe[@]}" kelmthreads 1 hold > "$work/holder" & pids+=($!)
+  "${probe[@]}" "$budget_name" 1 hold > "$work/holder" & pids+=($!)
   until_true 10 grep -q "held 0" "$work/holder" || fail "the holder never held the budget"
   start=$(now_ms)
   "$terminal" --both "$work/pid" "$work/log" "${kelm[@]}" -threads 1 < /dev/null & pids+=($!)
@@ -115,7 +116,7 @@ elif [ "$group" = waiting ]; then
   [ "$waited" -ge 1900 ] || check "milliseconds before the note" "$waited" "2000 or more"
   until_true 2 grep -q waiting "$work/log2"
   sleep 0.3  # the progress line, drawn again under the note
-  key=$("${probe[@]}" key kelmthreads "$budget_user")
+  key=$("${probe[@]}" key "$budget_name" "$budget_user")
   note="kelm: thread budget $key: waiting for a worker slot that 3 other runs of this user hold (a stopped run keeps its slots)"
   # The note erases the progress line, which comes back under it. With carriage returns as R
   # and escapes as E: drawn frames "R<text>E[K" and the one drawn again after the note become F,
@@ -136,15 +137,15 @@ F"
 elif [ "$group" = locked ]; then
   until_true 60 reading_matches '^(none|free [0-9]+ holders 0 )' ||
     { echo "skipped: another parallel count of this user is running"; exit 77; }
-  "${probe[@]}" kelmthreads 1 > /dev/null  # the budget exists
-  "${probe[@]}" lock kelmthreads 1 || fail "the lock could not be set"
-  trap '"${probe[@]}" lock kelmthreads 0; cleanup; remove_budget_user_sets' EXIT
+  "${probe[@]}" "$budget_name" 1 > /dev/null  # the budget exists
+  "${probe[@]}" lock "$budget_name" 1 || fail "the lock could not be set"
+  trap '"${probe[@]}" lock "$budget_name" 0; cleanup; remove_budget_user_sets' EXIT
   start=$(now_ms)
   "$terminal" "$work/pid" "$work/log" "${kelm[@]}" -threads 1 > /dev/null < /dev/null & pids+=($!)
   until_true 10 grep -q waiting "$work/log"
   waited=$(($(now_ms) - start))
   [ "$waited" -ge 1900 ] || check "milliseconds before the note" "$waited" "2000 or more"
-  key=$("${probe[@]}" key kelmthreads "$budget_user")
+  key=$("${probe[@]}" key "$budget_name" "$budget_user")
   check "the note of a run that waits for the budget's lock" \
     "$(tr '\r' '\n' < "$work/log" | grep -c "^.\[Kkelm: thread budget $key: waiting for the budget's lock, which another process holds$")" 1
   pids+=("$(cat "$work/pid")")
@@ -184,11 +185,11 @@ elif [ "$group" = signals ]; then
   check "rounds of -vrml ended by a signal" 60 60
 elif [ "$group" = count ]; then
   # What goes to the screen at the end is the same for every puzzle: the 12-piece 4x4x4 cube,
-  # some 15 s of CPU rather than a minute, draws frames enough to be erased (with twelve workers
-  # on as many cores, about 1.3 s).
+  # a few seconds of CPU rather than a minute, draws frames enough to be erased (the first comes
+  # after a quarter of a second; two workers take about a second, twelve too little).
   cube12=(-pieces "$(cd "$(dirname "$0")/../../puzzles" && pwd)/cube12.txt" -box 4x4x4)
-  "$terminal" --both "$work/pid" "$work/log" "${kelm[@]}" -threads 12 "${cube12[@]}" < /dev/null
-  check "kelm -threads 12 at a terminal, exit status" "$?" 0
+  "$terminal" --both "$work/pid" "$work/log" "${kelm[@]}" -threads 2 "${cube12[@]}" < /dev/null
+  check "kelm -threads 2 at a terminal, exit status" "$?" 0
   [ "$(frames_in "$work/log")" -ge 1 ] ||
     check "frames drawn" "$(head -c 300 "$work/log" | cat -A)" "one or more"
   # The last frame, its erasure, and the count on the line it leaves clean.

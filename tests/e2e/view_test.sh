@@ -24,6 +24,8 @@ data=$2
 puzzles=$3
 group=$4
 . "$(dirname "$0")/harness.sh"
+. "$(dirname "$0")/budget_user.sh"
+trap 'cleanup; remove_budget_user_sets' EXIT
 cd "$work" || exit 1
 pentominoes=$puzzles/pentominoes.txt
 soma=$puzzles/soma.txt

@@ -230,6 +230,28 @@ TEST_F(AtomicFile, FailsWithoutLeavingATemporaryFile) {
   EXPECT_TRUE(failure_repeats(gone));
 }
 
+// A file written before its directory was made read-only, or removed, fails as the directory:
+// every later file would fail alike.
+TEST_F(AtomicFile, FailsAsTheDirectoryWhenItChangedAfterTheWrite) {
+  if (geteuid() != 0) {  // root links into a read-only directory all the same
+    TemporaryFile file(0);
+    ASSERT_TRUE(file.write("name", "text").ok());
+    fs::permissions(directory, fs::perms::owner_read | fs::perms::owner_exec);
+    const FileWrite read_only = file.put_in_place();
+    fs::permissions(directory, fs::perms::owner_all);
+    EXPECT_EQ(read_only.failed_step, FileStep::directory);
+    EXPECT_EQ(read_only.error, EACCES);
+    EXPECT_TRUE(failure_repeats(read_only));
+  }
+  TemporaryFile file(0);
+  ASSERT_TRUE(file.write("name", "text").ok());
+  fs::remove_all(directory);
+  const FileWrite gone = file.put_in_place();
+  EXPECT_EQ(gone.failed_step, FileStep::directory);
+  EXPECT_EQ(gone.error, ENOENT);
+  EXPECT_TRUE(failure_repeats(gone));
+}
+
 // A name that another user took, or this user protected, fails that one file.
 TEST_F(AtomicFile, KeepsAFileThisUserMayNotWrite) {
   if (geteuid() == 0) GTEST_SKIP() << "root may write every file";

@@ -76,6 +76,9 @@ TEST(PieceText, SaysWhatIsWrongAndWhere) {
       {std::string("{{1.1.1}\0}", 10), "not text: byte 0x00 at line 1, column 9"},
       {"{{1.1.1}}\x7f", "not text: byte 0x7F at line 1, column 10"},
       {"{{1.1.1}}\n\x1b[2J", "not text: byte 0x1B at line 2, column 1"},
+      {"{{1.1.1}}\r\n\r\xc2\x9b", "not text: control character U+009B at line 3, column 1"},
+      {"# C1 \xc2\x85 in a comment\n{{1.1.1}}",
+       "not text: control character U+0085 at line 1, column 6"},
       {"# \xc3\xa4\xff\n{{1.1.1}}",
        "not text: byte 0xFF at line 1, column 4"},  // columns count characters
       {"{{1.1.1}}\xc0\xaf", "not text: byte 0xC0 at line 1, column 10"},      // overlong

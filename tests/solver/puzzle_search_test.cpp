@@ -116,8 +116,8 @@ void expect_plain_classes(const Puzzle& puzzle, const PlainCount& plain, MakeTab
   PuzzleCountMemo memo = make_count_memo(*tables);
   for (const std::size_t enough : {std::size_t{1}, std::size_t{8}, std::size_t{64}, SIZE_MAX}) {
     const PuzzleCountParts parts = split_puzzle_count(*tables, enough, SIZE_MAX);
-    uint64_t sum = 0;
-    uint64_t remembered = 0;
+    SolutionCount sum = 0;
+    SolutionCount remembered = 0;
     for (std::size_t k = 0; k < parts.ends.size(); ++k) {
       sum += count_puzzle_part(*tables, parts, k);
       remembered += count_puzzle_part(*tables, parts, k, &memo);
@@ -199,8 +199,8 @@ TEST_P(PublishedCount, IsCountedAndListed) {
     PuzzleCountMemo memo = make_count_memo(*tables);
     for (const std::size_t enough : {std::size_t{4096}, std::size_t{16}}) {
       const PuzzleCountParts parts = split_puzzle_count(*tables, enough, 100000);
-      uint64_t sum = 0;
-      uint64_t remembered = 0;
+      SolutionCount sum = 0;
+      SolutionCount remembered = 0;
       for (std::size_t k = 0; k < parts.ends.size(); ++k) {
         sum += count_puzzle_part(*tables, parts, k);
         remembered += count_puzzle_part(*tables, parts, k, &memo);

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <ostream>
+
+// A number of solutions. A puzzle of many small pieces in a large shape may have more than 2^64
+// fillings, so the count of the general engine is kept in 128 bits: adding one to it costs an add
+// with carry, beside a search step of many instructions, and no count within 64 cells reaches
+// 2^128.
+__extension__ typedef unsigned __int128 SolutionCount;
+
+// Writes the count in decimal, as a stream writes an integer.
+void write_count(std::ostream& out, SolutionCount count);
