@@ -24,15 +24,9 @@ bool is_fingerprint(std::string_view text) {
 }  // namespace
 
 std::optional<uint64_t> parse_decimal(std::string_view text) {
-  if (text.empty() || text.size() > 20 || (text[0] == '0' && text.size() > 1)) return std::nullopt;
-  uint64_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const auto digit = static_cast<uint64_t>(c - '0');
-    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
-    value = value * 10 + digit;
-  }
-  return value;
+  const auto number = parse_count(text);
+  if (!number || *number > UINT64_MAX) return std::nullopt;
+  return static_cast<uint64_t>(*number);
 }
 
 std::string Slice::name() const {
