@@ -49,9 +49,8 @@ BENCHMARK(first_piece)
 void count(benchmark::State& state, const std::string& pieces, std::vector<Cube> cells) {
   turn_for_count(cells);
   const auto tables = make_count_tables(make_puzzle(pieces, cells));
-  SolutionCount solutions = 0;
-  for (auto _ : state) solutions = count_puzzle_solutions(*tables, -1);
-  state.counters["solutions"] = static_cast<double>(solutions);
+  for (auto _ : state)
+    state.counters["solutions"] = static_cast<double>(count_puzzle_solutions(*tables, -1));
 }
 BENCHMARK_CAPTURE(count, builtin, PIECE_SET_TEXT, box_of(3, 4, 5))
     ->Name("Count/builtin")

@@ -122,6 +122,8 @@ std::variant<Options, CommandLineFault> scan_options(int argc, const char* const
       box = true;
     } else if (is(argument, "-mirror")) {
       options.mirror = true;
+    } else if (is(argument, "-planar")) {
+      options.planar = true;
     } else if (is(argument, "-part")) {
       const char* value = value_after(i, argc, argv);
       options.part = value != nullptr ? parse_slice(value) : std::nullopt;
@@ -204,7 +206,13 @@ void write_usage(std::ostream& out) {
          "  -box XxYxZ     the box to fill (3x4x5 unless given)\n"
          "  -shape FILE    the cells of FILE to fill, at most 64, in place of a box\n"
          "  -mirror        a solution and its mirror image count once\n"
+         "  -planar        every piece turns only about z, never over (one-sided pieces)\n"
          "  -solution N    solution N alone: its line and a drawing, or its files\n"
          "  -html          with -solution N or -displayinput: kelm.N.html, a page to see it in 3D\n"
-         "  -gltf          with -solution N or -displayinput: kelm.N.glb, a glTF 2.0 scene\n";
+         "  -gltf          with -solution N or -displayinput: kelm.N.glb, a glTF 2.0 scene\n"
+         "  -part i/K      slice i of K of the count's parts: one line with its count\n"
+         "  -split N       at least N parts for -part, -journal and -mpi (default 4096)\n"
+         "  -journal FILE  keeps finished parts in FILE, so a rerun counts only the rest\n"
+         "  -mpi           under mpirun: the count over the job's ranks, printed by rank 0\n"
+         "  -merge FILE... the count from the slices and journals of separate runs\n";
 }

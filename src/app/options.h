@@ -39,6 +39,7 @@ struct Options {
   std::string shape;
   BoxSize box;
   bool mirror = false;
+  bool planar = false;
   // -solution N: the number, from 1; 0 without the option.
   uint64_t solution = 0;
   // The files of one solution (-solution N) or of the input pieces (-displayinput): its scene

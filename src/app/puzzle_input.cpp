@@ -115,6 +115,7 @@ std::string read_puzzle_file(const std::string& name, std::string& text) {
 
 std::optional<PuzzleFault> load_puzzle(const Options& options, bool to_solve, Puzzle& puzzle) {
   puzzle.mirror = options.mirror;
+  puzzle.planar = options.planar;
   std::string text;
   if (options.pieces.empty()) {
     // The built-in text is well formed; reading it the strict way keeps one way to a puzzle.

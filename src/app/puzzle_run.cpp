@@ -1,7 +1,6 @@
 #include "app/puzzle_run.h"
 
 #include <numeric>
-#include <utility>
 #include <vector>
 
 #include "run/parallel_count.h"
@@ -15,12 +14,7 @@ SolutionCount count_puzzle(const Puzzle& puzzle, int32_t threads, std::ostream* 
   if (lines != nullptr) return list_in_parts(*make_list_tables(puzzle), threads, *lines);
   // Nothing listed, the count may search the shape turned into an order of its own, with tables
   // of its own.
-  std::vector<Cube> cells = puzzle.cells;
-  turn_for_count(cells);
-  return count_in_parts(
-      *make_count_tables(Puzzle{PieceListHolder(copy_piece_list(puzzle.pieces.get())),
-                                std::move(cells), puzzle.mirror}),
-      threads);
+  return count_in_parts(*make_count_tables(turned_for_count(puzzle)), threads);
 }
 
 void write_puzzle_files(const Puzzle& puzzle, SolutionFiles& files) {

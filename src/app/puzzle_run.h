@@ -16,7 +16,7 @@
 SolutionCount count_puzzle(const Puzzle& puzzle, int32_t threads, std::ostream* lines);
 
 // Writes every solution of a valid puzzle as the numbered files of write_solution_file, in the
-// order of the solution lines, with the failure rules of write_solution_files.
+// order of the solution lines, with the failure rules of solution_files.h.
 void write_puzzle_files(const Puzzle& puzzle, SolutionFiles& files);
 
 // One solution of a puzzle: its placements in the order of its line, and the piece on each cell

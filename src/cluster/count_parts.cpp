@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <sstream>
-#include <utility>
-#include <vector>
 
 #include "pieces/puzzle_text.h"
 #include "solver/count_order.h"
@@ -42,17 +40,10 @@ class Hash {
   uint64_t value_ = 0xcbf29ce484222325ULL;
 };
 
-std::unique_ptr<const PuzzleTables> make_tables(const Puzzle& puzzle) {
-  std::vector<Cube> cells = puzzle.cells;
-  turn_for_count(cells);
-  return make_count_tables(Puzzle{PieceListHolder(copy_piece_list(puzzle.pieces.get())),
-                                  std::move(cells), puzzle.mirror});
-}
-
 }  // namespace
 
 CountParts::CountParts(const Puzzle& puzzle, std::size_t split)
-    : tables_(make_tables(puzzle)),
+    : tables_(make_count_tables(turned_for_count(puzzle))),
       parts_(split_puzzle_count(*tables_, split, std::max(PARTS_MOST, split * LEVEL_GROWTH_MOST))) {
   Hash hash;
   hash.add(std::string(KELM_VERSION));
@@ -66,6 +57,7 @@ CountParts::CountParts(const Puzzle& puzzle, std::size_t split)
     hash.add(static_cast<uint64_t>(static_cast<uint32_t>(cell.z)));
   }
   hash.add(puzzle.mirror ? 1 : 0);
+  hash.add(puzzle.planar ? 1 : 0);
   hash.add(split);
   hash.add(parts_.ends.size());
   for (const std::size_t end : parts_.ends) hash.add(end);

@@ -43,42 +43,36 @@ std::string_view render_scene(std::ostringstream& scene, PieceList pieces) {
   return scene.view();
 }
 
-// How many threads write the files of a run. A file costs the file system about 70 us in a
-// directory of 400000 entries when it is written without a name and linked (100 us with a create
-// and a rename), most of it in the kernel, which takes the directory's lock for each change of it.
-// Measured whole, on a quiet machine, a run with three writers keeps the search's pace (as fast
-// as the list of -verbose into a file) where one writer takes 1.2 times as long; two and four did
-// no better than three on a loaded machine, nor did two once the files were linked. Writing
-// alone on three cores, fed as fast as they take boards, three writers take 0.8 to 0.9 times as
-// long as one and two 0.55 to 0.65 times (the thread that feeds them takes a core too); in whole
-// runs, where the search keeps a core busy, two and three kept its pace alike. On a machine of
-// two cores the three writers and the search share both; nothing depends on the count but the
-// speed.
+// How many threads write the files of a run. A file costs the file system about as much as the
+// search spends on a solution, most of it in the kernel, which takes the directory's lock for
+// each change of it: with three writers a whole run keeps the search's pace, where one writer
+// falls behind, and more did no better (the figures: bench/log.md, "Solution files"). On a
+// machine of two cores the writers and the search share both; nothing depends on the count but
+// the speed.
 constexpr int32_t WRITER_THREADS = 3;
 static_assert(WRITER_THREADS <= FILE_WRITERS);
 
-// Solutions on their way from the search to the writers, in the order found: a ring of packed
+// Solutions on their way from the search to the writers, in the order found: a ring of
 // boards, boards_[(first_ + k) % CAPACITY] for k < count_. The search waits while it is full, the
 // writers while it is empty. Each board taken gets the next file number.
-template <typename Packed>
 class SolutionQueue {
  public:
   // Hands on a board; drops it once the writers have ended.
-  void push(const Packed& packed) {
+  void push(const CellBoard& board) {
     std::unique_lock<std::mutex> hold(lock_);
     not_full_.wait(hold, [this] { return count_ < CAPACITY || closed_; });
     if (closed_) return;
-    boards_[(first_ + count_) % CAPACITY] = packed;
+    boards_[(first_ + count_) % CAPACITY] = board;
     ++count_;
     not_empty_.notify_one();
   }
   // The next board and its file's number, from 1; false once the search has finished and every
   // board has been taken, or once the writers have ended.
-  bool pop(Packed& packed, int32_t& number) {
+  bool pop(CellBoard& board, int32_t& number) {
     std::unique_lock<std::mutex> hold(lock_);
     not_empty_.wait(hold, [this] { return count_ > 0 || finished_ || closed_; });
     if (count_ == 0 || closed_) return false;
-    packed = boards_[first_];
+    board = boards_[first_];
     first_ = (first_ + 1) % CAPACITY;
     --count_;
     number = ++taken_;
@@ -101,14 +95,14 @@ class SolutionQueue {
 
  private:
   // The search hands on its solutions in bursts, a listed part of the search at a time (up to
-  // about 28000 solutions, then seconds of listing the next part): room for two whole bursts
-  // (2 MB) lets the writers work through one while the search lists the next.
+  // tens of thousands of solutions, then seconds of listing the next part): room for whole bursts
+  // (4 MiB) lets the writers work through one while the search lists the next.
   static constexpr std::size_t CAPACITY = std::size_t{1} << 16;
 
   std::mutex lock_;
   std::condition_variable not_full_;
   std::condition_variable not_empty_;
-  Packed boards_[CAPACITY];
+  CellBoard boards_[CAPACITY];
   std::size_t first_ = 0;
   std::size_t count_ = 0;
   int32_t taken_ = 0;
@@ -152,21 +146,19 @@ struct SceneRoom {
   std::string text;
 };
 
-// The scene of one packed board, in the writer's room, with what `context` holds for that kind
-// of board.
-template <typename Packed>
-using RenderOne = std::string_view (*)(const Packed& packed, const void* context, SceneRoom& room);
+// The scene of one board, in the writer's room, from the texts that `context` holds.
+using RenderOne = std::string_view (*)(const CellBoard& board, const void* context,
+                                       SceneRoom& room);
 
-template <typename Packed>
 struct FileWriters {
-  FileWriters(SolutionFiles& files_, RenderOne<Packed> render_, const void* context_)
+  FileWriters(SolutionFiles& files_, RenderOne render_, const void* context_)
       : files(files_), render(render_), context(context_) {}
 
   // Changed only in a file's turn; read by the search's thread after the joins.
   SolutionFiles& files;
-  RenderOne<Packed> render;
+  RenderOne render;
   const void* context;
-  SolutionQueue<Packed> queue;
+  SolutionQueue queue;
   FileTurns turns;
   // The least number whose failure will stop the run, once a writer has met one: no later file
   // is tried.
@@ -188,8 +180,7 @@ void finish_file(SolutionFiles& files, const char* name, TemporaryFile& file, Fi
 
 // One writer's file n: written while the files before it may still be on their way, then put
 // in place in its turn.
-template <typename Packed>
-void write_in_turn(FileWriters<Packed>& writers, int32_t writer, int32_t n, std::string_view text) {
+void write_in_turn(FileWriters& writers, int32_t writer, int32_t n, std::string_view text) {
   char name[SOLUTION_NAME_ROOM];
   solution_file_name(name, static_cast<uint64_t>(n));
   TemporaryFile file(writer);
@@ -207,26 +198,24 @@ void write_in_turn(FileWriters<Packed>& writers, int32_t writer, int32_t n, std:
 }
 
 // What a writer's thread is started with. (Read through the thread's argument.)
-template <typename Packed>
 struct WriterStart {
   // cppcheck-suppress unusedStructMember
-  FileWriters<Packed>* writers;
+  FileWriters* writers;
   // cppcheck-suppress unusedStructMember
   int32_t writer;
 };
 
 // A writer's thread: takes boards in order and writes their files, until the queue has none or
 // the run has stopped. The ending signals stay blocked here, as start_thread set them.
-template <typename Packed>
 unsigned write_queued_solutions(void* argument) {
-  const auto& start = *static_cast<const WriterStart<Packed>*>(argument);
-  FileWriters<Packed>& writers = *start.writers;
+  const auto& start = *static_cast<const WriterStart*>(argument);
+  FileWriters& writers = *start.writers;
   try {
     SceneRoom& room = writers.rooms[static_cast<std::size_t>(start.writer)];
-    Packed packed;
+    CellBoard board;
     int32_t n = 0;
-    while (writers.queue.pop(packed, n))
-      write_in_turn(writers, start.writer, n, writers.render(packed, writers.context, room));
+    while (writers.queue.pop(board, n))
+      write_in_turn(writers, start.writer, n, writers.render(board, writers.context, room));
   } catch (const std::bad_alloc&) {
     writers.out_of_memory = true;
     writers.turns.abandon();
@@ -237,10 +226,10 @@ unsigned write_queued_solutions(void* argument) {
 }
 
 // Tells the writers that the search is over and waits for them, however the search ends.
-template <typename Packed, std::size_t N>
+template <std::size_t N>
 class WritersJoin {
  public:
-  WritersJoin(FileWriters<Packed>& writers, std::array<ThreadHandle, N>& threads)
+  WritersJoin(FileWriters& writers, std::array<ThreadHandle, N>& threads)
       : writers_(writers), threads_(threads) {}
   ~WritersJoin() {
     writers_.queue.finish();
@@ -250,7 +239,7 @@ class WritersJoin {
   WritersJoin& operator=(const WritersJoin&) = delete;
 
  private:
-  FileWriters<Packed>& writers_;
+  FileWriters& writers_;
   std::array<ThreadHandle, N>& threads_;
 };
 
@@ -258,17 +247,17 @@ class WritersJoin {
 // every solution; without a thread for a writer, `alone()` writes each file from the search. The
 // writers' rooms are made here, `scene_room` characters each, so that a writer allocates nothing
 // for a scene that fits.
-template <typename Packed, typename Search, typename Alone>
-void write_through_queue(SolutionFiles& files, RenderOne<Packed> render, const void* context,
+template <typename Search, typename Alone>
+void write_through_queue(SolutionFiles& files, RenderOne render, const void* context,
                          std::size_t scene_room, Search search, Alone alone) {
-  const auto writers = std::make_unique<FileWriters<Packed>>(files, render, context);
+  const auto writers = std::make_unique<FileWriters>(files, render, context);
   for (SceneRoom& room : writers->rooms) room.text.reserve(scene_room);
-  std::array<WriterStart<Packed>, WRITER_THREADS> starts;
+  std::array<WriterStart, WRITER_THREADS> starts;
   std::array<ThreadHandle, WRITER_THREADS> threads;
   for (int32_t k = 0; k < WRITER_THREADS; ++k) {
     const auto at = static_cast<std::size_t>(k);
     starts[at] = {writers.get(), k};
-    threads[at] = start_thread(write_queued_solutions<Packed>, &starts[at]);
+    threads[at] = start_thread(write_queued_solutions, &starts[at]);
     if (!threads[at].started) break;  // the run goes on with the writers it has
   }
   if (!threads[0].started) {  // without a thread of its own, the search waits for each file
@@ -289,7 +278,7 @@ std::string_view render_cell_board(const CellBoard& board, const void* context, 
 
 void queue_cell_board(const CellBoard& board, void* sink) {
   writing_progress().found.fetch_add(1, std::memory_order_relaxed);
-  static_cast<SolutionQueue<CellBoard>*>(sink)->push(board);
+  static_cast<SolutionQueue*>(sink)->push(board);
 }
 
 struct DirectWrite {
@@ -374,9 +363,9 @@ PieceList cell_board_to_pieces(const CellBoard& board, const std::vector<Cube>& 
 void write_cell_solution_files(const std::vector<Cube>& cells, int32_t piece_count,
                                CellListing listing, const void* context, SolutionFiles& files) {
   const auto texts = std::make_unique<const SceneTexts>(cells, piece_count);
-  write_through_queue<CellBoard>(
+  write_through_queue(
       files, render_cell_board, texts.get(), texts->longest(),
-      [&](SolutionQueue<CellBoard>& queue) { listing(context, queue_cell_board, &queue); },
+      [&](SolutionQueue& queue) { listing(context, queue_cell_board, &queue); },
       [&] {
         DirectWrite direct{*texts, files, {}};
         listing(context, write_cell_board, &direct);

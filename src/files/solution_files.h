@@ -30,7 +30,7 @@ using FileFailureReport = void (*)(const char* name, int error);
 constexpr int32_t NAMED_FAILURES = 5;
 
 // How far the writing of the files has come behind the search, for a progress line: the
-// solutions the search of write_solution_files has handed on, and how many of them have had
+// solutions the search of write_cell_solution_files has handed on, and how many of them have had
 // their file put in place or failed. Both only grow; readers on other threads take relaxed loads.
 struct WritingProgress {
   std::atomic<uint64_t> found{0};
@@ -50,8 +50,10 @@ struct SolutionFiles {
   std::ostringstream scene;  // room for one scene, kept from file to file
 };
 
-// The SolutionHandler of the -vrml mode: writes one solution as the next numbered file, or nothing
-// once the run has stopped. It throws std::bad_alloc when memory runs out.
+// Writes one solution, given as its pieces, as the next numbered file, its scene written afresh by
+// write_vrml_scene, or nothing once the run has stopped: the file that a run's writers put
+// together from their scene texts for the same solution. It throws std::bad_alloc when memory
+// runs out.
 void write_solution_file(PieceList pieces, void* context);
 
 // The pieces of a cell board: piece_count pieces in file order, each holding the cells it covers
@@ -59,7 +61,7 @@ void write_solution_file(PieceList pieces, void* context);
 PieceList cell_board_to_pieces(const CellBoard& board, const std::vector<Cube>& cells,
                                int32_t piece_count);
 
-// Hands every solution of a listing, in order, to emit(board, sink).
+// Receives one solution of a listing.
 using CellBoardSink = void (*)(const CellBoard& board, void* sink);
 // Runs a search on the calling thread that hands every solution, in order, to emit(board, sink).
 using CellListing = void (*)(const void* context, CellBoardSink emit, void* sink);

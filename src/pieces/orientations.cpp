@@ -91,14 +91,22 @@ PieceList make_orientations(const Piece& piece) {
   return list.release();
 }
 
+PieceList make_planar_orientations(const Piece& piece) {
+  PieceListHolder list = empty_piece_list(QUARTER_TURNS);
+  Orientations found{list.get(), 0};
+  add_z_turns(found, piece);
+  return list.release();
+}
+
 OrientationTableHolder empty_orientation_table(int32_t n) {
   return OrientationTableHolder(new PieceList[static_cast<std::size_t>(n) + 1]());
 }
 
-OrientationTable make_orientation_table(const PieceList pieces) {
+OrientationTable make_orientation_table(const PieceList pieces, bool planar) {
   const int32_t n = list_length(pieces);
   OrientationTableHolder table = empty_orientation_table(n);
-  for (int32_t i = 0; i < n; ++i) table.get()[i] = make_orientations(*pieces[i]);
+  for (int32_t i = 0; i < n; ++i)
+    table.get()[i] = planar ? make_planar_orientations(*pieces[i]) : make_orientations(*pieces[i]);
   return table.release();
 }
 

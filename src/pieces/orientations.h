@@ -37,7 +37,12 @@ int32_t list_length(Entry* const* list) {
 // zero to three quarter turns about z; shapes equal to an earlier one are left out. Entry 0 is
 // the normalized piece. Mirror images are never generated.
 PieceList make_orientations(const Piece& piece);
-OrientationTable make_orientation_table(const PieceList pieces);
+// The distinct quarter turns of a piece about z, each normalized: zero to three turns, shapes
+// equal to an earlier one left out. The piece is never turned over, so it keeps its up and down
+// and, if flat, its face: a piece and its mirror image in the plane stay two pieces.
+PieceList make_planar_orientations(const Piece& piece);
+// Entry i: make_orientations of piece i, or with `planar` make_planar_orientations.
+OrientationTable make_orientation_table(const PieceList pieces, bool planar = false);
 void free_orientation_table(OrientationTable table);
 
 // Owners for code that holds lists across early returns (main, tests).

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <numeric>
+#include <random>
 #include <vector>
 
 #include "run/held_lines.h"
@@ -52,17 +54,62 @@ int32_t join_budget(const PuzzleTables& tables, int32_t threads) {
 
 // A parallel count is cut into this many parts or more (a level more where fewer), so that the
 // last part a slot takes is a small share of the work however the parts vary; a level more is
-// not cut when it would make more than PARTS_MOST, to bound the room they take.
+// not cut when it would make more than PARTS_MOST, to bound the room they take. The slots take
+// them in spread_order, so that the share of them counted is an estimate of the share of the work
+// (the parts of a search differ a hundredfold, its early ones the heavy ones).
 constexpr std::size_t PARTS_ENOUGH = 4096;
 constexpr std::size_t PARTS_MOST = 100000;
-// A count on one thread is cut into this many parts or more, counted one after another so that
-// the progress line moves part by part (the count's own roots may be as few as two); a deeper
-// split would cost the small puzzles more than it shows.
-constexpr std::size_t PROGRESS_PARTS = 16;
+// A count on one thread starts from the deepest split of at most PROGRESS_PARTS parts (at least
+// the roots), counted one after another in search order, so that the progress line moves part by
+// part while a small puzzle pays nothing for parts: the count's own roots may be as few as two.
+// Once it has searched for FINE_AFTER, what is left is counted from the parallel count's parts,
+// in an order spread evenly over the search (a fixed shuffle): the parts of a search differ a
+// hundredfold and its early ones are the heavy ones, so only parts in such an order make the
+// share of them counted an estimate of the share of the work that settles as the count goes on.
+constexpr std::size_t PROGRESS_PARTS = 200;
+constexpr auto FINE_AFTER = std::chrono::milliseconds(500);
+// The units of progress of a part of the first split: fine enough to share among its fine parts.
+constexpr uint64_t PROGRESS_UNITS = uint64_t{1} << 20;
+
+// The parts first ... first + n - 1 in an order spread evenly over the search, by a fixed shuffle:
+// the same for every run of a puzzle.
+std::vector<std::size_t> spread_order(std::size_t first, std::size_t n) {
+  constexpr uint64_t SEED = 28;
+  std::vector<std::size_t> order(n);
+  std::iota(order.begin(), order.end(), first);
+  std::shuffle(order.begin(), order.end(), std::mt19937_64(SEED));
+  return order;
+}
+
+// Whether the path of part `k` of `parts` begins with that of part `c` of `within`.
+bool part_below(const PuzzleCountParts& parts, std::size_t k, const PuzzleCountParts& within,
+                std::size_t c) {
+  const std::size_t begin = k == 0 ? 0 : parts.ends[k - 1];
+  const std::size_t within_begin = c == 0 ? 0 : within.ends[c - 1];
+  const std::size_t depth = within.ends[c] - within_begin;
+  if (parts.ends[k] - begin < depth) return false;
+  return std::equal(within.paths.begin() + static_cast<std::ptrdiff_t>(within_begin),
+                    within.paths.begin() + static_cast<std::ptrdiff_t>(within.ends[c]),
+                    parts.paths.begin() + static_cast<std::ptrdiff_t>(begin),
+                    [](const FilledPiece& a, const FilledPiece& b) {
+                      return a.kind == b.kind && a.cells == b.cells;
+                    });
+}
+
+// The number of parts of `fine` below the first `counted` parts of `coarse`, a split of the same
+// tables no deeper: both are in search order, so those parts come first in `fine`.
+std::size_t fine_parts_below(const PuzzleCountParts& coarse, std::size_t counted,
+                             const PuzzleCountParts& fine) {
+  std::size_t k = 0;
+  for (std::size_t c = 0; c < counted; ++c)
+    while (k < fine.ends.size() && part_below(fine, k, coarse, c)) ++k;
+  return k;
+}
 
 struct SplitCount {
   const PuzzleTables* tables;
   const PuzzleCountParts* parts;
+  std::vector<std::size_t> order;  // of the parts, spread_order
   std::atomic<std::size_t> next{0};
 };
 
@@ -82,8 +129,8 @@ unsigned count_slot(void* argument) {
   SplitCount& run = *slot.run;
   while (!stop_requested()) {
     const std::size_t k = run.next.fetch_add(1, std::memory_order_relaxed);
-    if (k >= run.parts->ends.size()) break;
-    slot.count += count_puzzle_part(*run.tables, *run.parts, k, &slot.memo);
+    if (k >= run.order.size()) break;
+    slot.count += count_puzzle_part(*run.tables, *run.parts, run.order[k], &slot.memo);
     run_progress().done.fetch_add(1, std::memory_order_relaxed);
   }
   return 0;
@@ -93,7 +140,7 @@ SolutionCount count_on_slots(const PuzzleTables& tables, int32_t threads) {
   const PuzzleCountParts parts = split_puzzle_count(tables, PARTS_ENOUGH, PARTS_MOST);
   const int32_t slot_count = join_budget(tables, threads);
   run_progress().planned.fetch_add(parts.ends.size(), std::memory_order_relaxed);
-  SplitCount run{&tables, &parts};
+  SplitCount run{&tables, &parts, spread_order(0, parts.ends.size())};
   std::vector<CountSlot> slots(static_cast<std::size_t>(slot_count),
                                CountSlot{&run, 0, make_count_memo(tables)});
   run_threads(count_slot, slots);
@@ -179,13 +226,34 @@ void write_line(const Placement* placements, const Cells*, void* context) {
 
 SolutionCount count_in_parts(const PuzzleTables& tables, int32_t threads) {
   if (threads != 0) return count_on_slots(tables, threads);
-  const PuzzleCountParts parts = split_puzzle_count(tables, PROGRESS_PARTS, PARTS_MOST);
-  run_progress().planned.fetch_add(parts.ends.size(), std::memory_order_relaxed);
+  return count_on_this_thread(tables, FINE_AFTER, SIZE_MAX);
+}
+
+SolutionCount count_on_this_thread(const PuzzleTables& tables, std::chrono::nanoseconds fine_after,
+                                   std::size_t fine_from) {
+  const auto start = std::chrono::steady_clock::now();
+  const PuzzleCountParts parts = split_puzzle_count(tables, PROGRESS_PARTS, PROGRESS_PARTS);
+  run_progress().planned.fetch_add(parts.ends.size() * PROGRESS_UNITS, std::memory_order_relaxed);
   PuzzleCountMemo memo = make_count_memo(tables);
   SolutionCount count = 0;
-  for (std::size_t k = 0; k < parts.ends.size() && !stop_requested(); ++k) {
+  std::size_t k = 0;
+  for (; k < parts.ends.size() && !stop_requested(); ++k) {
+    if (k >= fine_from || std::chrono::steady_clock::now() - start >= fine_after) break;
     count += count_puzzle_part(tables, parts, k, &memo);
-    run_progress().done.fetch_add(1, std::memory_order_relaxed);
+    run_progress().done.fetch_add(PROGRESS_UNITS, std::memory_order_relaxed);
+  }
+  if (k == parts.ends.size() || stop_requested()) return count;
+  // The rest, from the fine parts below the parts not yet counted, each with an even share of
+  // their progress units.
+  const PuzzleCountParts fine = split_puzzle_count(tables, PARTS_ENOUGH, PARTS_MOST);
+  const std::size_t below = fine_parts_below(parts, k, fine);
+  const std::vector<std::size_t> rest = spread_order(below, fine.ends.size() - below);
+  uint64_t units = (parts.ends.size() - k) * PROGRESS_UNITS;
+  for (std::size_t j = 0; j < rest.size() && !stop_requested(); ++j) {
+    count += count_puzzle_part(tables, fine, rest[j], &memo);
+    const uint64_t share = units / (rest.size() - j);
+    run_progress().done.fetch_add(share, std::memory_order_relaxed);
+    units -= share;
   }
   return count;
 }

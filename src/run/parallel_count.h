@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <ostream>
 
@@ -15,9 +17,16 @@
 // have a thread has its share searched here. A stop request (stop.h) ends the search early.
 
 // The number of classes, on tables for counting (make_count_tables): from many small parts taken
-// from one queue by the slots; on the calling thread from a few, one after another, so that the
-// progress line moves part by part.
+// from one queue by the slots; on the calling thread by count_on_this_thread, switching to the
+// fine parts after half a second.
 SolutionCount count_in_parts(const PuzzleTables& tables, int32_t threads);
+
+// The count on the calling thread, part by part, so that the progress line moves: the parts of a
+// first split of at most a few hundred, in search order, until `fine_after` has passed since the
+// start or `fine_from` of them are counted; then the rest, below the parts not yet counted, from
+// the many small parts of the parallel count, in an order spread evenly over the search.
+SolutionCount count_on_this_thread(const PuzzleTables& tables, std::chrono::nanoseconds fine_after,
+                                   std::size_t fine_from);
 
 // Writes the solution lines (solution_lines.h) of tables for listing (make_list_tables) and
 // returns their number. On the calling thread they come in the order of the ordered search,

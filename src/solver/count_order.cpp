@@ -36,3 +36,34 @@ bool turn_for_count(std::vector<Cube>& cells) {
             [](const Cube& a, const Cube& b) { return compare_cubes(a, b) < 0; });
   return true;
 }
+
+namespace {
+
+Cube swap_x_y(const Cube& c) {
+  return Cube(c.y, c.x, c.z);
+}
+
+}  // namespace
+
+Puzzle turned_for_count(const Puzzle& puzzle) {
+  Puzzle turned{PieceListHolder(copy_piece_list(puzzle.pieces.get())), puzzle.cells, puzzle.mirror,
+                puzzle.planar};
+  if (!puzzle.planar) {
+    turn_for_count(turned.cells);
+    return turned;
+  }
+  int32_t x_size = 0;
+  int32_t y_size = 0;
+  for (const Cube& c : turned.cells) {
+    x_size = std::max(x_size, c.x + 1);
+    y_size = std::max(y_size, c.y + 1);
+  }
+  if (x_size <= y_size) return turned;
+  for (Cube& c : turned.cells) c = swap_x_y(c);
+  std::sort(turned.cells.begin(), turned.cells.end(),
+            [](const Cube& a, const Cube& b) { return compare_cubes(a, b) < 0; });
+  for (Piece** piece = turned.pieces.get(); *piece != nullptr; ++piece)
+    for (int32_t k = 0; k < (*piece)->count; ++k)
+      *(*piece)->cubes[k] = swap_x_y(*(*piece)->cubes[k]);
+  return turned;
+}

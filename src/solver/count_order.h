@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "pieces/piece.h"
+#include "pieces/puzzle.h"
 
 // The shape turned for the counting search of a general puzzle, which may fill the cells in an
 // order of its own since it lists nothing.
@@ -21,3 +22,9 @@
 // Turns `cells` (a puzzle's cells: coordinates from 0, in scan order) into the counting search's
 // order and answers true, or answers false and leaves them as they are where they keep theirs.
 bool turn_for_count(std::vector<Cube>& cells);
+
+// A copy of the puzzle with its cells turned so, where they do not keep their order. Pieces that
+// keep their plane turn only about z, so there the turn is one that keeps the z axis: x and y
+// change places where x is the longer, in the cells and in every piece alike, and the pieces still
+// turn about z. That turn carries the one puzzle onto the other, solutions and symmetries alike.
+Puzzle turned_for_count(const Puzzle& puzzle);

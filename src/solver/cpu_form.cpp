@@ -14,7 +14,6 @@ namespace {
 
 struct CpuFeatures {
   bool avx2 = false;
-  bool fast_pext = false;
 };
 
 #if defined(__x86_64__)
@@ -48,7 +47,6 @@ uint64_t saved_state() {
 
 CpuFeatures detect() {
   CpuFeatures cpu;
-  const Leaf vendor = cpuid(0);
   const Leaf basic = cpuid(1);
   const Leaf extended = cpuid(7);
   // AVX2 needs the operating system to save the SSE and AVX registers.
@@ -57,11 +55,6 @@ CpuFeatures detect() {
                          (saved_state() & SSE_AND_AVX_STATE) == SSE_AND_AVX_STATE;
   cpu.avx2 = avx_saved && bit(extended.ebx, 5) && bit(extended.ebx, 3) &&  // AVX2, BMI1
              bit(extended.ebx, 8) && bit(basic.ecx, 23);                   // BMI2, POPCNT
-  // "AuthenticAMD", family 15h or 17h (base family 0xf plus the extended family).
-  const bool amd = vendor.ebx == 0x68747541 && vendor.edx == 0x69746e65 && vendor.ecx == 0x444d4163;
-  unsigned family = basic.eax >> 8 & 0xf;
-  if (family == 0xf) family += basic.eax >> 20 & 0xff;
-  cpu.fast_pext = cpu.avx2 && !(amd && (family == 0x15 || family == 0x17));
   return cpu;
 }
 #else
@@ -74,7 +67,7 @@ CpuFeatures detect() {
 
 std::vector<CpuForm> runnable_cpu_forms() {
   const CpuFeatures cpu = detect();
-  if (cpu.avx2) return {CpuForm::baseline, CpuForm::avx2, CpuForm::pext};
+  if (cpu.avx2) return {CpuForm::baseline, CpuForm::avx2};
   return {CpuForm::baseline};
 }
 
@@ -89,10 +82,7 @@ CpuForm narrowed_cpu_form(CpuForm best, const char* setting) {
 
 CpuForm chosen_cpu_form() {
   static const CpuForm chosen = [] {
-    const CpuFeatures cpu = detect();
-    const CpuForm best = cpu.fast_pext ? CpuForm::pext
-                         : cpu.avx2    ? CpuForm::avx2
-                                       : CpuForm::baseline;
+    const CpuForm best = detect().avx2 ? CpuForm::avx2 : CpuForm::baseline;
     return narrowed_cpu_form(best, std::getenv("KELM_CPU"));
   }();
   return chosen;
@@ -104,8 +94,6 @@ const char* cpu_form_name(CpuForm form) {
       return "baseline";
     case CpuForm::avx2:
       return "avx2";
-    case CpuForm::pext:
-      return "pext";
   }
   return "baseline";
 }

@@ -2,20 +2,18 @@
 
 #include <vector>
 
-// The instruction-set forms that the packing search's hot loop is compiled in. One portable
-// binary holds them all and picks one at run time, once, for the CPU it runs on.
+// The instruction-set forms that the count's recursion is compiled in. One portable binary holds
+// them all and picks one at run time, once, for the CPU it runs on.
 enum class CpuForm {
   baseline,  // x86-64 as every 64-bit x86 CPU has it (and the only form elsewhere)
   avx2,      // with AVX2, BMI1, BMI2 and POPCNT
-  pext,      // the same, with window bits gathered by BMI2's pext
 };
 
 // The forms this CPU can run, baseline first.
 std::vector<CpuForm> runnable_cpu_forms();
 
-// The form searches use unless told otherwise: the best that the CPU runs well (pext only where it
-// is fast: not on AMD's families 15h and 17h, which microcode it), narrowed by the environment
-// variable KELM_CPU. Decided on the first call.
+// The form searches use unless told otherwise: the best that the CPU runs, narrowed by the
+// environment variable KELM_CPU. Decided on the first call.
 CpuForm chosen_cpu_form();
 
 // A setting of KELM_CPU, "baseline" or "avx2", narrows the best form to at most that one; any

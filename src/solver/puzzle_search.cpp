@@ -755,8 +755,7 @@ Counter make_counter(const PuzzleTables& t) {
     s.free_kinds |= piece_bit(k);
   }
   s.local_cuts = t.cut_isolated;
-  // The pext form gathers no bits here: it counts as the avx2 form.
-  s.form = chosen_cpu_form() == CpuForm::baseline ? CpuForm::baseline : CpuForm::avx2;
+  s.form = chosen_cpu_form();
   s.one_size = std::all_of(t.kind_size.begin(), t.kind_size.end(),
                            [&t](int32_t size) { return size == t.kind_size[0]; });
   return s;

@@ -148,14 +148,36 @@ std::vector<int32_t> mirror_kinds(const PuzzleTables& t, const OrientationTable 
   return mirror;
 }
 
-bool closed_under_mirror(const PuzzleTables& t, const std::vector<int32_t>& mirror) {
+// Whether the kinds map onto kinds of as many pieces each.
+bool keeps_counts(const PuzzleTables& t, const std::vector<int32_t>& image) {
   for (int32_t k = 0; k < t.kind_total; ++k) {
-    const int32_t m = mirror[static_cast<std::size_t>(k)];
+    const int32_t m = image[static_cast<std::size_t>(k)];
     if (m < 0 ||
         t.kind_count[static_cast<std::size_t>(m)] != t.kind_count[static_cast<std::size_t>(k)])
       return false;
   }
   return true;
+}
+
+// The kind that the motion carries each planar kind onto, -1 where its orientations go onto
+// those of no kind. A motion that keeps the z axis carries the quarter turns about z of a piece
+// onto those of its image; any other may carry them onto shapes that are no piece's quarter
+// turns, so every orientation is looked up.
+std::vector<int32_t> planar_kind_images(const PuzzleTables& t, const OrientationTable table,
+                                        const Motion& motion) {
+  std::vector<int32_t> image(static_cast<std::size_t>(t.kind_total), -1);
+  for (int32_t k = 0; k < t.kind_total; ++k) {
+    const PieceList own = table[t.kind_first[static_cast<std::size_t>(k)]];
+    for (int32_t other = 0; other < t.kind_total && image[static_cast<std::size_t>(k)] < 0;
+         ++other) {
+      const PieceList theirs = table[t.kind_first[static_cast<std::size_t>(other)]];
+      bool onto = list_length(own) == list_length(theirs);
+      for (int32_t o = 0; onto && own[o] != nullptr; ++o)
+        onto = holds_shape(theirs, moved_piece(*own[o], motion));
+      if (onto) image[static_cast<std::size_t>(k)] = other;
+    }
+  }
+  return image;
 }
 
 // A cube of an orientation as its exact distance from the orientation's first cube.
@@ -242,8 +264,14 @@ int32_t listed_piece(const PuzzleTables& t, const OrientationTable table) {
   return first;
 }
 
-// The number of orbits of G+ on the piece's placements, by Burnside's lemma (the mean number of
-// placements a rotation keeps), and whether only the identity keeps any.
+// The elements of G that act on the placements of a piece of the kind, if alone of its kind: the
+// rotations that keep the kind (H, for P's kind).
+bool turns_within(const BitSymmetry& g, int32_t kind) {
+  return g.proper && g.kind[static_cast<std::size_t>(kind)] == kind;
+}
+
+// The number of orbits of those elements on the piece's placements, by Burnside's lemma (the mean
+// number of placements an element keeps), and whether only the identity keeps any.
 struct Orbits {
   std::size_t count;
   bool free;
@@ -257,8 +285,10 @@ bool keeps(const BitSymmetry& g, Cells cells) {
 }
 
 Orbits placement_orbits(const PuzzleTables& t, int32_t piece) {
+  const int32_t kind = t.kind_of[static_cast<std::size_t>(piece)];
   const auto rotations = static_cast<std::size_t>(
-      std::count_if(t.group.begin(), t.group.end(), [](const BitSymmetry& g) { return g.proper; }));
+      std::count_if(t.group.begin(), t.group.end(),
+                    [kind](const BitSymmetry& g) { return turns_within(g, kind); }));
   std::size_t placements = 0;
   std::size_t kept_by_others = 0;  // by the rotations but the identity, which keeps every one
   for (int32_t bit = 0; bit < 64; ++bit) {
@@ -266,7 +296,8 @@ Orbits placement_orbits(const PuzzleTables& t, int32_t piece) {
     for (uint32_t f = t.first_all_fit[row]; f < t.first_all_fit[row + 1]; ++f) {
       ++placements;
       for (std::size_t e = 1; e < t.group.size(); ++e)
-        if (t.group[e].proper && keeps(t.group[e], t.all_fits[f].cells)) ++kept_by_others;
+        if (turns_within(t.group[e], kind) && keeps(t.group[e], t.all_fits[f].cells))
+          ++kept_by_others;
     }
   }
   return {(placements + kept_by_others) / rotations, kept_by_others == 0};
@@ -292,7 +323,7 @@ int32_t counting_piece(const PuzzleTables& t) {
 constexpr std::size_t CANDIDATE_ORBITS_NUMERATOR = 3;
 constexpr std::size_t CANDIDATE_ORBITS_DENOMINATOR = 2;
 
-// Marks P's placements off their orbit's representative; answers whether G+ acts freely on them.
+// Marks P's placements off their orbit's representative; answers whether H acts freely on them.
 bool mark_representatives(PuzzleTables& t) {
   struct Entry {
     int32_t orientation;
@@ -318,7 +349,7 @@ bool mark_representatives(PuzzleTables& t) {
     if (assigned[e.fit]) continue;
     const Cells cells = t.all_fits[e.fit].cells;
     for (const BitSymmetry& g : t.group) {
-      if (!g.proper) continue;
+      if (!g.keeps_chosen) continue;
       const Cells image = moved_cells(g, cells);
       if (&g != &t.group[0] && image == cells) free_action = false;
       const auto at =
@@ -332,7 +363,7 @@ bool mark_representatives(PuzzleTables& t) {
   return free_action;
 }
 
-// Letters P's orientations (see Placement): those that no rotation of G+ carries onto an earlier
+// Letters P's orientations (see Placement): those that no element of H carries onto an earlier
 // one, in generation order, then the others, which no searched placement has. So a search that
 // reduces P lists its letters as though P had only the orientations it is placed in.
 void letter_orientations(PuzzleTables& t, const PieceList orientations,
@@ -671,34 +702,53 @@ std::unique_ptr<PuzzleTables> build_puzzle_tables(const Puzzle& puzzle, TablesFo
   assert(t->piece_count >= 1 && t->piece_count <= MAX_PUZZLE_PIECES && t->cell_count <= 64);
   const CellGrid grid(t->cells);
   lay_out_bits(*t, grid);
-  const OrientationTableHolder table(make_orientation_table(pieces));
+  const OrientationTableHolder table(make_orientation_table(pieces, puzzle.planar));
   sort_kinds(*t, table.get(), pieces);
   fill_all_fits(*t, grid, table.get());
 
-  const std::vector<int32_t> mirror = mirror_kinds(*t, table.get());
-  const bool improper = puzzle.mirror && closed_under_mirror(*t, mirror);
-  std::vector<Motion> rotations;  // G+ but the identity
+  std::vector<int32_t> identity(static_cast<std::size_t>(t->kind_total));
+  std::iota(identity.begin(), identity.end(), 0);
+  const std::vector<int32_t> mirror =
+      puzzle.planar ? std::vector<int32_t>{} : mirror_kinds(*t, table.get());
+  const bool improper = puzzle.mirror && (puzzle.planar || keeps_counts(*t, mirror));
+  std::vector<Motion> motions;  // of the elements of G
   for (const ShapeSymmetry& s : shape_symmetries(t->cells, improper)) {
-    if (s.motion.proper && !t->group.empty()) rotations.push_back(s.motion);
     BitSymmetry g{{}, {}, s.motion.proper};
     g.bit.fill(-1);
     for (int32_t k = 0; k < t->cell_count; ++k)
       g.bit[static_cast<std::size_t>(t->bit_of_cell[static_cast<std::size_t>(k)])] =
           t->bit_of_cell[static_cast<std::size_t>(s.image[static_cast<std::size_t>(k)])];
-    for (int32_t k = 0; k < t->kind_total; ++k)
-      g.kind.push_back(g.proper ? k : mirror[static_cast<std::size_t>(k)]);
+    g.kind = puzzle.planar ? planar_kind_images(*t, table.get(), s.motion)
+                           : (g.proper ? identity : mirror);
+    // An improper motion that moves cells and kinds as an element already in G does (the mirror
+    // through a flat shape's layer, as the identity) adds nothing.
+    const bool alike =
+        !g.proper && std::any_of(t->group.begin(), t->group.end(), [&g](const BitSymmetry& h) {
+          return h.bit == g.bit && h.kind == g.kind;
+        });
+    if (!keeps_counts(*t, g.kind) || alike) continue;
     t->group.push_back(std::move(g));
+    motions.push_back(s.motion);
   }
-  const bool improper_in_force =
-      std::any_of(t->group.begin(), t->group.end(), [](const BitSymmetry& g) { return !g.proper; });
 
   t->chosen = chosen >= 0                 ? chosen
               : use == TablesFor::listing ? listed_piece(*t, table.get())
                                           : counting_piece(*t);
+  const int32_t p_kind = t->chosen < 0 ? -1 : t->kind_of[static_cast<std::size_t>(t->chosen)];
+  std::vector<Motion> rotations;  // H but the identity
+  for (std::size_t e = 0; e < t->group.size() && p_kind >= 0; ++e) {
+    BitSymmetry& g = t->group[e];
+    g.onto_chosen =
+        static_cast<int32_t>(std::find(g.kind.begin(), g.kind.end(), p_kind) - g.kind.begin());
+    g.keeps_chosen = turns_within(g, p_kind);
+    if (e > 0 && g.keeps_chosen) rotations.push_back(motions[e]);
+  }
   const bool free_action = t->chosen >= 0 && mark_representatives(*t);
   if (t->chosen >= 0) letter_orientations(*t, table.get()[t->chosen], rotations);
   t->rotations_move_p = free_action;
-  t->needs_test = t->group.size() > 1 && !(free_action && !improper_in_force);
+  const bool all_in_h = std::all_of(t->group.begin(), t->group.end(),
+                                    [](const BitSymmetry& g) { return g.keeps_chosen; });
+  t->needs_test = t->group.size() > 1 && !(free_action && all_in_h);
   fill_searched(*t);
   return t;
 }
@@ -826,11 +876,10 @@ bool p_image_on_representative(const PuzzleTables& t, const BitSymmetry& g,
   return false;
 }
 
-// The piece of the filling that g carries onto P's kind, or -1 (never for a filling).
-int32_t p_source(const PuzzleTables& t, const BitSymmetry& g, const FilledPiece* pieces) {
-  const int32_t p_kind = t.kind_of[static_cast<std::size_t>(t.chosen)];
+// The piece of the filling of the kind, or -1 (never for a kind of the filling).
+int32_t piece_of_kind(const PuzzleTables& t, const FilledPiece* pieces, int32_t kind) {
   for (int32_t i = 0; i < t.piece_count; ++i)
-    if (g.kind[static_cast<std::size_t>(pieces[i].kind)] == p_kind) return i;
+    if (pieces[i].kind == kind) return i;
   return -1;
 }
 
@@ -843,17 +892,23 @@ bool least_of_class(const PuzzleTables& t, const FilledPiece* pieces) {
   FilledPiece image[MAX_PUZZLE_PIECES];
   bool on_representative = true;
   if (!filling_key(t, pieces, n, key, on_representative)) return false;
-  // With P on a representative, a rotation other than the identity moves it off one where G+
-  // acts freely. The kinds that G's elements carry onto P's are two at most: one for the
-  // rotations, one for the improper elements.
+  // With P on a representative, an element of H other than the identity moves it off one where
+  // H acts freely. The elements of H carry P's own kind onto it; most others (of a set closed
+  // under mirroring) one other kind, its mirror image's: the piece of each is looked up once.
   const bool skip_rotations = t.rotations_move_p && on_representative;
-  int32_t source[2] = {-1, -1};
+  int32_t source[2] = {-1, -1};  // the pieces of P's kind and of `other_kind`
+  int32_t other_kind = -1;
   for (std::size_t e = 1; e < t.group.size(); ++e) {
     const BitSymmetry& g = t.group[e];
-    if (g.proper && skip_rotations) continue;
+    if (g.keeps_chosen && skip_rotations) continue;
     if (t.chosen >= 0) {
-      int32_t& i = source[g.proper ? 1 : 0];
-      if (i < 0) i = p_source(t, g, pieces);
+      const bool own = g.onto_chosen == t.kind_of[static_cast<std::size_t>(t.chosen)];
+      if (!own && g.onto_chosen != other_kind) {
+        other_kind = g.onto_chosen;
+        source[1] = -1;
+      }
+      int32_t& i = source[own ? 0 : 1];
+      if (i < 0) i = piece_of_kind(t, pieces, g.onto_chosen);
       if (i < 0 || !p_image_on_representative(t, g, pieces[i])) continue;
     }
     for (int32_t i = 0; i < n; ++i)

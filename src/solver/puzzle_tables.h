@@ -18,42 +18,49 @@
 // cell count up are wall, and neighbours come from a mask per cell. Either way bit order is scan
 // order, so the first empty cell is the number of trailing ones of the occupancy.
 //
-// Kinds. Pieces with the same set of rotations are one kind and interchangeable. The ordered
-// search places a piece only after every lower-numbered piece of its kind, so of fillings that
-// differ by swapping identical pieces it finds one, with the pieces of a kind in depth order.
+// Kinds. Pieces with the same set of orientations (their rotations, or with `planar` their quarter
+// turns about z) are one kind and interchangeable. The ordered search places a piece only after
+// every lower-numbered piece of its kind, so of fillings that differ by swapping identical pieces
+// it finds one, with the pieces of a kind in depth order.
 //
-// Symmetry. G+ is the set of rotations that carry the cells onto themselves; G adds the improper
-// motions that do so when mirroring is asked for and the kinds are closed under mirroring
-// (multiplicities included), since only then is a mirrored solution one of the same pieces.
-// Solutions that an element of G maps onto each other are one class, counted and listed once:
+// Symmetry. G is the set of motions that carry the cells onto themselves (rotations, and with
+// mirroring the improper ones too) and every kind's set of orientations onto that of a kind of as
+// many pieces, since only then is the image of a solution a solution of the same pieces. Without
+// `planar` a rotation keeps every kind and an improper motion carries each onto its mirror kind,
+// so the improper ones are in G when the kinds are closed under mirroring (multiplicities
+// included); with `planar`, turning a flat shape over carries each piece onto its mirror image.
+// Motions that move the cells and the kinds alike (a mirror through a flat shape's layer and the
+// identity) are one element. H is the subgroup of the rotations in G that keep P's kind (without
+// `planar`, every rotation in G). Solutions that an element of G maps onto each other are one
+// class, counted and listed once:
 // - one piece P alone of its kind is chosen. Tables for listing take the piece with the most
 //   orientations (of those, the first whose mirror image is not among them, else the first),
 //   which decides the member of each class that is listed. Tables for counting, whose member
-//   nobody sees, take the piece whose placements fall into the fewest orbits of G+ (of those,
-//   the first that G+ acts on freely, else the first), so that the search has the fewest roots:
-//   that is the pentomino X in a rectangle, the tetracube I in 2x4x4 (a count without lines may
-//   take another piece alone of its kind: make_count_tables in puzzle_search.h). The orbits of G+
-//   on P's placements each have a representative, the placement of least orientation index, then
-//   least anchor cell; the searches place P only on representatives. Every class has a member
-//   there, whichever piece P is.
-// - where G+ acts freely on P's placements and G holds no improper element, each class has
-//   exactly one such member, so every solution found is a class of its own (`needs_test` false).
-// - otherwise (a representative that some rotation keeps, improper elements, or no piece alone
-//   of its kind, when P is absent and all placements are searched) a solution S found is kept
-//   only when its key, the ordered search's (piece, orientation) pairs depth by depth, is the
-//   least among the keys of the images g(S), g in G, whose P lies on a representative (every
-//   image without P). That keeps exactly one member of each class: of the members with P on
-//   its orbit's representative, the one that comes first in the order of the ordered search.
+//   nobody sees, take the piece whose placements fall into the fewest orbits of the rotations in
+//   G that keep its kind (of those, the first that they act on freely, else the first), so that
+//   the search has the fewest roots: that is the pentomino X in a rectangle, the tetracube I in
+//   2x4x4 (a count without lines may take another piece alone of its kind: make_count_tables in
+//   puzzle_search.h). The orbits of H on P's placements each have a representative, the
+//   placement of least orientation index, then least anchor cell; the searches place P only on
+//   representatives. Every class has a member there, whichever piece P is.
+// - where H acts freely on P's placements and G is H, each class has exactly one such member, so
+//   every solution found is a class of its own (`needs_test` false).
+// - otherwise (a representative that some element of H keeps, elements of G outside H, or no
+//   piece alone of its kind, when P is absent and all placements are searched) a solution S found
+//   is kept only when its key, the ordered search's (piece, orientation) pairs depth by depth, is
+//   the least among the keys of the images g(S), g in G, whose P lies on a representative (every
+//   image without P). That keeps exactly one member of each class: of the members with P on its
+//   orbit's representative, the one that comes first in the order of the ordered search.
 
 // A set of cells as one 64-bit word, a bit per cell (the layout below).
 using Cells = uint64_t;
 
 // The choice made at one depth of a solution: a piece index into the puzzle's pieces and its
 // orientation's letter index (0 for "a"), both -1 until the depth is first used. A piece's
-// orientations are lettered in generation order (make_orientations), but P's (below) skip every
-// orientation that a rotation of G+ carries onto an earlier one: those P is never placed in. So
-// the lines of a puzzle whose shape has no rotation but the identity letter every orientation by
-// its index, and the built-in box's letters P's six kept orientations a to f.
+// orientations are lettered in generation order (make_orientations, or make_planar_orientations),
+// but P's (below) skip every orientation that an element of H carries onto an earlier one: those
+// P is never placed in. So where the shape has no rotation but the identity every orientation's
+// letter is its index, and in the built-in box P's six kept orientations are a to f.
 struct Placement {
   int32_t piece = -1;
   int32_t orientation = -1;
@@ -65,16 +72,19 @@ constexpr int32_t MAX_PUZZLE_PIECES = 64;
 
 struct PuzzleFit {
   Cells cells;
-  int32_t orientation;
+  int32_t orientation;  // its letter index (Placement)
   bool representative;  // false only for placements of P off their orbit's representative
 };
 
 // One element of G, acting on bits: bit[b] is the bit that bit b goes to (for cell bits), and
-// kind[k] the kind of the image of a piece of kind k.
+// kind[k] the kind of the image of a piece of kind k (a permutation of the kinds that keeps
+// kind_count). `onto_chosen`: the kind it carries onto P's, -1 without P. `keeps_chosen`: in H.
 struct BitSymmetry {
   std::array<int32_t, 64> bit;
   std::vector<int32_t> kind;
   bool proper;
+  int32_t onto_chosen = -1;
+  bool keeps_chosen = false;
 };
 
 // One piece of a filling: its kind and the cell bits it covers.
@@ -247,8 +257,8 @@ struct PuzzleTables {
   std::vector<int32_t> constrained;
   std::vector<BitSymmetry> group;  // G, the identity first
   bool needs_test = false;
-  // G+ acts freely on P's placements: no rotation but the identity keeps a representative, so
-  // none carries a solution with P on one to another such solution.
+  // H acts freely on P's placements: no element of it but the identity keeps a representative,
+  // so none carries a solution with P on one to another such solution.
   bool rotations_move_p = false;
 
   // The row of cell bit b and piece p in first_fit and first_all_fit.
@@ -284,7 +294,8 @@ std::unique_ptr<PuzzleTables> build_puzzle_tables(const Puzzle& puzzle, TablesFo
 
 // The pieces that could serve a count as P nearly as well as the tables' own (counting tables):
 // the pieces alone of their kind whose placements fall into at most half again as many orbits of
-// G+ as P's, with G+ acting on them as freely as on P's; P first, the others in piece order.
+// the rotations that keep their kind as P's, those acting on them as freely as H on P's; P
+// first, the others in piece order.
 // Empty without P.
 std::vector<int32_t> counting_candidates(const PuzzleTables& tables);
 

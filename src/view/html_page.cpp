@@ -1,6 +1,8 @@
 #include "view/html_page.h"
 
 #include <cstdint>
+#include <initializer_list>
+#include <string>
 
 namespace {
 
@@ -28,23 +30,36 @@ std::string escaped(std::string_view text) {
   return out;
 }
 
+// Numbers separated by commas, appended to `out`.
+void append_numbers(std::string& out, std::initializer_list<int64_t> numbers) {
+  const char* separator = "";
+  for (const int64_t number : numbers) {
+    out += separator;
+    out += std::to_string(number);
+    separator = ",";
+  }
+}
+
 // The scene as a JavaScript object: its size and its pieces, each with its number, its colour
 // and its cubes (numbers only, so nothing in it can end the script).
 std::string scene_data(const ViewScene& scene) {
-  std::string data = "{\"size\":[" + std::to_string(scene.size_x) + "," +
-                     std::to_string(scene.size_y) + "," + std::to_string(scene.size_z) +
-                     "],\"pieces\":[";
+  std::string data = "{\"size\":[";
+  append_numbers(data, {scene.size_x, scene.size_y, scene.size_z});
+  data += "],\"pieces\":[";
   for (std::size_t i = 0; i < scene.pieces.size(); ++i) {
     const ViewPiece& piece = scene.pieces[i];
     if (i > 0) data += ",\n";
-    data += "{\"n\":" + std::to_string(piece.number) + ",\"c\":[" +
-            std::to_string(piece.colour.red) + "," + std::to_string(piece.colour.green) + "," +
-            std::to_string(piece.colour.blue) + "],\"cubes\":[";
+    data += "{\"n\":";
+    append_numbers(data, {piece.number});
+    data += ",\"c\":[";
+    append_numbers(data, {piece.colour.red, piece.colour.green, piece.colour.blue});
+    data += "],\"cubes\":[";
     for (std::size_t k = 0; k < piece.cubes.size(); ++k) {
       const Cube& cube = piece.cubes[k];
       if (k > 0) data += ",";
-      data += "[" + std::to_string(cube.x) + "," + std::to_string(cube.y) + "," +
-              std::to_string(cube.z) + "]";
+      data += "[";
+      append_numbers(data, {cube.x, cube.y, cube.z});
+      data += "]";
     }
     data += "]}";
   }

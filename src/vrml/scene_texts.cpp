@@ -1,5 +1,7 @@
 #include "vrml/scene_texts.h"
 
+#include <algorithm>
+#include <iterator>
 #include <new>
 #include <numeric>
 #include <sstream>
@@ -33,9 +35,10 @@ SceneTexts::SceneTexts(const std::vector<Cube>& cells, int32_t figures)
     figure_heads_.push_back(text_of([i, figures](std::ostream& out) {
       write_vrml_figure_head(out, FIGURE_PREFIX, i, figures);
     }));
-  for (const Cube& cell : cells)
-    cubes_.push_back(text_of(
-        [&cell](std::ostream& out) { write_vrml_cube(out, CUBE_PREFIX, cell, FRAME_INNER_SIZE); }));
+  std::transform(cells.begin(), cells.end(), std::back_inserter(cubes_), [](const Cube& cell) {
+    return text_of(
+        [&cell](std::ostream& out) { write_vrml_cube(out, CUBE_PREFIX, cell, FRAME_INNER_SIZE); });
+  });
   const auto add_size = [](std::size_t sum, const std::string& text) { return sum + text.size(); };
   longest_ = std::accumulate(
       figure_heads_.begin(), figure_heads_.end(),

@@ -52,6 +52,11 @@ Options puzzle(const char* pieces, const char* shape, BoxSize box, bool mirror,
 
 const BoxSize BUILT_IN_BOX{3, 4, 5};
 
+Options kept_in_plane(Options settled) {
+  settled.planar = true;
+  return settled;
+}
+
 void expect_same(const Options& scanned, const Options& expected) {
   EXPECT_EQ(scanned.mode, expected.mode);
   EXPECT_EQ(scanned.verbose, expected.verbose);
@@ -62,6 +67,7 @@ void expect_same(const Options& scanned, const Options& expected) {
   EXPECT_EQ(scanned.box.y, expected.box.y);
   EXPECT_EQ(scanned.box.z, expected.box.z);
   EXPECT_EQ(scanned.mirror, expected.mirror);
+  EXPECT_EQ(scanned.planar, expected.planar);
   EXPECT_EQ(scanned.solution, expected.solution);
   EXPECT_EQ(scanned.vrml, expected.vrml);
   EXPECT_EQ(scanned.html, expected.html);
@@ -106,6 +112,11 @@ TEST(ScanOptions, SettlesOneModeOrSaysWhatIsWrong) {
       {{"-box", "99999999999x1x1"}, puzzle("", "", {INT32_MAX, 1, 1}, false)},
       {{"-displayinput", "-pieces", "p", "-box", "1x1x1"},
        puzzle("p", "", {1, 1, 1}, false, RunMode::display_text)},
+      {{"-planar", "-pieces", "p", "-box", "4x7x1"},
+       kept_in_plane(puzzle("p", "", {4, 7, 1}, false))},
+      {{"-mirror", "-planar", "-shape", "s", "-planar"},
+       kept_in_plane(puzzle("", "s", BUILT_IN_BOX, true))},
+      {{"-planar", "-displayinput"}, kept_in_plane(options(RunMode::display_text, false, 0))},
       // Refused: unknown or inexact words, an option without its value, -count with a mode.
       {{"-solution", "1"}, views(1, false, false, false)},
       {{"-solution", "7", "-solution", "0012", "-verbose"},

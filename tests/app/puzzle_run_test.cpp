@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <bit>
+#include <chrono>
 #include <map>
 #include <regex>
 #include <set>
@@ -17,6 +18,8 @@
 #include "../files/scratch_directory.h"
 #include "own_budget.h"
 #include "puzzle_support.h"
+#include "run/parallel_count.h"
+#include "solver/progress.h"
 #include "solver/puzzle_search.h"
 #include "vrml/vrml_writer.h"
 
@@ -60,6 +63,36 @@ TEST(PuzzleRun, CountsTheSameOnOneThreadAndInParallel) {
 }
 
 // A count cut into thousands of parts, shared by slots that take them as they come.
+// The count on one thread switches from the parts of its first split, in search order, to the
+// small parts of the parallel count below those not yet counted, in an order of their own: the
+// same count wherever it switches (before the first part, after some, never), a memo kept across
+// the switch in the flat box, and the progress units planned all done.
+TEST(PuzzleRun, CountsOnOneThreadWhereverItSwitchesToSmallParts) {
+  const struct {
+    const char* file;
+    int32_t x, y, z;
+    bool mirror;
+    uint64_t count;
+  } cases[] = {{"soma.txt", 3, 3, 3, false, 480},
+               {"soma.txt", 3, 3, 3, true, 240},
+               {"tetracubes.txt", 2, 4, 4, false, 1390},
+               {"pentominoes.txt", 6, 10, 1, false, 2339},
+               {"pentominoes.txt", 2, 3, 10, false, 24}};
+  for (const auto& c : cases) {
+    const auto tables =
+        make_count_tables(make_puzzle(puzzle_file(c.file), box_of(c.x, c.y, c.z), c.mirror));
+    for (const std::size_t fine_from : {std::size_t{0}, std::size_t{1}, std::size_t{7}, SIZE_MAX}) {
+      SCOPED_TRACE(testing::Message()
+                   << c.file << " " << c.x << "x" << c.y << "x" << c.z
+                   << (c.mirror ? " mirror" : "") << ", switching at " << fine_from);
+      const uint64_t planned = run_progress().planned.load();
+      const uint64_t done = run_progress().done.load();
+      EXPECT_EQ(count_on_this_thread(*tables, std::chrono::hours(1), fine_from), c.count);
+      EXPECT_EQ(run_progress().done.load() - done, run_progress().planned.load() - planned);
+    }
+  }
+}
+
 TEST(PuzzleRun, CountsInManyPartsInParallel) {
   const Puzzle tetracubes = make_puzzle(puzzle_file("tetracubes.txt"), box_of(2, 4, 4), false);
   for (const int32_t threads : {1, 3, -1, 64}) {

@@ -139,6 +139,8 @@ elif [ "$group" = mpi ]; then
     done
     expect 0 240 "" "${mpirun[@]}" -np $ranks "$kelm" "${soma[@]}" -mirror -mpi -threads 2
   done
+  # One-sided pieces: the puzzle's rule goes into the parts as into any count.
+  expect 0 "$("$kelm" "${pentominoes[@]}" -planar)" "" "${mpirun[@]}" -np 3 "$kelm" "${pentominoes[@]}" -planar -mpi
   # Workers of many threads ask for batches larger than a message that is sent before it is received.
   expect 0 19186 "" "${mpirun[@]}" -np 4 "$kelm" "${cube13[@]}" -mpi -threads 6
   # A worker killed part-way ends the job; the same command again counts the rest.

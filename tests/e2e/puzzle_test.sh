@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# End-to-end cases for puzzles given on the command line: -pieces, -box, -shape, -mirror.
+# End-to-end cases for puzzles given on the command line: -pieces, -box, -shape, -mirror, -planar.
 # Usage: puzzle_test.sh KELM DATA_DIR PUZZLES_DIR CASE, CASE one of: quick (every puzzle that
 # cannot be read or filled, the displays of puzzles that can, and the lists of a few classic
 # puzzles against their digests), same_as_built_in (the built-in set written out by -displayinput
@@ -116,6 +116,31 @@ if [ "$group" = quick ]; then
   for form in baseline avx2; do
     KELM_CPU=$form expect 0 2339 "" -pieces "$puzzles/pentominoes.txt" -box 6x10x1
   done
+
+  # Pieces kept in their plane. The seven one-sided tetrominoes fill no rectangle (a chessboard
+  # colouring: the T covers three squares of one colour, every other piece two of each). An L and
+  # a J with two dominoes: 14 solutions turned freely, 6 kept in the plane, where turning the box
+  # over changes L and J into each other (the engine's tests check these against a plain count);
+  # mirroring a flat box adds nothing, and neither the box's order nor the threads change a count.
+  expect 0 0 "" -planar -pieces "$puzzles/onesided_tetrominoes.txt" -box 4x7x1
+  expect 0 0 "" -pieces "$puzzles/onesided_tetrominoes.txt" -box 7x4x1 -planar -threads 2
+  expect 0 14 "" -pieces one_sided.txt -box 4x3x1
+  for args in "-box 4x3x1" "-box 3x4x1" "-box 4x3x1 -mirror" "-box 3x4x1 -threads 3"; do
+    # shellcheck disable=SC2086
+    expect 0 6 "" -planar -pieces one_sided.txt $args
+  done
+  lines='#1 1a.2a.3d.4a @
+#2 1a.2a.4a.3b @
+#3 1a.3a.2a.4a @
+#4 1a.3a.2b.4b @
+#5 1a.3c.2b.4b @
+#6 3a.1a.2b.4b @
+6'
+  "$kelm" -planar -verbose -pieces one_sided.txt -box 4x3x1 > "$work/out"
+  [ "$(sed 's/ @.*$/ @/' "$work/out")" = "$lines" ] || fail "kelm -planar -verbose listed '$(cat "$work/out")'"
+  "$kelm" -planar -verbose -threads 2 -pieces one_sided.txt -box 4x3x1 > "$work/out"
+  [ "$(sed 's/ @.*$/ @/; s/^#[0-9]* //' "$work/out" | sort)" = "$(printf '%s\n' "$lines" | sed 's/^#[0-9]* //' | sort)" ] ||
+    fail "kelm -planar -verbose -threads 2 listed '$(cat "$work/out")'"
 
   # The input shown as read, in the built-in text's form; the display needs no box that fits.
   display=$(cat two_pieces.display)

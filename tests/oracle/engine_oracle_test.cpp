@@ -10,6 +10,7 @@
 #include "oracle_support.h"
 #include "pieces/piece_set.h"
 #include "puzzle_support.h"
+#include "sanitized.h"
 #include "solver/puzzle_search.h"
 #include "solver/puzzle_sorted_search.h"
 #include "solver/stop.h"
@@ -44,7 +45,10 @@ void keep_listed(const Placement* placements, const Cells* cells, void* context)
 TEST(EngineOracle, ListsTheFirstSolutionsAsTheReferenceSearch) {
   const auto prepared = prepared_builtin_table();
   const auto tables = make_list_tables(make_puzzle(PIECE_SET_TEXT, box_of(3, 4, 5)));
+  // 16 solutions below the first three placements, 240 below the first two (6.6 M nodes of the
+  // reference search, some seconds under AddressSanitizer, which checks the smaller one alone).
   for (const int32_t depth : {3, 2}) {
+    if (SANITIZED && depth < 3) continue;
     SCOPED_TRACE(depth);
     std::vector<Solution> expected;
     reference_search_subtree(prepared.get(), collect_solution, &expected, FIRST_SOLUTION, depth);

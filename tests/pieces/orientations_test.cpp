@@ -144,6 +144,44 @@ TEST(OrientationTable, OneOrientationPerDistinctTurn) {
       (CubeList{{0, INT32_MAX, 0}, {INT32_MAX, INT32_MAX, 0}, {INT32_MAX, 0, INT32_MAX - 1}}));
 }
 
+// Kept in the plane: the distinct quarter turns about z, the piece first, never turned over, so a
+// piece unlike its mirror image keeps its hand and one standing on a cube keeps its up and down.
+TEST(OrientationTable, PlanarOrientationsAreTheQuarterTurnsAboutZ) {
+  struct Case {
+    const char* text;
+    int32_t orientations;
+    bool handed;  // unlike its mirror image
+  };
+  const Case cases[] = {
+      {"{1.1.1, 1.2.1, 1.3.1, 2.1.1}", 4, true},   // the L tetromino
+      {"{1.1.1, 2.1.1, 2.2.1, 3.2.1}", 2, true},   // the S tetromino
+      {"{2.2.1, 3.2.1, 2.3.1, 3.3.1}", 1, false},  // the square, off the origin
+      {"{1.1.1, 1.1.2}", 1, false},                // a standing domino
+      {"{1.1.1, 2.1.1, 2.2.1, 2.2.2}", 4, true},   // a screw
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Piece piece{TextSpan(c.text)};
+    const PieceListHolder planar(make_planar_orientations(piece));
+    ASSERT_EQ(list_length(planar.get()), c.orientations);
+    piece.normalize();
+    EXPECT_EQ(compare_pieces(*planar.get()[0], piece), 0);
+    for (int32_t o = 1; o < c.orientations; ++o) {
+      piece.rotate_z();
+      EXPECT_EQ(compare_pieces(*planar.get()[o], piece), 0) << "turn " << o;
+    }
+    Piece mirrored(*planar.get()[0]);
+    mirrored.mirror_x();
+    bool mirror_held = false;
+    for (int32_t o = 0; o < c.orientations; ++o)
+      mirror_held = mirror_held || compare_pieces(*planar.get()[o], mirrored) == 0;
+    EXPECT_NE(mirror_held, c.handed);
+  }
+  const PieceListHolder pieces(parse_piece_list("{{1.1.1, 2.1.1}, {1.1.1, 1.1.2}}"));
+  const OrientationTableHolder table(make_orientation_table(pieces.get(), true));
+  EXPECT_EQ(lengths_of(table.get()), (std::vector<int32_t>{2, 1}));
+}
+
 TEST(OrientationTable, SharesNothingWithItsInput) {
   PieceListHolder pieces(parse_piece_list(PIECE_SET_TEXT));
   const PieceListHolder untouched(parse_piece_list(PIECE_SET_TEXT));

@@ -13,6 +13,12 @@
 
 namespace {
 
+std::vector<Cube> cubes_of_piece(const Piece& piece) {
+  std::vector<Cube> cubes;
+  for (int32_t k = 0; k < piece.count; ++k) cubes.push_back(*piece.cubes[k]);
+  return cubes;
+}
+
 bool same_cells(const std::vector<Cube>& a, const std::vector<Cube>& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
@@ -75,6 +81,25 @@ TEST(TurnForCount, TurnsAndNeverMirrors) {
   mirrored.mirror_x();
   ASSERT_FALSE(among(rotations, mirrored));
   EXPECT_TRUE(among(rotations, piece_of(cells)));
+}
+
+// Pieces kept in their plane turn only about z, so their puzzle turns only by swapping x and y,
+// in the cells and in the pieces alike: there an L becomes the L turned over, a J; a box whose
+// z is its longest axis keeps its order.
+TEST(TurnForCount, KeepsTheZAxisOfPiecesKeptInTheirPlane) {
+  const Puzzle puzzle =
+      make_puzzle("{{1.1.1, 1.2.1, 1.3.1, 2.1.1}, {1.1.1, 1.1.2}}", box_of(5, 3, 2), false, true);
+  const Puzzle turned = turned_for_count(puzzle);
+  EXPECT_TRUE(same_cells(turned.cells, box_of(3, 5, 2)));
+  EXPECT_TRUE(turned.planar);
+  EXPECT_TRUE(same_cells(cubes_of_piece(*turned.pieces.get()[0]),
+                         {Cube(0, 0, 0), Cube(1, 0, 0), Cube(2, 0, 0), Cube(0, 1, 0)}));
+  EXPECT_TRUE(same_cells(cubes_of_piece(*turned.pieces.get()[1]), {Cube(0, 0, 0), Cube(0, 0, 1)}));
+
+  const Puzzle standing = make_puzzle("{{1.1.1}}", box_of(2, 3, 5), false, true);
+  EXPECT_TRUE(same_cells(turned_for_count(standing).cells, box_of(2, 3, 5)));
+  std::vector<Cube> free_cells = box_of(2, 3, 5);
+  EXPECT_TRUE(turn_for_count(free_cells));
 }
 
 }  // namespace

@@ -15,14 +15,10 @@ TEST(CpuForm, TheSettingOnlyNarrowsTheChoice) {
     CpuForm expected;
   };
   const Case cases[] = {
-      {CpuForm::pext, nullptr, CpuForm::pext},
-      {CpuForm::pext, "baseline", CpuForm::baseline},
-      {CpuForm::pext, "avx2", CpuForm::avx2},
-      {CpuForm::avx2, "avx2", CpuForm::avx2},
-      {CpuForm::baseline, "avx2", CpuForm::baseline},
-      {CpuForm::avx2, "pext", CpuForm::avx2},
-      {CpuForm::avx2, "", CpuForm::avx2},
-      {CpuForm::pext, "Baseline", CpuForm::pext},
+      {CpuForm::avx2, nullptr, CpuForm::avx2},    {CpuForm::avx2, "baseline", CpuForm::baseline},
+      {CpuForm::avx2, "avx2", CpuForm::avx2},     {CpuForm::baseline, "avx2", CpuForm::baseline},
+      {CpuForm::avx2, "pext", CpuForm::avx2},     {CpuForm::avx2, "", CpuForm::avx2},
+      {CpuForm::avx2, "Baseline", CpuForm::avx2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << cpu_form_name(c.best) << " with "
@@ -44,15 +40,11 @@ TEST(CpuForm, TheFormsAreThoseTheCompilerFinds) {
   __builtin_cpu_init();
   const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
                     __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
-  const bool fast_pext = avx2 && !__builtin_cpu_is("amdfam15h") && !__builtin_cpu_is("amdfam17h");
   const std::vector<CpuForm> expected =
-      avx2 ? std::vector{CpuForm::baseline, CpuForm::avx2, CpuForm::pext}
-           : std::vector{CpuForm::baseline};
+      avx2 ? std::vector{CpuForm::baseline, CpuForm::avx2} : std::vector{CpuForm::baseline};
   EXPECT_EQ(runnable_cpu_forms(), expected);
   if (std::getenv("KELM_CPU") != nullptr) GTEST_SKIP() << "KELM_CPU narrows the chosen form";
-  EXPECT_EQ(chosen_cpu_form(), fast_pext ? CpuForm::pext
-                               : avx2    ? CpuForm::avx2
-                                         : CpuForm::baseline);
+  EXPECT_EQ(chosen_cpu_form(), avx2 ? CpuForm::avx2 : CpuForm::baseline);
 }
 #endif
 

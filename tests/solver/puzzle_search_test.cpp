@@ -104,12 +104,8 @@ void expect_plain_classes(const Puzzle& puzzle, const PlainCount& plain, MakeTab
   EXPECT_EQ(counted, plain.classes.size());
 
   // The count of the shape turned into the counting search's own order.
-  std::vector<Cube> turned = puzzle.cells;
-  if (turn_for_count(turned)) {
-    const Puzzle turned_puzzle{PieceListHolder(copy_piece_list(puzzle.pieces.get())), turned,
-                               puzzle.mirror};
-    EXPECT_EQ(count_puzzle_solutions(*make(turned_puzzle), -1), plain.classes.size()) << "turned";
-  }
+  EXPECT_EQ(count_puzzle_solutions(*make(turned_for_count(puzzle)), -1), plain.classes.size())
+      << "turned";
 
   // The parallel count's parts, cut at every depth from the roots to the last piece's level:
   // together they count every class once, with a memo kept from split to split as without one.
@@ -155,21 +151,35 @@ TEST(PuzzleSearch, ListsOneSolutionOfEveryClassOfThePlainCount) {
     // published counts below), and the comparison with the plain count is the unsanitized run's.
     if (SANITIZED && std::string_view(c.name).starts_with("soma")) continue;
     SCOPED_TRACE(c.name);
-    expect_plain_classes(make_puzzle(c.pieces, c.cells, c.mirror));
+    expect_plain_classes(make_puzzle(c.pieces, c.cells, c.mirror, c.planar));
   }
 }
 
+// Small solid puzzles; then with pieces kept in their plane, flat boxes of 20 to 30 cells
+// (one-sided pieces, mirror pairs and repeated pieces) in turn with the small solid puzzles, where
+// the pieces keep their up and down; with and without mirror images. A flat box takes some 70 ms,
+// a second under AddressSanitizer, which takes the first forty planar rounds.
 TEST(PuzzleSearch, AgreesWithThePlainCountOnRandomPuzzles) {
-  std::mt19937 random(16);
-  for (int32_t round = 0; round < 300; ++round) {
-    std::vector<Cube> cells;
-    const std::string pieces =
-        random_puzzle([&random] { return static_cast<uint32_t>(random()); }, cells);
-    const bool mirror = random() % 2 == 0;
-    SCOPED_TRACE(testing::Message()
-                 << "round " << round << ": " << pieces << (mirror ? " mirror" : ""));
-    expect_plain_classes(make_puzzle(pieces, cells, mirror));
-    if (HasFailure()) break;
+  const struct {
+    uint32_t seed;
+    bool planar;
+    int32_t rounds;
+  } runs[] = {{16, false, 300}, {28, true, SANITIZED ? 40 : 200}};
+  for (const auto& run : runs) {
+    std::mt19937 random(run.seed);
+    const auto draw = [&random] { return static_cast<uint32_t>(random()); };
+    for (int32_t round = 0; round < run.rounds; ++round) {
+      std::vector<Cube> cells;
+      const bool flat = run.planar && round % 2 == 0;
+      const std::string pieces =
+          flat ? random_flat_puzzle(draw, cells) : random_puzzle(draw, cells);
+      const bool mirror = random() % 2 == 0;
+      SCOPED_TRACE(testing::Message()
+                   << "round " << round << ": " << pieces << (mirror ? " mirror" : "")
+                   << (run.planar ? " planar" : ""));
+      expect_plain_classes(make_puzzle(pieces, cells, mirror, run.planar));
+      if (HasFailure()) return;
+    }
   }
 }
 
@@ -216,7 +226,9 @@ TEST_P(PublishedCount, IsCountedAndListed) {
 }
 
 // The memo is kept only where a node's count is its state's, not where solutions are tested for
-// their class (mirrored rectangles), and only in flat boxes, where states come again.
+// their class (3x20x1, whose X in the middle row a half turn keeps), and only in flat boxes, where
+// states come again. A mirror image of a flat rectangle is one of its rotations, so mirroring
+// adds no element to its symmetries and keeps the memo.
 TEST(PuzzleSearch, KeepsAMemoOnlyWhereACountIsAFunctionOfTheState) {
   const struct {
     const char* file;
@@ -224,7 +236,8 @@ TEST(PuzzleSearch, KeepsAMemoOnlyWhereACountIsAFunctionOfTheState) {
     bool mirror;
     bool memo;
   } cases[] = {{"pentominoes.txt", 6, 10, 1, false, true},
-               {"pentominoes.txt", 6, 10, 1, true, false},
+               {"pentominoes.txt", 6, 10, 1, true, true},
+               {"pentominoes.txt", 3, 20, 1, false, false},
                {"pentominoes.txt", 2, 5, 6, false, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message()
@@ -232,6 +245,35 @@ TEST(PuzzleSearch, KeepsAMemoOnlyWhereACountIsAFunctionOfTheState) {
     const auto tables =
         make_count_tables(make_puzzle(puzzle_file(c.file), box_of(c.x, c.y, c.z), c.mirror));
     EXPECT_EQ(!make_count_memo(*tables).slots.empty(), c.memo);
+  }
+}
+
+// The pentominoes kept in their plane, each of the six that differ from their mirror image in
+// either hand: the 64 sets together fill a rectangle in every way the twelve free pentominoes do,
+// 4 x 2339 fillings of 6x10x1 (4 x 2 of 3x20x1), each set's fillings in pairs that a half turn
+// about z makes (no filling is its own half turn), since turning the rectangle over changes the
+// hand of every such piece and so gives a filling of another set.
+TEST(PuzzleSearch, PlanarSetsOfEitherHandAddUpToTheFreeCount) {
+  const struct {
+    int32_t x, y;
+    uint64_t free_count;
+  } boxes[] = {{6, 10, 2339}, {20, 3, 2}};
+  const Puzzle free_set = make_puzzle(puzzle_file("pentominoes.txt"), box_of(1, 1, 1));
+  const int32_t handed[] = {0, 2, 3, 4, 10, 11};  // F, L, N, P, Y, Z
+  for (const auto& b : boxes) {
+    SCOPED_TRACE(testing::Message() << b.x << "x" << b.y << "x1");
+    SolutionCount counted = 0;
+    SolutionCount listed = 0;
+    for (uint32_t hands = 0; hands < 64; ++hands) {
+      Puzzle puzzle{PieceListHolder(copy_piece_list(free_set.pieces.get())), box_of(b.x, b.y, 1),
+                    false, true};
+      for (std::size_t k = 0; k < std::size(handed); ++k)
+        if ((hands >> k & 1) != 0) puzzle.pieces.get()[handed[k]]->mirror_x();
+      counted += count_puzzle_solutions(*make_count_tables(turned_for_count(puzzle)), -1);
+      listed += count_puzzle_solutions(*make_list_tables(puzzle), -1);
+    }
+    EXPECT_EQ(counted, 2 * b.free_count);
+    EXPECT_EQ(listed, 2 * b.free_count);
   }
 }
 

@@ -82,21 +82,32 @@ void expect_same_listing(const Puzzle& puzzle) {
 TEST(PuzzleSortedSearch, ListsAsTheOrderedSearchOnTheFixedPuzzles) {
   for (const PuzzleCase& c : fixed_puzzles()) {
     SCOPED_TRACE(c.name);
-    expect_same_listing(make_puzzle(c.pieces, c.cells, c.mirror));
+    expect_same_listing(make_puzzle(c.pieces, c.cells, c.mirror, c.planar));
   }
 }
 
+// Small solid puzzles, and flat boxes of 20 to 30 cells whose pieces keep their plane (mirror
+// pairs and repeated pieces among them).
 TEST(PuzzleSortedSearch, ListsAsTheOrderedSearchOnRandomPuzzles) {
-  std::mt19937 random(61);
-  for (int32_t round = 0; round < 300; ++round) {
-    std::vector<Cube> cells;
-    const std::string pieces =
-        random_puzzle([&random] { return static_cast<uint32_t>(random()); }, cells);
-    const bool mirror = random() % 2 == 0;
-    SCOPED_TRACE(testing::Message()
-                 << "round " << round << ": " << pieces << (mirror ? " mirror" : ""));
-    expect_same_listing(make_puzzle(pieces, cells, mirror));
-    if (HasFailure()) break;
+  const struct {
+    uint32_t seed;
+    bool planar;
+    int32_t rounds;
+  } runs[] = {{61, false, 300}, {82, true, 100}};
+  for (const auto& run : runs) {
+    std::mt19937 random(run.seed);
+    const auto draw = [&random] { return static_cast<uint32_t>(random()); };
+    for (int32_t round = 0; round < run.rounds; ++round) {
+      std::vector<Cube> cells;
+      const std::string pieces =
+          run.planar ? random_flat_puzzle(draw, cells) : random_puzzle(draw, cells);
+      const bool mirror = random() % 2 == 0;
+      SCOPED_TRACE(testing::Message()
+                   << "round " << round << ": " << pieces << (mirror ? " mirror" : "")
+                   << (run.planar ? " planar" : ""));
+      expect_same_listing(make_puzzle(pieces, cells, mirror, run.planar));
+      if (HasFailure()) return;
+    }
   }
 }
 

@@ -159,7 +159,7 @@ TEST(PuzzleTables, MasksGiveExactlyThePlacementsThatFit) {
   uint32_t seed = 1;
   for (const PuzzleCase& c : fixed_puzzles()) {
     SCOPED_TRACE(c.name);
-    expect_exact_masks(make_puzzle(c.pieces, c.cells, c.mirror), seed++);
+    expect_exact_masks(make_puzzle(c.pieces, c.cells, c.mirror, c.planar), seed++);
   }
   struct File {
     const char* name;

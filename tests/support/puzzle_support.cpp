@@ -66,9 +66,35 @@ struct Setup {
   }
 };
 
+// The motion of some cubes, as a normalized piece.
+Piece turned(const Piece& piece, const Turn& t) {
+  std::vector<Cube> cubes;
+  for (int32_t k = 0; k < piece.count; ++k) cubes.push_back(t(*piece.cubes[k]));
+  return normalized(cubes);
+}
+
+// Whether the motion carries the orientations of every kind onto those of a kind of as many
+// pieces, so that it carries a filling onto a filling of the same pieces.
+bool carries_kinds(const Setup& s, const Turn& t) {
+  std::map<int32_t, int32_t> pieces_of_kind;
+  for (const int32_t kind : s.kind) ++pieces_of_kind[kind];
+  for (std::size_t p = 0; p < s.kind.size(); ++p) {
+    const PieceList own = s.table.get()[p];
+    const int32_t onto = s.kind_of_shape(turned(*own[0], t));
+    if (onto < 0 || pieces_of_kind[onto] != pieces_of_kind[s.kind[p]] ||
+        list_length(own) != list_length(s.table.get()[onto]))
+      return false;
+    for (int32_t o = 0; own[o] != nullptr; ++o)
+      if (s.kind_of_shape(turned(*own[o], t)) != onto) return false;
+  }
+  return true;
+}
+
 Setup set_up(const Puzzle& puzzle) {
-  Setup s{
-      puzzle.cells, OrientationTableHolder(make_orientation_table(puzzle.pieces.get())), {}, {}};
+  Setup s{puzzle.cells,
+          OrientationTableHolder(make_orientation_table(puzzle.pieces.get(), puzzle.planar)),
+          {},
+          {}};
   const int32_t n = list_length(puzzle.pieces.get());
   for (int32_t p = 0; p < n; ++p) {
     int32_t kind = p;
@@ -84,18 +110,8 @@ Setup set_up(const Puzzle& puzzle) {
     }
     s.kind.push_back(kind);
   }
-  // Mirror images count only when the mirrored set is the set itself.
-  std::map<int32_t, int32_t> kinds;
-  std::map<int32_t, int32_t> mirrored;
-  for (int32_t p = 0; p < n; ++p) {
-    ++kinds[s.kind[static_cast<std::size_t>(p)]];
-    Piece image(*puzzle.pieces.get()[p]);
-    image.mirror_x();
-    ++mirrored[s.kind_of_shape(image)];
-  }
-  const bool improper = puzzle.mirror && kinds == mirrored;
   for (const Turn& t : all_turns()) {
-    if (!t.rotation && !improper) continue;
+    if ((!t.rotation && !puzzle.mirror) || !carries_kinds(s, t)) continue;
     std::vector<Cube> image(s.cells.size());
     std::transform(s.cells.begin(), s.cells.end(), image.begin(), t);
     Cube least = image[0];
@@ -176,6 +192,15 @@ const char* const L_TROMINO = "{1.1.1, 2.1.1, 1.2.1}";
 const char* const I_TROMINO = "{1.1.1, 2.1.1, 3.1.1}";
 const char* const PLUS = "{2.1.1, 1.2.1, 2.2.1, 3.2.1, 2.3.1}";
 const char* const SCREW = "{1.1.1, 2.1.1, 2.2.1, 2.2.2}";
+const char* const STANDING_DOMINO = "{1.1.1, 1.1.2}";
+// One-sided tetrominoes: L and J, S and Z are mirror images of each other in the plane.
+const char* const L_TETROMINO = "{1.1.1, 1.2.1, 1.3.1, 2.1.1}";
+const char* const J_TETROMINO = "{1.1.1, 2.1.1, 2.2.1, 2.3.1}";
+const char* const S_TETROMINO = "{1.1.1, 2.1.1, 2.2.1, 3.2.1}";
+const char* const Z_TETROMINO = "{2.1.1, 3.1.1, 1.2.1, 2.2.1}";
+const char* const T_TETROMINO = "{1.1.1, 2.1.1, 3.1.1, 2.2.1}";
+const char* const O_TETROMINO = "{1.1.1, 2.1.1, 1.2.1, 2.2.1}";
+const char* const I_TETROMINO = "{1.1.1, 2.1.1, 3.1.1, 4.1.1}";
 
 std::string list_of(const std::vector<std::string>& pieces) {
   std::string text = "{";
@@ -201,6 +226,21 @@ std::vector<Cube> tripod() {
     cells.emplace_back(0, 0, k);
   }
   return shape_of(cells);
+}
+
+// The brace-list text of pieces given by their cubes (coordinates from 0).
+std::string piece_list_text(const std::vector<std::vector<Cube>>& pieces) {
+  std::string text = "{";
+  for (std::size_t p = 0; p < pieces.size(); ++p) {
+    text += p > 0 ? ", {" : "{";
+    for (std::size_t k = 0; k < pieces[p].size(); ++k) {
+      const Cube& c = pieces[p][k];
+      text += (k > 0 ? ", " : "") + std::to_string(c.x + 1) + "." + std::to_string(c.y + 1) + "." +
+              std::to_string(c.z + 1);
+    }
+    text += "}";
+  }
+  return text + "}";
 }
 
 }  // namespace
@@ -249,6 +289,26 @@ std::vector<PuzzleCase> fixed_puzzles() {
        shape_of({Cube(0, 0, 0), Cube(1, 0, 0), Cube(62, 0, 0), Cube(63, 0, 0)}), false},
       {"a lone screw, whose mirror image is not in the set", list_of({SCREW}),
        shape_of({Cube(0, 0, 0), Cube(1, 0, 0), Cube(1, 1, 0), Cube(1, 1, 1)}), true},
+      {"one-sided L and J, each the other turned over, kept in their plane",
+       list_of({L_TETROMINO, DOMINO, J_TETROMINO, DOMINO}), box_of(4, 3, 1), false, true},
+      {"one-sided L and J in their plane with mirror images",
+       list_of({L_TETROMINO, DOMINO, J_TETROMINO, DOMINO}), box_of(4, 3, 1), true, true},
+      {"two L without their mirror images, kept in their plane",
+       list_of({L_TETROMINO, DOMINO, L_TETROMINO, DOMINO}), box_of(4, 3, 1), true, true},
+      {"two L and two J in their plane",
+       list_of({J_TETROMINO, L_TETROMINO, J_TETROMINO, L_TETROMINO}), box_of(4, 4, 1), false, true},
+      {"S, Z, T and O in their plane",
+       list_of({S_TETROMINO, T_TETROMINO, Z_TETROMINO, O_TETROMINO}), box_of(4, 4, 1), true, true},
+      {"the seven one-sided tetrominoes, which cannot fill 4x7",
+       list_of({I_TETROMINO, O_TETROMINO, T_TETROMINO, S_TETROMINO, Z_TETROMINO, L_TETROMINO,
+                J_TETROMINO}),
+       box_of(4, 7, 1), false, true},
+      {"a screw keeping its up and down in a cube", list_of({SCREW, L_TROMINO, MONOMINO}),
+       box_of(2, 2, 2), true, true},
+      {"dominoes lying and standing in a cube, which no turn of its axes keeps",
+       list_of({DOMINO, STANDING_DOMINO, DOMINO, STANDING_DOMINO}), box_of(2, 2, 2), false, true},
+      {"dominoes lying in a cube of two layers", list_of({DOMINO, DOMINO, DOMINO, DOMINO}),
+       box_of(2, 2, 2), true, true},
   };
 }
 
@@ -265,11 +325,12 @@ std::vector<Cube> shape_of(std::vector<Cube> cells) {
   return cells;
 }
 
-Puzzle make_puzzle(const std::string& piece_text, const std::vector<Cube>& cells, bool mirror) {
+Puzzle make_puzzle(const std::string& piece_text, const std::vector<Cube>& cells, bool mirror,
+                   bool planar) {
   std::string text;
   std::istringstream lines(piece_text);
   for (std::string line; std::getline(lines, line);) text += line.substr(0, line.find('#')) + ' ';
-  return Puzzle{PieceListHolder(parse_piece_list(text.c_str())), cells, mirror};
+  return Puzzle{PieceListHolder(parse_piece_list(text.c_str())), cells, mirror, planar};
 }
 
 std::string puzzle_file(const std::string& name) {
@@ -340,15 +401,77 @@ std::string random_puzzle(const std::function<uint32_t()>& random, std::vector<C
     cells.push_back(c);
   }
   cells = shape_of(cells);
-  std::string text = "{";
-  for (std::size_t p = 0; p < pieces.size(); ++p) {
-    text += p > 0 ? ", {" : "{";
-    for (std::size_t k = 0; k < pieces[p].size(); ++k) {
-      const Cube& c = pieces[p][k];
-      text += (k > 0 ? ", " : "") + std::to_string(c.x + 1) + "." + std::to_string(c.y + 1) + "." +
-              std::to_string(c.z + 1);
+  return piece_list_text(pieces);
+}
+
+namespace {
+
+// Cuts the cells (x < width, y < height of a flat grid) marked -1 in `owner` into random
+// connected pieces of one to five cells, numbered from `first` in `owner`; answers the count.
+int32_t cut_flat(const std::function<uint32_t()>& random, int32_t width, int32_t height,
+                 std::vector<int32_t>& owner, int32_t first) {
+  const auto at = [width](int32_t x, int32_t y) { return static_cast<std::size_t>(x + width * y); };
+  const int32_t steps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+  int32_t next = first;
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) {
+      if (owner[at(x, y)] != -1) continue;
+      std::vector<std::pair<int32_t, int32_t>> piece{{x, y}};
+      owner[at(x, y)] = next;
+      const auto want = static_cast<std::size_t>(4 + random() % 2);
+      for (int32_t tries = 0; piece.size() < want && tries < 30; ++tries) {
+        const auto [px, py] = piece[random() % piece.size()];
+        const auto& step = steps[random() % 4];
+        const int32_t nx = px + step[0];
+        const int32_t ny = py + step[1];
+        if (nx < 0 || nx >= width || ny < 0 || ny >= height || owner[at(nx, ny)] != -1) continue;
+        owner[at(nx, ny)] = next;
+        piece.emplace_back(nx, ny);
+      }
+      ++next;
     }
-    text += "}";
+  return next - first;
+}
+
+}  // namespace
+
+std::string random_flat_puzzle(const std::function<uint32_t()>& random, std::vector<Cube>& cells) {
+  constexpr int32_t SIZES[][2] = {{4, 5}, {4, 6}, {6, 4}, {4, 7}, {6, 5}, {8, 3}};
+  const auto& size = SIZES[random() % std::size(SIZES)];
+  const int32_t width = size[0];
+  const int32_t height = size[1];
+  const int32_t half = width / 2;
+  const auto at = [width](int32_t x, int32_t y) { return static_cast<std::size_t>(x + width * y); };
+  // Cut again while more than one piece is under three cubes: many small pieces, repeated, make
+  // fillings that no plain count ends.
+  std::map<int32_t, std::vector<Cube>> pieces;
+  for (std::size_t small = 2; small > 1;) {
+    // The right half, x >= half, is out of the first cut.
+    std::vector<int32_t> owner(static_cast<std::size_t>(width * height), -1);
+    for (int32_t y = 0; y < height; ++y)
+      for (int32_t x = half; x < width; ++x) owner[at(x, y)] = -2;
+    const int32_t left = cut_flat(random, width, height, owner, 0);
+    const uint32_t right = random() % 3;
+    for (int32_t y = 0; y < height; ++y)
+      for (int32_t x = half; x < width; ++x) {
+        const int32_t mirrored = owner[at(width - 1 - x, y)];
+        const int32_t turned = owner[at(width - 1 - x, height - 1 - y)];
+        owner[at(x, y)] = right == 0 ? left + mirrored : right == 1 ? left + turned : -1;
+      }
+    if (right == 2) cut_flat(random, width, height, owner, left);
+    pieces.clear();
+    for (int32_t y = 0; y < height; ++y)
+      for (int32_t x = 0; x < width; ++x) pieces[owner[at(x, y)]].emplace_back(x, y, 0);
+    small = static_cast<std::size_t>(std::count_if(
+        pieces.begin(), pieces.end(), [](const auto& piece) { return piece.second.size() < 3; }));
   }
-  return text + "}";
+  std::vector<std::vector<Cube>> order;
+  for (auto& [number, cubes] : pieces) {
+    for (uint32_t turn = random() % 4; turn > 0; --turn)
+      for (Cube& c : cubes) c = Cube(std::max(width, height) - 1 - c.y, c.x, 0);
+    order.push_back(cubes);
+  }
+  for (std::size_t p = order.size(); p > 1; --p) std::swap(order[p - 1], order[random() % p]);
+  cells = box_of(width, height, 1);
+  return piece_list_text(order);
 }

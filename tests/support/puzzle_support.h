@@ -19,7 +19,7 @@ std::vector<Cube> box_of(int32_t x, int32_t y, int32_t z);
 std::vector<Cube> shape_of(std::vector<Cube> cells);
 // A puzzle of brace-list piece text (a '#' starts a comment that runs to the line end).
 Puzzle make_puzzle(const std::string& piece_text, const std::vector<Cube>& cells,
-                   bool mirror = false);
+                   bool mirror = false, bool planar = false);
 // The text of a piece file of puzzles/.
 std::string puzzle_file(const std::string& name);
 
@@ -29,11 +29,14 @@ struct PuzzleCase {
   std::string pieces;
   std::vector<Cube> cells;
   bool mirror;
+  bool planar = false;
 };
 
 // Small puzzles that each exercise a case of the engine: identical pieces, no piece alone of its
 // kind, solutions that are their own turn, holes, -mirror, a shape in two parts, a shape wider
-// than a box word, a piece of cubes apart, a lone piece whose mirror image is not in the set.
+// than a box word, a piece of cubes apart, a lone piece whose mirror image is not in the set;
+// and pieces kept in their plane: one-sided pieces with and without their mirror images, alone
+// and repeated, flat and in a thicker box.
 std::vector<PuzzleCase> fixed_puzzles();
 
 // A filling without labels of identical pieces: each piece as (its kind, its cell indices).
@@ -41,8 +44,9 @@ using Filling = std::vector<std::pair<int32_t, std::vector<int32_t>>>;
 
 // What the plain count found: every filling (identical pieces told apart by their number, so a
 // filling with m identical pieces of one kind comes m! times), and the classes: the least image
-// of each filling under every motion that carries the cells onto themselves (the improper ones
-// only with `mirror` and a set closed under mirroring), identical pieces made one.
+// of each filling under every motion (the rotations, and with `mirror` the improper ones too)
+// that carries the cells onto themselves and the orientations of every kind onto those of a kind
+// of as many pieces, identical pieces made one.
 struct PlainCount {
   uint64_t fillings = 0;
   std::set<Filling> classes;
@@ -57,3 +61,9 @@ Filling class_of(const Puzzle& puzzle, const std::vector<int32_t>& piece_of_cell
 // to 10 cells in a 3 x 3 x 3 room, cut into random connected pieces of one to four cubes, in a
 // random order. `random` gives the numbers it is made from.
 std::string random_puzzle(const std::function<uint32_t()>& random, std::vector<Cube>& cells);
+
+// A random flat puzzle that has a solution, for pieces kept in their plane: a box of 20 to 30
+// cells one layer thick, its left half cut into random connected pieces of one to five cubes,
+// its right half cut as the left one mirrored (mirror pairs), turned half round (repeated
+// pieces) or cut anew, each piece then given a random quarter turn about z, in a random order.
+std::string random_flat_puzzle(const std::function<uint32_t()>& random, std::vector<Cube>& cells);

@@ -34,8 +34,9 @@ TEST(SceneTexts, EverySceneIsTheOneTheWriterWrites) {
   std::mt19937 random(11);
   for (int round = 0; round < 60; ++round) {
     SCOPED_TRACE(round);
-    std::vector<Cube> cells;
     const auto size = static_cast<int32_t>(1 + random() % 64);
+    std::vector<Cube> cells;
+    cells.reserve(static_cast<std::size_t>(size));
     for (int32_t k = 0; k < size; ++k) cells.emplace_back(k % 4, k / 4 % 4, k / 16);
     const auto figures = static_cast<int32_t>(1 + random() % 16);
     CellBoard board;
