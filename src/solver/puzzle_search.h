@@ -7,31 +7,30 @@
 
 #include "solver/puzzle_tables.h"
 #include "solver/solution_count.h"
+#include "solver/techniques.h"
 
 // The two searches of a general puzzle, over its tables (puzzle_tables.h, which says what one
 // solution of a class is).
 //
-// The ordered search lists: it fills the first empty cell in scan order at every level, trying
-// the free pieces in file order (a piece only after the lower-numbered pieces of its kind) and
-// each piece's orientations in generation order. Its order is the order of solution lines and
-// files.
+// The ordered search lists (list_search.cpp): it fills the first empty cell in scan order at
+// every level, trying the free pieces in file order (a piece only after the lower-numbered pieces
+// of its kind) and each piece's orientations in generation order. Its order is the order of
+// solution lines and files. It cuts a branch whose empty cells can no longer be filled
+// (regions_can_fill, on the whole board), looks at the stop request in its first four levels and
+// before every solution, and reports none once one is made.
 //
-// The counting search has no order: it places P on its representatives first, then the
-// tables' constrained kinds in all their placements, then branches on the first
-// empty cell (the placements that fit found as a mask, from the occupancy of the cells they
-// cover: MaskedList in puzzle_tables.h), or on a cell with fewer fits, over every placement of
-// every free kind that covers it: in a box more than a layer thick, a cell with at most two
-// empty neighbours (its fits counted from its pocket list, puzzle_tables.h), in a flat box a
-// cell with a single empty neighbour; and it counts the last two pieces instead of descending: a
-// fit on the first empty cell and what it leaves. Identical pieces are one kind with a count, so
-// each filling is met once. Given a memo (PuzzleCountMemo), it counts a node four pieces above
-// the leaves whose state it has counted before from the memo.
-//
-// Both cut a branch whose empty cells can no longer be filled (regions_can_fill; the count looks
-// only at the region of the piece it places, and only while more than three pieces are left, two
-// in flat boxes), check a stop request (stop.h) near the root and before every solution, and
-// allocate nothing once started; their recursion is at most 65 levels of a few hundred bytes
-// each.
+// The counting search has no order (puzzle_search.cpp, the loop; techniques/, one file per
+// technique, each with its switch in techniques.h): it places P on its representatives first,
+// then the tables' lead in all its placements, then branches on one empty cell at a time, over
+// every placement of every free kind that covers it, and counts the last two pieces at once.
+// Where every piece is face-connected it cuts a child whose empty cells can no longer be filled,
+// while more than three pieces are left in it (two in flat boxes): with pieces of two cubes or
+// more by growing the parts of the placed piece's region alone, and on the whole board where
+// those leave the answer open (techniques/region_cut.h). Identical pieces are one kind with a
+// count, so each filling is met once. It looks at the stop request only in the first four levels
+// below where it starts: a subtree below them is counted whole, and its solutions are counted (or
+// given to a sink) without a further look. Both searches allocate nothing once started; their
+// recursion is at most 65 levels of a few hundred bytes each.
 
 // Called once per listed solution, on the searching thread: placements[d] is the piece the
 // ordered search put at depth d and its orientation, cells[d] the cell bits it covers. Valid
@@ -40,18 +39,20 @@ using PuzzleSolutionCallback = void (*)(const Placement* placements, const Cells
                                         void* context);
 
 // The tables of a count without lines: those for counting, with P the piece of the narrowest tree
-// near its top of those of nearly the fewest orbits (counting_candidates, where the tree is wide
-// enough for the choice to pay), and placed right after P the kind that random descents of its
-// tree most often find with no room left, where one stands out so (the same descents for the same
-// puzzle). The count is the same either way.
-std::unique_ptr<const PuzzleTables> make_count_tables(const Puzzle& puzzle);
+// near its top of those of nearly the fewest orbits (techniques/orbits.h), and placed right after
+// P the kind that random descents of its tree most often find with no room left, where one stands
+// out so (techniques/lead.h; the same descents for the same puzzle). The count is the same either
+// way, and with any of the techniques off.
+std::unique_ptr<const PuzzleTables> make_count_tables(const Puzzle& puzzle,
+                                                      const Techniques& techniques = {});
 
 // The tables of a list: those for listing, led by their constrained kinds where they have any
 // (choose_constrained), and elsewhere by the kind that the descents of make_count_tables single
-// out, if they do (the 12-piece cube: 0.65 times the time; the descents' kind in place of the
-// constrained ones listed 3x4x5 in 3 times the time). The lead only orders the search below P:
-// the solutions listed are the same either way.
-std::unique_ptr<const PuzzleTables> make_list_tables(const Puzzle& puzzle);
+// out, if they do. The lead only orders the search below P: the solutions listed are the same
+// either way, and with any of the techniques off (`orbits` aside, which list tables keep: P
+// decides which member of a class is listed).
+std::unique_ptr<const PuzzleTables> make_list_tables(const Puzzle& puzzle,
+                                                     const Techniques& techniques = {});
 
 // Lists the solutions, one of each class, with piece `first_piece` on the first cell (every
 // solution for -1), in the order of the ordered search.
@@ -78,11 +79,12 @@ PuzzleCountParts split_puzzle_count(const PuzzleTables& tables, std::size_t enou
 
 // What a searching thread's counts remember of the nodes they counted a few pieces above the
 // leaves, by state (occupancy, kinds left): in a flat box the same state is often met again below
-// other paths, and is then counted at once. A fixed number of slots, each holding the last state
-// stored there; made before the count, used only with the tables it was made for, and by one
-// thread at a time. Empty, and never read, where a node's count is not a function of its state
-// (solutions tested for their class, a kind of several pieces, more than 32 kinds) and in boxes
-// more than a layer thick, where states seldom come again.
+// other paths, and is then counted at once (techniques/memo.h). A fixed number of slots, each
+// holding the last state stored there; made before the count, used only with the tables it was
+// made for, and by one thread at a time. Empty, and never read, where a node's count is not a
+// function of its state (solutions tested for their class, a kind of several pieces, more than 32
+// kinds), in boxes more than a layer thick, where states seldom come again, and with the memo
+// switched off.
 struct PuzzleCountMemo {
   struct Slot {
     Cells occupied;
@@ -107,10 +109,13 @@ using PuzzleFillingSink = void (*)(const FilledPiece* filled, void* context);
 // The fillings that the counting search counts below a path of `depth` searched placements
 // without overlap (P, where free, and the constrained kinds placed first below it, as at the
 // count's roots): one call each, in no order, of the classes' listed members only. Returns their
-// number; allocates nothing. Ends early, with fewer calls, once stop_requested().
+// number; allocates nothing. Once stop_requested(), it searches no further below the first levels
+// under the lead, so it ends with fewer calls, though a subtree entered before is searched whole.
 SolutionCount find_puzzle_fillings(const PuzzleTables& tables, const FilledPiece* path,
                                    int32_t depth, PuzzleFillingSink sink, void* context);
 
-// The pieces that the ordered search may put on the first cell, ascending: the workers of a
-// parallel count.
+// The pieces, each the lowest-numbered of its kind, with a searched placement on the first cell,
+// ascending: every listed solution has one of them there (a higher-numbered piece of a kind never
+// comes before the lowest). The workers of a parallel list, one each, and the number of searching
+// threads a parallel count takes when it is given none.
 std::vector<int32_t> first_cell_pieces(const PuzzleTables& tables);

@@ -130,9 +130,10 @@ void sort_kinds(PuzzleTables& t, const OrientationTable table, const PieceList p
       if (t.fillable[static_cast<std::size_t>(total - size)])
         t.fillable[static_cast<std::size_t>(total)] = true;
   }
-  t.cut_isolated = connected && smallest >= 2;
+  const bool cuts = connected && t.techniques.region_cuts;
+  t.cut_isolated = cuts && smallest >= 2;
   const auto sizes = t.fillable.begin() + std::min(t.cell_count, 64) + 1;
-  t.cut_regions = connected && std::find(t.fillable.begin() + 2, sizes, false) != sizes;
+  t.cut_regions = cuts && std::find(t.fillable.begin() + 2, sizes, false) != sizes;
 }
 
 // The kind of each kind's mirror image, -1 where the set holds none.
@@ -236,13 +237,6 @@ void fill_all_fits(PuzzleTables& t, const CellGrid& grid, const OrientationTable
           t.all_fits.push_back({cells, o, true});
       }
     }
-}
-
-Cells moved_cells(const BitSymmetry& g, Cells cells) {
-  Cells moved = 0;
-  for (; cells != 0; cells &= cells - 1)
-    moved |= bit_mask(g.bit[static_cast<std::size_t>(std::countr_zero(cells))]);
-  return moved;
 }
 
 // The listing's P.
@@ -530,7 +524,8 @@ MaskedList add_masked_list(PuzzleTables& t, const ListToMask& l, uint32_t probes
   MaskedList list;
   list.first = static_cast<uint32_t>(t.listed.size());
   list.size = static_cast<uint32_t>(l.placements.size());
-  assert(list.words() <= MAX_MASK_WORDS && l.probes() <= probes && probes <= MAX_PROBES);
+  assert(list.words() <= MAX_MASK_WORDS && (probes == 0 || l.probes() <= probes) &&
+         probes <= MAX_PROBES);
   list.first_probe = static_cast<uint32_t>(t.probes.size());
   list.probes = probes;
   t.listed.insert(t.listed.end(), l.placements.begin(), l.placements.end());
@@ -541,6 +536,7 @@ MaskedList add_masked_list(PuzzleTables& t, const ListToMask& l, uint32_t probes
     t.listed_near.push_back(next_to);
     if (rings) t.listed_ring.push_back(ring_of(t, f.cells, next_to));
   }
+  if (probes == 0) return list;
   for (const int32_t shift : l.cell_shifts) add_probe(t, l.cells, PROBE_OCCUPANCY, shift);
   for (const int32_t shift : l.kind_shifts) add_probe(t, l.kinds, PROBE_KINDS_USED, shift);
   // The rest read nothing, pattern 0 of the first probe's rows: every placement.
@@ -569,7 +565,8 @@ void fill_masked_lists(PuzzleTables& t) {
   }
   std::vector<ListToMask> pairs;
   std::vector<std::size_t> pair_rows;
-  for (int32_t bit = 0; bit < 64 && t.box_layout && t.flat; ++bit) {
+  t.dead_end_choice = t.box_layout && t.flat && t.techniques.dead_end_choice;
+  for (int32_t bit = 0; bit < 64 && t.dead_end_choice; ++bit) {
     const Cells near = neighbour_cells(t, bit_mask(bit));
     for (Cells rest = near; rest != 0; rest &= rest - 1) {
       const int32_t n = std::countr_zero(rest);
@@ -582,15 +579,18 @@ void fill_masked_lists(PuzzleTables& t) {
       pair_rows.push_back(static_cast<std::size_t>(bit) * 64 + static_cast<std::size_t>(n));
     }
   }
-  const uint32_t anchor_probes = most_probes(anchors);
-  const uint32_t pair_probes = most_probes(pairs);
+  // Without masks the lists are searched placement by placement, and have no probes.
+  const bool masked = t.techniques.masked_lists;
+  const uint32_t anchor_probes = masked ? most_probes(anchors) : 0;
+  const uint32_t pair_probes = masked ? most_probes(pairs) : 0;
   std::size_t placements_in_all = 0;
   std::size_t rows_in_all = 0;
   for (const auto* lists : {&anchors, &pairs})
     for (const ListToMask& l : *lists) {
       placements_in_all += l.placements.size();
-      rows_in_all +=
-          static_cast<std::size_t>(l.probes()) * PROBE_PATTERNS * ((l.placements.size() + 63) / 64);
+      if (masked)
+        rows_in_all += static_cast<std::size_t>(l.probes()) * PROBE_PATTERNS *
+                       ((l.placements.size() + 63) / 64);
     }
   t.listed.reserve(placements_in_all);
   t.listed_near.reserve(placements_in_all);
@@ -620,7 +620,7 @@ void fill_pocket_lists(PuzzleTables& t) {
   t.pocket_first.clear();
   t.pocket_cells.clear();
   t.pocket_kinds.clear();
-  if (!t.box_layout || t.flat) return;
+  if (!t.box_layout || t.flat || !t.techniques.pocket_choice) return;
   assert(t.kind_total < 64);
   for (int32_t b = 0; b < 64; ++b) {
     const std::array<int32_t, POCKET_DIRECTIONS> n = pocket_neighbours(t, b);
@@ -693,8 +693,9 @@ void fill_searched(PuzzleTables& t) {
 }  // namespace
 
 std::unique_ptr<PuzzleTables> build_puzzle_tables(const Puzzle& puzzle, TablesFor use,
-                                                  int32_t chosen) {
+                                                  int32_t chosen, const Techniques& techniques) {
   auto t = std::make_unique<PuzzleTables>();
+  t->techniques = techniques;
   const PieceList pieces = puzzle.pieces.get();
   t->piece_count = list_length(pieces);
   t->cells = puzzle.cells;
@@ -733,7 +734,8 @@ std::unique_ptr<PuzzleTables> build_puzzle_tables(const Puzzle& puzzle, TablesFo
 
   t->chosen = chosen >= 0                 ? chosen
               : use == TablesFor::listing ? listed_piece(*t, table.get())
-                                          : counting_piece(*t);
+              : techniques.orbits         ? counting_piece(*t)
+                                          : -1;
   const int32_t p_kind = t->chosen < 0 ? -1 : t->kind_of[static_cast<std::size_t>(t->chosen)];
   std::vector<Motion> rotations;  // H but the identity
   for (std::size_t e = 0; e < t->group.size() && p_kind >= 0; ++e) {
@@ -757,6 +759,7 @@ std::unique_ptr<PuzzleTables> build_puzzle_tables(const Puzzle& puzzle, TablesFo
 // the root of the search; one as free as the others would only multiply the work.
 void choose_constrained(PuzzleTables& t) {
   t.constrained.clear();
+  if (!t.techniques.lead) return;
   std::vector<std::pair<std::size_t, int32_t>> singles;
   std::size_t all = 0;
   for (int32_t k = 0; k < t.kind_total; ++k) {
@@ -794,10 +797,18 @@ std::vector<int32_t> counting_candidates(const PuzzleTables& t) {
   return candidates;
 }
 
-std::unique_ptr<const PuzzleTables> make_puzzle_tables(const Puzzle& puzzle, TablesFor use) {
-  auto t = build_puzzle_tables(puzzle, use);
+std::unique_ptr<const PuzzleTables> make_puzzle_tables(const Puzzle& puzzle, TablesFor use,
+                                                       const Techniques& techniques) {
+  auto t = build_puzzle_tables(puzzle, use, -1, techniques);
   if (use == TablesFor::listing) choose_constrained(*t);
   return t;
+}
+
+Cells moved_cells(const BitSymmetry& g, Cells cells) {
+  Cells moved = 0;
+  for (; cells != 0; cells &= cells - 1)
+    moved |= bit_mask(g.bit[static_cast<std::size_t>(std::countr_zero(cells))]);
+  return moved;
 }
 
 Cells neighbour_cells(const PuzzleTables& t, Cells set) {

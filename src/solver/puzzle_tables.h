@@ -8,6 +8,7 @@
 
 #include "pieces/puzzle.h"
 #include "solver/shape_symmetry.h"
+#include "solver/techniques.h"
 
 // The tables every search of a general puzzle reads, built once from a valid Puzzle and then only
 // read (several threads may search with one).
@@ -114,9 +115,10 @@ struct Probe {
 // A list of placements, listed[first, first + size), and its `probes` probes from
 // probes[first_probe]. Together they read every cell a placement covers, but those that are
 // always empty where the list is read, and every kind of the list: the AND of their rows is
-// exactly the placements that fit and are of a kind left. Every list of a table (the anchor
-// lists, the pair lists) has as many, the last ones reading nothing where it needs fewer, so that
-// a search's loop over them runs a fixed number of times.
+// exactly the placements that fit and are of a kind left. The lists of one family of a table
+// (all its anchor lists; all its pair lists) have as many, the last ones reading nothing where one
+// needs fewer, so that a search's loop over a family's lists runs a fixed number of times. Tables
+// without masks (masked_lists off) give their lists no probes.
 struct MaskedList {
   uint32_t first = 0;
   uint32_t size = 0;
@@ -169,6 +171,9 @@ struct PlacementRing {
 };
 
 struct PuzzleTables {
+  // The techniques the searches apply with these tables (techniques.h); the tables hold what
+  // those need and nothing for the others.
+  Techniques techniques;
   int32_t piece_count = 0;
   int32_t cell_count = 0;
   std::vector<Cube> cells;
@@ -200,7 +205,7 @@ struct PuzzleTables {
   int32_t kind_total = 0;
   // The region cuts hold when every piece is face-connected: no empty cell without an empty
   // neighbour (pieces of at least two cubes), no empty region whose size no set of the pieces
-  // makes up (fillable[n]: some pieces have n cubes in all).
+  // makes up (fillable[n]: some pieces have n cubes in all). Both false without region_cuts.
   bool cut_isolated = false;
   bool cut_regions = false;
   std::array<bool, 65> fillable{};
@@ -220,8 +225,9 @@ struct PuzzleTables {
   // cell bit b, those of every kind with their first cube on b, in kind order (`anchor_lists`),
   // and for cell bits b and n, those of every kind that cover b and no face neighbour of it but
   // n, in kind order (`pair_lists[b * 64 + n]`; where n is b's only empty neighbour, every
-  // placement that fits over b is among them; flat boxes only, which have no pocket lists, and
-  // empty lists otherwise).
+  // placement that fits over b is among them; flat boxes only, which have no pocket lists: empty
+  // lists otherwise, and all of them without the dead-end choice, whose flag `dead_end_choice`
+  // tells that they are made).
   // listed_near[j]: the cells next to listed[j], the face neighbours of its cells.
   std::vector<FilledPiece> listed;
   std::vector<Cells> listed_near;
@@ -231,6 +237,7 @@ struct PuzzleTables {
   std::vector<uint64_t> fit_masks;
   std::array<MaskedList, 64> anchor_lists{};
   std::vector<MaskedList> pair_lists;
+  bool dead_end_choice = false;
   // Pocket lists (boxes more than a layer thick only; none otherwise): for cell bit b and a set
   // of at most two of its face neighbours, the searched placements that cover b and no face
   // neighbour of b outside the set, those whose first cube comes last in scan order first (kind
@@ -243,13 +250,14 @@ struct PuzzleTables {
   // direction in which b has no cell, or a wall bit, has an empty list). A list is padded to a
   // multiple of POCKET_LANES with placements of no cell whose kind, POCKET_PAD_KIND, is never
   // left. Plain words, read a few lanes at a time: a search weighs many of these lists at a node,
-  // and stops reading each as soon as it is no better than the best so far.
+  // and stops reading each as soon as it is no better than the best so far. None without
+  // pocket_choice.
   std::vector<uint32_t> pocket_first;
   std::vector<Cells> pocket_cells;
   std::vector<Cells> pocket_kinds;
 
   // Symmetry.
-  int32_t chosen = -1;  // P, or -1
+  int32_t chosen = -1;  // P, or -1 (always without orbits in counting tables)
   // The kinds, each alone of its kind and not P's, that the search places right after P, in all
   // their placements: for listing tables those of the fewest placements, fewest first
   // (choose_constrained); the count's tables choose their own (make_count_tables in
@@ -283,14 +291,18 @@ struct PuzzleTables {
 // What the tables are for: which piece is P (see above). Both count the same classes.
 enum class TablesFor { listing, counting };
 
-// The tables for listing have their constrained kinds; those for counting none.
+// The tables for listing have their constrained kinds; those for counting none. Tables for
+// listing keep P whatever `techniques` says (P decides which member of a class is listed); those
+// for counting have none without `orbits`.
 std::unique_ptr<const PuzzleTables> make_puzzle_tables(const Puzzle& puzzle,
-                                                       TablesFor use = TablesFor::listing);
+                                                       TablesFor use = TablesFor::listing,
+                                                       const Techniques& techniques = {});
 
 // The same tables, without constrained kinds, still to be finished; with `chosen` for P where it
 // is a piece alone of its kind (-1: P as chosen for `use`).
 std::unique_ptr<PuzzleTables> build_puzzle_tables(const Puzzle& puzzle, TablesFor use,
-                                                  int32_t chosen = -1);
+                                                  int32_t chosen = -1,
+                                                  const Techniques& techniques = {});
 
 // The pieces that could serve a count as P nearly as well as the tables' own (counting tables):
 // the pieces alone of their kind whose placements fall into at most half again as many orbits of
@@ -301,8 +313,11 @@ std::vector<int32_t> counting_candidates(const PuzzleTables& tables);
 
 // Sets the constrained kinds: at most three (and two fewer than the pieces), each alone of its
 // kind and not P's, with at most a quarter of the average kind's searched placements, fewest
-// first.
+// first; none without the lead (techniques/lead.h).
 void choose_constrained(PuzzleTables& tables);
+
+// The image under g of a set of cell bits.
+Cells moved_cells(const BitSymmetry& g, Cells cells);
 
 // The face neighbours of a set of cell bits, wall bits included.
 Cells neighbour_cells(const PuzzleTables& tables, Cells set);

@@ -116,6 +116,12 @@ if [ "$group" = quick ]; then
   for form in baseline avx2; do
     KELM_CPU=$form expect 0 2339 "" -pieces "$puzzles/pentominoes.txt" -box 6x10x1
   done
+  # Puzzles of faults once found (../regressions/, each file names its box and count), on one
+  # thread and on three, each with a memo of its own.
+  for threads in 0 3; do
+    expect 0 2156 "" -pieces ../regressions/memo_repeated_kinds.txt -box 3x8x1 -threads $threads
+    expect 0 32 "" -pieces ../regressions/mirror_unequal_counts.txt -box 3x3x3 -mirror -threads $threads
+  done
 
   # Pieces kept in their plane. The seven one-sided tetrominoes fill no rectangle (a chessboard
   # colouring: the T covers three squares of one colour, every other piece two of each). An L and

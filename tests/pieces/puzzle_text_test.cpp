@@ -211,4 +211,32 @@ TEST(BoxCells, ListsEveryCellInScanOrder) {
   EXPECT_EQ(box_cells(3, 4, 5).size(), 60u);
 }
 
+// The edges of UTF-8 in a comment: the least and the greatest character of each length are text
+// (the C1 control characters aside), their overlong forms and what lies past U+10FFFF are not.
+TEST(PieceText, TakesUtf8ToItsEdgesAndNothingBeyond) {
+  const struct {
+    std::string character;
+    bool text;
+  } cases[] = {
+      {"\x7f", false},              // a control character
+      {"\xc2\x80", false},          // U+0080, a control character
+      {"\xc2\xa0", true},           // U+00A0
+      {"\xc1\xbf", false},          // U+007F, overlong
+      {"\xdf\xbf", true},           // U+07FF
+      {"\xe0\xa0\x80", true},       // U+0800
+      {"\xe0\x9f\xbf", false},      // U+07FF, overlong
+      {"\xef\xbf\xbf", true},       // U+FFFF
+      {"\xf0\x90\x80\x80", true},   // U+10000
+      {"\xf0\x8f\xbf\xbf", false},  // U+FFFF, overlong
+      {"\xf4\x8f\xbf\xbf", true},   // U+10FFFF
+      {"\xf4\x90\x80\x80", false},  // U+110000
+      {"\xf5\x80\x80\x80", false},  // past U+10FFFF by its first byte
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.character));
+    PieceListHolder pieces;
+    EXPECT_EQ(read_piece_text("# " + c.character + "\n{{1.1.1}}", pieces).empty(), c.text);
+  }
+}
+
 }  // namespace

@@ -17,6 +17,7 @@
 #include "puzzle_support.h"
 #include "sanitized.h"
 #include "solver/count_order.h"
+#include "solver/techniques/orbits.h"
 
 namespace {
 
@@ -68,11 +69,12 @@ struct TablesCase {
   const char* name;
   MakeTables make;
 };
-constexpr TablesCase TABLES[] = {{"listing tables", listing_tables},
-                                 {"counting tables", counting_tables},
-                                 {"counting tables with constrained kinds", counting_tables_led},
-                                 {"the count's tables", make_count_tables},
-                                 {"a list's tables", make_list_tables}};
+constexpr TablesCase TABLES[] = {
+    {"listing tables", listing_tables},
+    {"counting tables", counting_tables},
+    {"counting tables with constrained kinds", counting_tables_led},
+    {"the count's tables", [](const Puzzle& puzzle) { return make_count_tables(puzzle); }},
+    {"a list's tables", [](const Puzzle& puzzle) { return make_list_tables(puzzle); }}};
 
 // The engine's count, list and per-first-piece parts against the plain count of the puzzle, on
 // tables of every kind: each lists one member of every class, its own.

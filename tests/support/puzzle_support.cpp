@@ -333,11 +333,23 @@ Puzzle make_puzzle(const std::string& piece_text, const std::vector<Cube>& cells
   return Puzzle{PieceListHolder(parse_piece_list(text.c_str())), cells, mirror, planar};
 }
 
-std::string puzzle_file(const std::string& name) {
-  std::ifstream in(std::string(KELM_PUZZLE_DATA) + "/" + name);
+namespace {
+
+std::string file_text(const std::string& path) {
+  std::ifstream in(path);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+}  // namespace
+
+std::string puzzle_file(const std::string& name) {
+  return file_text(std::string(KELM_PUZZLE_DATA) + "/" + name);
+}
+
+std::string regression_file(const std::string& name) {
+  return file_text(std::string(KELM_REGRESSION_DATA) + "/" + name);
 }
 
 PlainCount plain_count(const Puzzle& puzzle) {
@@ -474,4 +486,130 @@ std::string random_flat_puzzle(const std::function<uint32_t()>& random, std::vec
   for (std::size_t p = order.size(); p > 1; --p) std::swap(order[p - 1], order[random() % p]);
   cells = box_of(width, height, 1);
   return piece_list_text(order);
+}
+
+namespace {
+
+// Piece text of cubes, one-based.
+std::string piece_text(const std::vector<Cube>& cubes) {
+  std::string text = "{";
+  for (std::size_t k = 0; k < cubes.size(); ++k) {
+    const Cube& c = cubes[k];
+    text += (k > 0 ? ", " : "") + std::to_string(c.x + 1) + "." + std::to_string(c.y + 1) + "." +
+            std::to_string(c.z + 1);
+  }
+  return text + "}";
+}
+
+// The X x Y x Z box cut into random face-connected pieces of `least` to `most` cubes (the first
+// of `first` cubes), in a random order: each grown from the first cell not yet cut, towards
+// random free neighbours; a piece left smaller than `least` is joined to a neighbouring one.
+std::string cut_box(const std::function<uint32_t()>& random, int32_t x, int32_t y, int32_t z,
+                    int32_t least, int32_t most, int32_t first) {
+  const std::vector<Cube> cells = box_of(x, y, z);
+  const auto index = [x, y](const Cube& c) {
+    const int32_t at = c.x + x * (c.y + y * c.z);
+    return static_cast<std::size_t>(at);
+  };
+  const auto inside = [x, y, z](const Cube& c) {
+    return c.x >= 0 && c.x < x && c.y >= 0 && c.y < y && c.z >= 0 && c.z < z;
+  };
+  const int32_t steps[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+  std::vector<int32_t> owner(cells.size(), -1);
+  std::vector<std::vector<Cube>> pieces;
+  for (const Cube& seed : cells) {
+    if (owner[index(seed)] >= 0) continue;
+    const auto number = static_cast<int32_t>(pieces.size());
+    std::vector<Cube> piece{seed};
+    owner[index(seed)] = number;
+    const std::size_t want =
+        pieces.empty()
+            ? static_cast<std::size_t>(first)
+            : static_cast<std::size_t>(least) + random() % static_cast<uint32_t>(most - least + 1);
+    for (int32_t tries = 0; piece.size() < want && tries < 40; ++tries) {
+      Cube next = piece[random() % piece.size()];
+      const auto& step = steps[random() % 6];
+      next.translate(step[0], step[1], step[2]);
+      if (!inside(next) || owner[index(next)] >= 0) continue;
+      owner[index(next)] = number;
+      piece.push_back(next);
+    }
+    pieces.push_back(piece);
+  }
+  for (std::size_t p = 0; p < pieces.size(); ++p) {
+    if (pieces[p].size() >= static_cast<std::size_t>(least) || pieces[p].empty()) continue;
+    for (const auto& step : steps) {
+      Cube next = pieces[p][0];
+      next.translate(step[0], step[1], step[2]);
+      if (!inside(next)) continue;
+      auto& other = pieces[static_cast<std::size_t>(owner[index(next)])];
+      if (&other == &pieces[p]) continue;
+      for (const Cube& c : pieces[p]) owner[index(c)] = owner[index(next)];
+      other.insert(other.end(), pieces[p].begin(), pieces[p].end());
+      pieces[p].clear();
+      break;
+    }
+  }
+  std::erase_if(pieces, [](const std::vector<Cube>& piece) { return piece.empty(); });
+  for (std::size_t p = pieces.size(); p > 1; --p) std::swap(pieces[p - 1], pieces[random() % p]);
+  std::vector<std::string> texts(pieces.size());
+  std::transform(pieces.begin(), pieces.end(), texts.begin(), piece_text);
+  return list_of(texts);
+}
+
+// A set of the Soma pieces and the other tetracubes, with repeats, that fills its box.
+RandomPuzzle soma_like(const std::function<uint32_t()>& random) {
+  // V; then the tetracubes L, T, Z, the two screws (mirror images), the branch, I and O.
+  const std::string v = "{1.1.1, 2.1.1, 1.2.1}";
+  const std::string tetracubes[] = {"{1.1.1, 2.1.1, 3.1.1, 1.2.1}", "{1.1.1, 2.1.1, 3.1.1, 2.2.1}",
+                                    "{1.1.1, 2.1.1, 2.2.1, 3.2.1}", "{1.2.1, 1.1.1, 2.1.1, 2.1.2}",
+                                    "{2.1.1, 1.1.1, 1.2.1, 1.2.2}", "{1.1.1, 2.1.1, 1.2.1, 1.1.2}",
+                                    "{1.1.1, 2.1.1, 3.1.1, 4.1.1}", "{1.1.1, 2.1.1, 1.2.1, 2.2.1}"};
+  const struct {
+    int32_t x, y, z;
+    bool with_v;
+    uint32_t kinds;  // of the tetracubes, the first `kinds` (the I needs a side of four)
+  } boxes[] = {{3, 3, 3, true, 6}, {2, 3, 4, false, 8}, {2, 2, 4, false, 8}, {2, 2, 5, false, 8}};
+  const auto& box = boxes[random() % std::size(boxes)];
+  std::vector<std::string> pieces;
+  if (box.with_v) pieces.push_back(v);
+  // Often both screws, or one of them twice: mirror pairs of equal and of unequal counts.
+  const uint32_t pair = random() % 3;
+  if (pair == 1) pieces.insert(pieces.end(), {tetracubes[3], tetracubes[4]});
+  if (pair == 2) pieces.insert(pieces.end(), 2, tetracubes[3 + random() % 2]);
+  while (static_cast<int32_t>(pieces.size()) * 4 - (box.with_v ? 1 : 0) < box.x * box.y * box.z)
+    pieces.push_back(tetracubes[random() % box.kinds]);
+  for (std::size_t p = pieces.size(); p > 1; --p) std::swap(pieces[p - 1], pieces[random() % p]);
+  return {list_of(pieces), box_of(box.x, box.y, box.z), random() % 4 != 0};
+}
+
+}  // namespace
+
+RandomPuzzle random_wide_puzzle(const std::function<uint32_t()>& random) {
+  const uint32_t family = random() % 8;
+  if (family < 3) {
+    // A flat box of 20 to 30 cells, mostly without mirroring (which tests every solution), cut
+    // into small pieces after a large one: kinds of several pieces of one size, and a large piece
+    // alone of its kind for P. In half of them no piece but the first has more than three cubes,
+    // and the box at most 24 cells (more make counts of hundreds of thousands).
+    const int32_t most = random() % 2 == 0 ? 3 : static_cast<int32_t>(3 + random() % 3);
+    const int32_t largest = most == 3 ? 24 : 30;
+    const auto x = static_cast<int32_t>(2 + random() % 5);
+    const int32_t shortest = (20 + x - 1) / x;
+    const auto more = static_cast<uint32_t>(std::max(largest / x - shortest + 1, 1));
+    const int32_t y = shortest + static_cast<int32_t>(random() % more);
+    const auto first = static_cast<int32_t>(4 + random() % 2);
+    return {cut_box(random, x, y, 1, 2, most, first), box_of(x, y, 1), random() % 4 == 0};
+  }
+  if (family < 5) {  // a solid box
+    const int32_t sizes[][3] = {{2, 2, 3}, {2, 3, 3}, {2, 2, 5}, {2, 3, 4}, {3, 3, 3}, {2, 2, 6}};
+    const auto& size = sizes[random() % std::size(sizes)];
+    return {cut_box(random, size[0], size[1], size[2], 3, 5, 5), box_of(size[0], size[1], size[2]),
+            random() % 2 == 0};
+  }
+  if (family < 7) return soma_like(random);
+  RandomPuzzle small;
+  small.pieces = random_puzzle(random, small.cells);
+  small.mirror = random() % 2 == 0;
+  return small;
 }

@@ -22,6 +22,9 @@ Puzzle make_puzzle(const std::string& piece_text, const std::vector<Cube>& cells
                    bool mirror = false, bool planar = false);
 // The text of a piece file of puzzles/.
 std::string puzzle_file(const std::string& name);
+// The text of a piece file of tests/data/regressions/: one puzzle a fault once found, its box and
+// count on its first line.
+std::string regression_file(const std::string& name);
 
 // A named puzzle of the tables the engine is checked on.
 struct PuzzleCase {
@@ -61,6 +64,20 @@ Filling class_of(const Puzzle& puzzle, const std::vector<int32_t>& piece_of_cell
 // to 10 cells in a 3 x 3 x 3 room, cut into random connected pieces of one to four cubes, in a
 // random order. `random` gives the numbers it is made from.
 std::string random_puzzle(const std::function<uint32_t()>& random, std::vector<Cube>& cells);
+
+// A random puzzle large enough to reach every technique of the count, of one of four families
+// drawn first: a flat box of 20 to 30 cells cut into random connected pieces of two to five
+// cubes, and a solid box of 12 to 27 cells into pieces of three to five (so that small pieces
+// repeat, and in the solid boxes mirror pairs come); a set of the Soma pieces and the other
+// tetracubes with repeats that fills its box, often with both screws (a mirror pair) or one of
+// them twice (a pair of unequal counts); and random_puzzle's small one. Whether mirror images
+// count as one is drawn too. Every puzzle but some of the Soma-like sets has a solution.
+struct RandomPuzzle {
+  std::string pieces;
+  std::vector<Cube> cells;
+  bool mirror = false;
+};
+RandomPuzzle random_wide_puzzle(const std::function<uint32_t()>& random);
 
 // A random flat puzzle that has a solution, for pieces kept in their plane: a box of 20 to 30
 // cells one layer thick, its left half cut into random connected pieces of one to five cubes,

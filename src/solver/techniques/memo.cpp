@@ -1,0 +1,15 @@
+#include "solver/techniques/memo.h"
+
+#include <algorithm>
+
+PuzzleCountMemo make_count_memo(const PuzzleTables& tables) {
+  PuzzleCountMemo memo;
+  const bool singles = std::all_of(tables.kind_count.begin(), tables.kind_count.end(),
+                                   [](int32_t count) { return count == 1; });
+  // In boxes more than a layer thick states seldom come again.
+  const bool thick = tables.box_layout && !tables.flat;
+  if (tables.techniques.memo && !tables.needs_test && singles && tables.kind_total <= 32 &&
+      !thick && tables.piece_count > MEMO_PIECES_LEFT)
+    memo.slots.assign(std::size_t{1} << MEMO_SLOT_BITS, {0, 0, 0});
+  return memo;
+}

@@ -1,0 +1,46 @@
+#include "solver/techniques/orbits.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "solver/count_tree.h"
+
+namespace {
+
+// The narrowest tree is weighed on the first level where that of the tables' own P has
+// FRONTIER_NODES nodes; the own P wins a tie, and is kept where that level is deeper than
+// CANDIDATE_LEVELS: a tree so narrow near its top is small, and weighing the others would cost
+// more than it could save. The orbits alone do not tell: a piece of more orbits may have the
+// narrower tree near its top, and the shorter count (the 12-piece cube: bench/log.md).
+constexpr int32_t CANDIDATE_LEVELS = 4;
+
+}  // namespace
+
+std::unique_ptr<PuzzleTables> narrowest_tables(const Puzzle& puzzle,
+                                               std::unique_ptr<PuzzleTables> own) {
+  const std::vector<int32_t> candidates = counting_candidates(*own);
+  if (candidates.size() < 2) return own;
+  int32_t level = 1;
+  std::size_t fewest = 0;
+  {
+    TopLevels tree(*own, {});
+    for (; level <= CANDIDATE_LEVELS && level < own->piece_count; ++level) {
+      fewest = tree.nodes(level);
+      if (fewest >= FRONTIER_NODES) break;
+    }
+  }
+  if (fewest < FRONTIER_NODES) return own;
+  std::unique_ptr<PuzzleTables> best = std::move(own);
+  for (std::size_t c = 1; c < candidates.size(); ++c) {
+    std::unique_ptr<PuzzleTables> t =
+        build_puzzle_tables(puzzle, TablesFor::counting, candidates[c], best->techniques);
+    const std::size_t nodes = TopLevels(*t, {}).nodes(level);
+    if (nodes < fewest) {
+      fewest = nodes;
+      best = std::move(t);
+    }
+  }
+  return best;
+}
