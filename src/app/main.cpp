@@ -4,7 +4,10 @@
 // memory ran out, 4 when the puzzle could not be read or cannot be filled, 5 when the solution
 // asked for by -solution N is past the last one (the puzzle has fewer than N solutions: no fault
 // of the command line or of the puzzle, and a script that walks through the solutions one by one
-// stops at this status).
+// stops at this status), 6 when a journal, a merged file or a rank is of another count (another
+// puzzle, split or version), 7 when a journal or a merged file is damaged or cannot be read, 8 when
+// the files of -merge miss parts or count some twice. -mpi where it is not built in is a bad
+// command line.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,12 +19,14 @@
 #include <exception>
 #include <iostream>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/messages.h"
 #include "app/options.h"
+#include "app/part_run.h"
 #include "app/progress_line.h"
 #include "app/puzzle_input.h"
 #include "app/puzzle_run.h"
@@ -46,6 +51,9 @@ constexpr int EXIT_OUTPUT_FAILED = 2;
 constexpr int EXIT_OUT_OF_MEMORY = 3;
 constexpr int EXIT_BAD_PUZZLE = 4;
 constexpr int EXIT_NO_SUCH_SOLUTION = 5;
+constexpr int EXIT_FOREIGN_COUNT = 6;
+constexpr int EXIT_DAMAGED_FILE = 7;
+constexpr int EXIT_UNEVEN_PARTS = 8;
 
 // What was wrong, then the usage text; the status says the command line was bad even when the
 // usage text cannot be written.
@@ -81,6 +89,36 @@ int run_count(const Options& options, const Puzzle& puzzle, const DescriptorOutp
   write_count(std::cout, solutions);
   std::cout << '\n';
   return finish_standard_output(output);
+}
+
+int part_run_status(const PartRunResult& result, const DescriptorOutput& output) {
+  switch (result.end) {
+    case PartRunEnd::done:
+      std::cout << result.output << '\n';
+      return finish_standard_output(output);
+    case PartRunEnd::quiet:
+      return 0;
+    case PartRunEnd::unwritable:
+      return EXIT_OUTPUT_FAILED;
+    case PartRunEnd::foreign:
+      return EXIT_FOREIGN_COUNT;
+    case PartRunEnd::damaged:
+      return EXIT_DAMAGED_FILE;
+    case PartRunEnd::uneven:
+      break;
+  }
+  return EXIT_UNEVEN_PARTS;
+}
+
+// A count in parts; the workers of an MPI job print nothing, and draw no progress line.
+int run_part_count(const Options& options, const Puzzle& puzzle, const RankGroup* ranks,
+                   const DescriptorOutput& output) {
+  std::optional<ProgressLine> progress;
+  if (ranks == nullptr || ranks->rank == 0) progress.emplace(false, RunOutput::none_until_the_end);
+  report_worker_budget_to(report_budget);
+  const PartRunResult result = run_part_count(options, puzzle, ranks);
+  if (progress) progress->stop();
+  return part_run_status(result, output);
 }
 
 // Writes one file of a solution or of the input whole under its name, or says why it could not.
@@ -193,7 +231,33 @@ int dead_standard_output() {
   return (flags & O_ACCMODE) == O_RDONLY ? EBADF : 0;
 }
 
-int run(const Options& options, const DescriptorOutput& output) {
+// The MPI job of -mpi, joined before the puzzle is read (kelm may hand the run to kelm-mpi there)
+// and left only by a run that succeeded: a rank that fails ends without leaving, so that the
+// launcher ends the whole job rather than have the others wait for it.
+class JobRanks {
+ public:
+  // Null, after saying why, when this kelm cannot join one.
+  const RankGroup* join(int& argc, char**& argv) {
+    auto joined = join_ranks(argc, argv);
+    if (auto* reason = std::get_if<std::string>(&joined)) {
+      print_message(*reason);
+      return nullptr;
+    }
+    ranks_ = std::get<RankGroup>(joined);
+    joined_ = true;
+    return &ranks_;
+  }
+  int leave(int status) {
+    if (joined_ && status == 0) leave_ranks();
+    return status;
+  }
+
+ private:
+  RankGroup ranks_;
+  bool joined_ = false;
+};
+
+int run_puzzle(const Options& options, const DescriptorOutput& output, const RankGroup* ranks) {
   const bool to_solve = options.mode == RunMode::count || options.mode == RunMode::vrml_files ||
                         options.mode == RunMode::solution;
   const bool files_only =
@@ -213,6 +277,7 @@ int run(const Options& options, const DescriptorOutput& output) {
   }
   switch (options.mode) {
     case RunMode::count:
+      if (options.in_parts()) return run_part_count(options, puzzle, ranks, output);
       return run_count(options, puzzle, output);
     case RunMode::display_text:
     case RunMode::display_vrml:
@@ -221,8 +286,24 @@ int run(const Options& options, const DescriptorOutput& output) {
       return run_vrml_files(puzzle);
     case RunMode::solution:
       return run_solution(options, puzzle, output);
+    case RunMode::merge:
+      break;
   }
   return 0;
+}
+int run(const Options& options, const DescriptorOutput& output, int argc, char** argv) {
+  if (options.mode == RunMode::merge) {
+    if (const int error = dead_standard_output(); error != 0) {
+      print_failure("standard output", error);
+      return EXIT_OUTPUT_FAILED;
+    }
+    return part_run_status(run_merge(options.merge), output);
+  }
+  if (!options.mpi) return run_puzzle(options, output, nullptr);
+  JobRanks job;
+  const RankGroup* ranks = job.join(argc, argv);
+  if (ranks == nullptr) return EXIT_BAD_COMMAND_LINE;
+  return job.leave(run_puzzle(options, output, ranks));
 }
 
 // Under a tight `ulimit -v` the runtime may fail to make the emergency room it throws bad_alloc
@@ -266,7 +347,7 @@ int main(int argc, char** argv) {
   const auto scanned = scan_options(argc, argv);
   if (const auto* fault = std::get_if<CommandLineFault>(&scanned)) return refuse(*fault);
   try {
-    return run(std::get<Options>(scanned), output);
+    return run(std::get<Options>(scanned), output, argc, argv);
   } catch (const std::bad_alloc&) {
     print_message("out of memory");
     return EXIT_OUT_OF_MEMORY;

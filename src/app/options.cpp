@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "cluster/count_parts.h"
 #include "pieces/saturated.h"
 
 namespace {
@@ -123,6 +124,28 @@ std::variant<Options, CommandLineFault> scan_options(int argc, const char* const
       options.mirror = true;
     } else if (is(argument, "-planar")) {
       options.planar = true;
+    } else if (is(argument, "-part")) {
+      const char* value = value_after(i, argc, argv);
+      options.part = value != nullptr ? parse_slice(value) : std::nullopt;
+      if (!options.part) return needs(argument, "i/K, slice i of K (1 <= i <= K)", value);
+    } else if (is(argument, "-split")) {
+      const char* value = value_after(i, argc, argv);
+      const auto split = value != nullptr ? parse_decimal(value) : std::nullopt;
+      if (!split || *split < 1 || *split > SPLIT_MOST)
+        return needs(argument, "a number of parts from 1 to 10000000", value);
+      options.split = static_cast<std::size_t>(*split);
+    } else if (is(argument, "-journal")) {
+      const char* value = value_after(i, argc, argv);
+      if (value == nullptr || *value == '\0') return needs(argument, FILE_NAME, value);
+      options.journal = value;
+    } else if (is(argument, "-mpi")) {
+      options.mpi = true;
+    } else if (is(argument, "-merge")) {
+      if (i != 1) return CommandLineFault{"-merge cannot be combined with other options"};
+      options.merge.assign(argv + 2, argv + argc);
+      if (options.merge.empty()) return needs(argument, FILE_NAME, nullptr);
+      options.mode = RunMode::merge;
+      return options;
     } else if (is(argument, "-solution")) {
       const char* value = value_after(i, argc, argv);
       const auto number = parse_solution_number(value);
@@ -149,6 +172,18 @@ std::variant<Options, CommandLineFault> scan_options(int argc, const char* const
   if (box && !options.shape.empty()) return cannot_combine("-box", "-shape");
   if (options.pieces == "-" && options.shape == "-")
     return CommandLineFault{"-pieces and -shape cannot both read standard input"};
+  if (options.in_parts()) {
+    const char* parts_option = options.mpi                ? "-mpi"
+                               : !options.journal.empty() ? "-journal"
+                               : options.part             ? "-part"
+                                                          : "-split";
+    if (options.verbose) return cannot_combine(parts_option, "-verbose");
+    if (display) return cannot_combine(parts_option, "-displayinput");
+    if (vrml) return cannot_combine(parts_option, "-vrml");
+    if (solution) return cannot_combine(parts_option, "-solution");
+    if (options.mpi && (options.pieces == "-" || options.shape == "-"))
+      return CommandLineFault{"-mpi cannot read the puzzle from standard input"};
+  }
   options.vrml = vrml;
   if (solution)
     options.mode = RunMode::solution;
@@ -174,5 +209,10 @@ void write_usage(std::ostream& out) {
          "  -planar        every piece turns only about z, never over (one-sided pieces)\n"
          "  -solution N    solution N alone: its line and a drawing, or its files\n"
          "  -html          with -solution N or -displayinput: kelm.N.html, a page to see it in 3D\n"
-         "  -gltf          with -solution N or -displayinput: kelm.N.glb, a glTF 2.0 scene\n";
+         "  -gltf          with -solution N or -displayinput: kelm.N.glb, a glTF 2.0 scene\n"
+         "  -part i/K      slice i of K of the count's parts: one line with its count\n"
+         "  -split N       at least N parts for -part, -journal and -mpi (default 4096)\n"
+         "  -journal FILE  keeps finished parts in FILE, so a rerun counts only the rest\n"
+         "  -mpi           under mpirun: the count over the job's ranks, printed by rank 0\n"
+         "  -merge FILE... the count from the slices and journals of separate runs\n";
 }

@@ -5,6 +5,9 @@
 #include <ostream>
 #include <string>
 #include <variant>
+#include <vector>
+
+#include "cluster/slice.h"
 
 // What one run does, settled from the command line before anything else happens.
 enum class RunMode {
@@ -12,6 +15,7 @@ enum class RunMode {
   display_text,  // -displayinput: the piece text
   display_vrml,  // -displayinput -vrml: a scene of the input pieces
   vrml_files,    // -vrml: one scene file per solution
+  merge,         // -merge FILE...: the count from the slices and journals of separate runs
   solution,      // -solution N: that solution's line and drawing, or its files
 };
 
@@ -43,6 +47,18 @@ struct Options {
   bool vrml = false;
   bool html = false;
   bool gltf = false;
+  // A count in parts (cluster/count_parts.h): -part i/K counts one slice of them, -split N asks
+  // for at least N parts (0: the default), -journal FILE keeps the finished ones, -mpi spreads
+  // them over the ranks of an MPI job.
+  std::optional<Slice> part;
+  std::size_t split = 0;
+  std::string journal;
+  bool mpi = false;
+  // -merge FILE...
+  std::vector<std::string> merge;
+
+  // Whether the count goes by parts: any of -part, -split, -journal, -mpi.
+  bool in_parts() const { return part || split != 0 || !journal.empty() || mpi; }
 };
 
 // A bad command line, and what was wrong with it in one line for the user ("unknown option
@@ -54,10 +70,13 @@ struct CommandLineFault {
 // Scans the arguments after the command name. Every word is matched whole and case-sensitively;
 // the value of -threads, -pieces, -box and -shape is the next argument, never taken as an option;
 // a later value replaces an earlier one. Refused, at the first such argument: an unknown word,
-// "-?", an option without a readable value. Refused after the scan: -count together with
-// -displayinput, -vrml or -solution, -solution together with -displayinput, -html or -gltf
-// without -solution or -displayinput, -box together with -shape, and -pieces and -shape both
-// reading standard input.
+// "-?", an option without a readable value. -merge takes every argument after it as a file name,
+// and only as the first argument. Refused after the scan: -count together with -displayinput,
+// -vrml or -solution, -solution together with -displayinput, -html or -gltf without -solution
+// or -displayinput, -box together with -shape, -pieces and -shape both reading standard input,
+// the options of a count in parts (-part, -split, -journal, -mpi) together with -verbose,
+// -displayinput, -vrml or -solution, and -mpi with a puzzle read from standard input (every
+// rank reads the puzzle).
 std::variant<Options, CommandLineFault> scan_options(int argc, const char* const* argv);
 
 // The -threads value, read as strtol reads base 10 and clamped to 32 bits; trailing characters

@@ -322,8 +322,16 @@ std::unique_ptr<const PuzzleTables<Cells>> make_puzzle_tables(const Puzzle& puzz
 // is a piece alone of its kind (-1: P as chosen for `use`).
 template <typename Cells = uint64_t>
 std::unique_ptr<PuzzleTables<Cells>> build_puzzle_tables(const Puzzle& puzzle, TablesFor use,
-                                                  int32_t chosen = -1,
-                                                  const Techniques& techniques = {});
+                                                         int32_t chosen = -1,
+                                                         const Techniques& techniques = {});
+
+// The pieces that could serve a count as P nearly as well as the tables' own (counting tables):
+// the pieces alone of their kind whose placements fall into at most half again as many orbits of
+// the rotations that keep their kind as P's, those acting on them as freely as H on P's; P
+// first, the others in piece order.
+// Empty without P.
+template <typename Cells>
+std::vector<int32_t> counting_candidates(const PuzzleTables<Cells>& tables);
 
 // Sets the constrained kinds: at most three (and two fewer than the pieces), each alone of its
 // kind and not P's, with at most a quarter of the average kind's searched placements, fewest

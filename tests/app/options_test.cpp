@@ -199,3 +199,59 @@ TEST(ScanOptions, SettlesOneModeOrSaysWhatIsWrong) {
 }
 
 }  // namespace
+
+namespace {
+
+// The options of a count in parts, and the merge: what each settles, or why it is refused.
+TEST(ScanOptions, SettlesACountInPartsOrSaysWhatIsWrong) {
+  struct Settled {
+    std::string part;  // the slice's name, empty for none
+    std::size_t split = 0;
+    std::string journal;
+    bool mpi = false;
+    std::vector<std::string> merge;
+  };
+  const struct {
+    std::vector<const char*> arguments;
+    std::variant<Settled, std::string> expected;
+  } cases[] = {
+      {{"-part", "3/7", "-threads", "2"}, Settled{"3/7", 0, "", false, {}}},
+      {{"-part", "1/1", "-part", "28/28"}, Settled{"28/28", 0, "", false, {}}},
+      {{"-split", "10000000"}, Settled{"", 10000000, "", false, {}}},
+      {{"-journal", "-vrml", "-mpi"}, Settled{"", 0, "-vrml", true, {}}},
+      {{"-merge", "a", "-mpi", "-merge"}, Settled{"", 0, "", false, {"a", "-mpi", "-merge"}}},
+      {{"-part"}, "-part needs i/K, slice i of K (1 <= i <= K)"},
+      {{"-part", "0/3"}, "-part needs i/K, slice i of K (1 <= i <= K), not '0/3'"},
+      {{"-part", "2"}, "-part needs i/K, slice i of K (1 <= i <= K), not '2'"},
+      {{"-split", "0"}, "-split needs a number of parts from 1 to 10000000, not '0'"},
+      {{"-split", "10000001"}, "-split needs a number of parts from 1 to 10000000, not '10000001'"},
+      {{"-journal", ""}, "-journal needs a file name, not ''"},
+      {{"-merge"}, "-merge needs a file name"},
+      {{"-mirror", "-merge", "a"}, "-merge cannot be combined with other options"},
+      {{"-mpi", "-verbose"}, "-mpi cannot be combined with -verbose"},
+      {{"-journal", "j", "-part", "1/2", "-vrml"}, "-journal cannot be combined with -vrml"},
+      {{"-displayinput", "-split", "9"}, "-split cannot be combined with -displayinput"},
+      {{"-mpi", "-shape", "-"}, "-mpi cannot read the puzzle from standard input"},
+  };
+  for (const auto& c : cases) {
+    std::vector<const char*> argv{"kelm"};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    SCOPED_TRACE(c.arguments.empty() ? "" : c.arguments[0]);
+    const auto scanned = scan_options(static_cast<int>(argv.size()), argv.data());
+    ASSERT_EQ(scanned.index(), c.expected.index());
+    if (const auto* fault = std::get_if<CommandLineFault>(&scanned)) {
+      EXPECT_EQ(fault->message, std::get<std::string>(c.expected));
+      continue;
+    }
+    const Options& options = std::get<Options>(scanned);
+    const Settled& settled = std::get<Settled>(c.expected);
+    EXPECT_EQ(options.part ? options.part->name() : "", settled.part);
+    EXPECT_EQ(options.split, settled.split);
+    EXPECT_EQ(options.journal, settled.journal);
+    EXPECT_EQ(options.mpi, settled.mpi);
+    EXPECT_EQ(options.merge, settled.merge);
+    EXPECT_EQ(options.mode, settled.merge.empty() ? RunMode::count : RunMode::merge);
+  }
+}
+
+}  // namespace

@@ -58,6 +58,11 @@ e.g. 'kelm -displayinput -vrml' for VRML representation of input
   -solution N    solution N alone: its line and a drawing, or its files
   -html          with -solution N or -displayinput: kelm.N.html, a page to see it in 3D
   -gltf          with -solution N or -displayinput: kelm.N.glb, a glTF 2.0 scene
+  -part i/K      slice i of K of the count's parts: one line with its count
+  -split N       at least N parts for -part, -journal and -mpi (default 4096)
+  -journal FILE  keeps finished parts in FILE, so a rerun counts only the rest
+  -mpi           under mpirun: the count over the job's ranks, printed by rank 0
+  -merge FILE... the count from the slices and journals of separate runs
 USAGE
 usage=$work/usage.expected
 pieces=$data/piece_set.txt
