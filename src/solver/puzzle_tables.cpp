@@ -704,6 +704,12 @@ void fill_searched(PuzzleTables<Cells>& t) {
       [&](int32_t bit, int32_t k, Cells cells) { t.cover[next[cover_row(bit, k)]++] = cells; });
   fill_masked_lists(t);
   fill_pocket_lists(t);
+  // The lists grew placement by placement: their room beyond their size is given back, which in
+  // the shapes of many words is most of a table's memory.
+  t.fits.shrink_to_fit();
+  t.all_fits.shrink_to_fit();
+  t.pocket_cells.shrink_to_fit();
+  t.pocket_kinds.shrink_to_fit();
 }
 
 }  // namespace

@@ -33,10 +33,29 @@ std::unique_ptr<PuzzleTables<Cells>> narrowest_tables(const Puzzle& puzzle,
     }
   }
   if (fewest < FRONTIER_NODES) return own;
+  const Techniques techniques = own->techniques;
+  if constexpr (CELL_BITS<Cells> > 64) {
+    // Tables of many words are large (tens of megabytes for a thick box of 256 cells and many
+    // kinds): the candidates are weighed one at a time, and the winner's tables made again.
+    int32_t best_piece = own->chosen;
+    own.reset();
+    for (std::size_t c = 1; c < candidates.size(); ++c) {
+      const std::size_t nodes =
+          TopLevels(*build_puzzle_tables<Cells>(puzzle, TablesFor::counting, candidates[c],
+                                                techniques),
+                    {})
+              .nodes(level);
+      if (nodes < fewest) {
+        fewest = nodes;
+        best_piece = candidates[c];
+      }
+    }
+    return build_puzzle_tables<Cells>(puzzle, TablesFor::counting, best_piece, techniques);
+  }
   std::unique_ptr<PuzzleTables<Cells>> best = std::move(own);
   for (std::size_t c = 1; c < candidates.size(); ++c) {
     std::unique_ptr<PuzzleTables<Cells>> t =
-        build_puzzle_tables<Cells>(puzzle, TablesFor::counting, candidates[c], best->techniques);
+        build_puzzle_tables<Cells>(puzzle, TablesFor::counting, candidates[c], techniques);
     const std::size_t nodes = TopLevels(*t, {}).nodes(level);
     if (nodes < fewest) {
       fewest = nodes;
