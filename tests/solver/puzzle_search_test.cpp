@@ -176,6 +176,10 @@ TEST(PuzzleSearch, ListsOneSolutionOfEveryClassOfThePlainCount) {
 
 TEST(PuzzleSearch, ListsOneSolutionOfEveryClassOfThePlainCountOnShapesOfManyWords) {
   for (const PuzzleCase& c : wide_puzzles()) {
+    // Under AddressSanitizer the plain counts of the pentominoes in flat boxes take minutes; the
+    // other shapes there reach the same code of every width.
+    if (SANITIZED && std::string_view(c.name).find("pentominoes") != std::string_view::npos)
+      continue;
     SCOPED_TRACE(c.name);
     expect_plain_classes(make_puzzle(c.pieces, c.cells, c.mirror, c.planar));
   }
