@@ -145,8 +145,10 @@ std::variant<Options, CommandLineFault> scan_options(int argc, const char* const
       options.merge.assign(argv + 2, argv + argc);
       if (options.merge.empty()) return needs(argument, FILE_NAME, nullptr);
       // An option after the files is a mistake rather than a file's name (./-x names such a file).
-      for (const std::string& file : options.merge)
-        if (file.empty() || file.front() == '-') return needs(argument, FILE_NAME, file.c_str());
+      const auto option =
+          std::find_if(options.merge.begin(), options.merge.end(),
+                       [](const std::string& file) { return file.empty() || file.front() == '-'; });
+      if (option != options.merge.end()) return needs(argument, FILE_NAME, option->c_str());
       options.mode = RunMode::merge;
       return options;
     } else if (is(argument, "-solution")) {

@@ -40,7 +40,7 @@ Options views(uint64_t solution, bool vrml, bool html, bool gltf) {
   return settled;
 }
 
-Options puzzle(const char* pieces, const char* shape, BoxSize box, bool mirror,
+Options puzzle(const char* pieces, const char* shape, const BoxSize& box, bool mirror,
                RunMode mode = RunMode::count) {
   Options settled = options(mode, false, 0);
   settled.pieces = pieces;
