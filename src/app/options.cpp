@@ -144,6 +144,11 @@ std::variant<Options, CommandLineFault> scan_options(int argc, const char* const
       if (i != 1) return CommandLineFault{"-merge cannot be combined with other options"};
       options.merge.assign(argv + 2, argv + argc);
       if (options.merge.empty()) return needs(argument, FILE_NAME, nullptr);
+      // An option after the files is a mistake rather than a file's name (./-x names such a file).
+      const auto option =
+          std::find_if(options.merge.begin(), options.merge.end(),
+                       [](const std::string& file) { return file.empty() || file.front() == '-'; });
+      if (option != options.merge.end()) return needs(argument, FILE_NAME, option->c_str());
       options.mode = RunMode::merge;
       return options;
     } else if (is(argument, "-solution")) {

@@ -70,10 +70,11 @@ struct CommandLineFault {
 // Scans the arguments after the command name. Every word is matched whole and case-sensitively;
 // the value of -threads, -pieces, -box and -shape is the next argument, never taken as an option;
 // a later value replaces an earlier one. Refused, at the first such argument: an unknown word,
-// "-?", an option without a readable value. -merge takes every argument after it as a file name,
-// and only as the first argument. Refused after the scan: -count together with -displayinput,
-// -vrml or -solution, -solution together with -displayinput, -html or -gltf without -solution
-// or -displayinput, -box together with -shape, -pieces and -shape both reading standard input,
+// "-?", an option without a readable value. -merge takes every argument after it as a file name
+// (none empty or beginning with a dash), and only as the first argument. Refused after the scan:
+// -count together with -displayinput, -vrml or -solution, -solution together with
+// -displayinput, -html or -gltf without -solution or -displayinput, -box together with -shape,
+// -pieces and -shape both reading standard input,
 // the options of a count in parts (-part, -split, -journal, -mpi) together with -verbose,
 // -displayinput, -vrml or -solution, and -mpi with a puzzle read from standard input (every
 // rank reads the puzzle).

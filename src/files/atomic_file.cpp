@@ -327,9 +327,8 @@ bool failure_repeats(const FileWrite& failure) {
       // Names all taken are this file's bad luck (or another user's doing in a shared
       // directory); the next file draws new ones.
       return failure.error != EEXIST;
-    case FileStep::write:
-      return true;  // the temporary file's name is new each time: the directory is at fault
-    case FileStep::directory:
+    case FileStep::write:      // the temporary file's name is new each time: the directory is at
+    case FileStep::directory:  // fault, as it is when it refuses a link or a rename
       return true;
     case FileStep::rename:
       break;

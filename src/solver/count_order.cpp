@@ -40,7 +40,7 @@ bool turn_for_count(std::vector<Cube>& cells) {
 namespace {
 
 Cube swap_x_y(const Cube& c) {
-  return Cube(c.y, c.x, c.z);
+  return {c.y, c.x, c.z};
 }
 
 }  // namespace
@@ -59,7 +59,7 @@ Puzzle turned_for_count(const Puzzle& puzzle) {
     y_size = std::max(y_size, c.y + 1);
   }
   if (x_size <= y_size) return turned;
-  for (Cube& c : turned.cells) c = swap_x_y(c);
+  std::transform(turned.cells.begin(), turned.cells.end(), turned.cells.begin(), swap_x_y);
   std::sort(turned.cells.begin(), turned.cells.end(),
             [](const Cube& a, const Cube& b) { return compare_cubes(a, b) < 0; });
   for (Piece** piece = turned.pieces.get(); *piece != nullptr; ++piece)

@@ -40,7 +40,7 @@ Options views(uint64_t solution, bool vrml, bool html, bool gltf) {
   return settled;
 }
 
-Options puzzle(const char* pieces, const char* shape, BoxSize box, bool mirror,
+Options puzzle(const char* pieces, const char* shape, const BoxSize& box, bool mirror,
                RunMode mode = RunMode::count) {
   Options settled = options(mode, false, 0);
   settled.pieces = pieces;
@@ -219,7 +219,7 @@ TEST(ScanOptions, SettlesACountInPartsOrSaysWhatIsWrong) {
       {{"-part", "1/1", "-part", "28/28"}, Settled{"28/28", 0, "", false, {}}},
       {{"-split", "10000000"}, Settled{"", 10000000, "", false, {}}},
       {{"-journal", "-vrml", "-mpi"}, Settled{"", 0, "-vrml", true, {}}},
-      {{"-merge", "a", "-mpi", "-merge"}, Settled{"", 0, "", false, {"a", "-mpi", "-merge"}}},
+      {{"-merge", "a", "./-mpi"}, Settled{"", 0, "", false, {"a", "./-mpi"}}},
       {{"-part"}, "-part needs i/K, slice i of K (1 <= i <= K)"},
       {{"-part", "0/3"}, "-part needs i/K, slice i of K (1 <= i <= K), not '0/3'"},
       {{"-part", "2"}, "-part needs i/K, slice i of K (1 <= i <= K), not '2'"},
@@ -228,6 +228,8 @@ TEST(ScanOptions, SettlesACountInPartsOrSaysWhatIsWrong) {
       {{"-journal", ""}, "-journal needs a file name, not ''"},
       {{"-merge"}, "-merge needs a file name"},
       {{"-mirror", "-merge", "a"}, "-merge cannot be combined with other options"},
+      {{"-merge", "a", "-mpi"}, "-merge needs a file name, not '-mpi'"},
+      {{"-merge", "a", "-?"}, "-merge needs a file name, not '-?'"},
       {{"-mpi", "-verbose"}, "-mpi cannot be combined with -verbose"},
       {{"-journal", "j", "-part", "1/2", "-vrml"}, "-journal cannot be combined with -vrml"},
       {{"-displayinput", "-split", "9"}, "-split cannot be combined with -displayinput"},

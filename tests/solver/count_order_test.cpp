@@ -15,6 +15,7 @@ namespace {
 
 std::vector<Cube> cubes_of_piece(const Piece& piece) {
   std::vector<Cube> cubes;
+  cubes.reserve(static_cast<std::size_t>(piece.count));
   for (int32_t k = 0; k < piece.count; ++k) cubes.push_back(*piece.cubes[k]);
   return cubes;
 }

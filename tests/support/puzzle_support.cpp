@@ -69,6 +69,7 @@ struct Setup {
 // The motion of some cubes, as a normalized piece.
 Piece turned(const Piece& piece, const Turn& t) {
   std::vector<Cube> cubes;
+  cubes.reserve(static_cast<std::size_t>(piece.count));
   for (int32_t k = 0; k < piece.count; ++k) cubes.push_back(t(*piece.cubes[k]));
   return normalized(cubes);
 }
@@ -482,7 +483,10 @@ namespace {
 // connected pieces of one to five cells, numbered from `first` in `owner`; answers the count.
 int32_t cut_flat(const std::function<uint32_t()>& random, int32_t width, int32_t height,
                  std::vector<int32_t>& owner, int32_t first) {
-  const auto at = [width](int32_t x, int32_t y) { return static_cast<std::size_t>(x + width * y); };
+  const auto at = [width](int32_t x, int32_t y) {
+    return static_cast<std::size_t>(x) +
+           static_cast<std::size_t>(width) * static_cast<std::size_t>(y);
+  };
   const int32_t steps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
   int32_t next = first;
   for (int32_t y = 0; y < height; ++y)
@@ -513,7 +517,10 @@ std::string random_flat_puzzle(const std::function<uint32_t()>& random, std::vec
   const int32_t width = size[0];
   const int32_t height = size[1];
   const int32_t half = width / 2;
-  const auto at = [width](int32_t x, int32_t y) { return static_cast<std::size_t>(x + width * y); };
+  const auto at = [width](int32_t x, int32_t y) {
+    return static_cast<std::size_t>(x) +
+           static_cast<std::size_t>(width) * static_cast<std::size_t>(y);
+  };
   // Cut again while more than one piece is under three cubes: many small pieces, repeated, make
   // fillings that no plain count ends.
   std::map<int32_t, std::vector<Cube>> pieces;
@@ -539,8 +546,10 @@ std::string random_flat_puzzle(const std::function<uint32_t()>& random, std::vec
   }
   std::vector<std::vector<Cube>> order;
   for (auto& [number, cubes] : pieces) {
+    const int32_t side = std::max(width, height);
     for (uint32_t turn = random() % 4; turn > 0; --turn)
-      for (Cube& c : cubes) c = Cube(std::max(width, height) - 1 - c.y, c.x, 0);
+      std::transform(cubes.begin(), cubes.end(), cubes.begin(),
+                     [side](const Cube& c) { return Cube(side - 1 - c.y, c.x, 0); });
     order.push_back(cubes);
   }
   for (std::size_t p = order.size(); p > 1; --p) std::swap(order[p - 1], order[random() % p]);
