@@ -73,4 +73,5 @@ tetracubes.txt 2x4x4 1390
 tetracubes.txt 2x2x8 224
 cube13.txt 4x4x4 19186
 cube12.txt 4x4x4 9839
+onesided_pentominoes.txt 3x30x1 46 -planar
 LIST

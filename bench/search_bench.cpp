@@ -25,17 +25,20 @@
 #include "vrml/scene_texts.h"
 #include "vrml/vrml_writer.h"
 
+// These tests take the tables of one word of cells.
+using Cells = uint64_t;
+
 namespace {
 
 void ignore_solution(const Placement*, const Cells*, void*) {}
 
-const PuzzleTables& builtin_list_tables() {
+const PuzzleTables<Cells>& builtin_list_tables() {
   static const auto tables = make_list_tables(make_puzzle(PIECE_SET_TEXT, box_of(3, 4, 5)));
   return *tables;
 }
 
 void first_piece(benchmark::State& state) {
-  const PuzzleTables& tables = builtin_list_tables();
+  const PuzzleTables<Cells>& tables = builtin_list_tables();
   const auto piece = static_cast<int32_t>(state.range(0));
   for (auto _ : state) sorted_list_puzzle_solutions(tables, piece, ignore_solution, nullptr);
 }

@@ -24,6 +24,9 @@
 #include "solver/puzzle_sorted_search.h"
 #include "solver/puzzle_tables.h"
 
+// These tests take the tables of one word of cells.
+using Cells = uint64_t;
+
 namespace {
 
 // The plain count tells identical pieces apart, so m of a kind cost it m! times the work: more
@@ -36,7 +39,7 @@ constexpr SolutionCount MOST_CLASSES = 2000;
 
 struct Listed {
   const Puzzle* puzzle;  // null: the classes are not wanted
-  const PuzzleTables* tables;
+  const PuzzleTables<Cells>* tables;
   std::set<Filling> classes;
   uint64_t count = 0;
 };
@@ -50,7 +53,7 @@ void collect(const Placement* placements, const Cells* cells, void* context) {
   for (int32_t d = 0; d < listed.tables->piece_count; ++d)
     for (Cells c = cells[d]; c != 0; c &= c - 1)
       board[static_cast<std::size_t>(
-          listed.tables->cell_of_bit[static_cast<std::size_t>(std::countr_zero(c))])] =
+          listed.tables->cell_of_bit[static_cast<std::size_t>(lowest_bit(c))])] =
           placements[d].piece;
   listed.classes.insert(class_of(*listed.puzzle, board));
 }
@@ -115,8 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   for (std::size_t k = 0; k < TECHNIQUES.size(); ++k)
     picked.*TECHNIQUES[k].on = (switches >> k & 1) != 0;
   const auto some = make_count_tables(puzzle, picked);
-  PuzzleCountMemo memo = make_count_memo(*some);
-  const PuzzleCountParts parts = split_puzzle_count(*some, 16, 100000);
+  PuzzleCountMemo<Cells> memo = make_count_memo(*some);
+  const PuzzleCountParts<Cells> parts = split_puzzle_count(*some, 16, 100000);
   SolutionCount sum = 0;
   for (std::size_t k = 0; k < parts.ends.size(); ++k)
     sum += count_puzzle_part(*some, parts, k, &memo);

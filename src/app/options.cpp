@@ -209,7 +209,7 @@ void write_usage(std::ostream& out) {
          "e.g. 'kelm -displayinput -vrml' for VRML representation of input\n"
          "  -pieces FILE   the pieces of FILE ('-': standard input), not the built-in ones\n"
          "  -box XxYxZ     the box to fill (3x4x5 unless given)\n"
-         "  -shape FILE    the cells of FILE to fill, at most 64, in place of a box\n"
+         "  -shape FILE    the cells of FILE to fill, at most 256, in place of a box\n"
          "  -mirror        a solution and its mirror image count once\n"
          "  -planar        every piece turns only about z, never over (one-sided pieces)\n"
          "  -solution N    solution N alone: its line and a drawing, or its files\n"

@@ -10,29 +10,42 @@
 #include "solver/puzzle_sorted_search.h"
 #include "solver/stop.h"
 
+// Each run takes the engine built for the narrowest set of cells that holds the shape
+// (solver/board.h).
 SolutionCount count_puzzle(const Puzzle& puzzle, int32_t threads, std::ostream* lines) {
-  if (lines != nullptr) return list_in_parts(*make_list_tables(puzzle), threads, *lines);
+  const auto cells_count = static_cast<int32_t>(puzzle.cells.size());
+  if (lines != nullptr)
+    return with_cells_for(cells_count, [&]<typename Cells>() {
+      return list_in_parts(*make_list_tables<Cells>(puzzle), threads, *lines);
+    });
   // Nothing listed, the count may search the shape turned into an order of its own, with tables
   // of its own.
-  return count_in_parts(*make_count_tables(turned_for_count(puzzle)), threads);
+  const Puzzle turned = turned_for_count(puzzle);
+  return with_cells_for(cells_count, [&]<typename Cells>() {
+    return count_in_parts(*make_count_tables<Cells>(turned), threads);
+  });
 }
 
 void write_puzzle_files(const Puzzle& puzzle, SolutionFiles& files) {
-  write_listed_files(*make_list_tables(puzzle), files);
+  with_cells_for(static_cast<int32_t>(puzzle.cells.size()), [&]<typename Cells>() {
+    write_listed_files(*make_list_tables<Cells>(puzzle), files);
+  });
 }
 
 namespace {
 
 // Solution number `wanted` of a part's listing, counted from 1, taken into `found`.
+template <typename Cells>
 struct PartPick {
-  const PuzzleTables& tables;
+  const PuzzleTables<Cells>& tables;
   uint64_t wanted;
   FoundSolution& found;
   uint64_t seen = 0;
 };
 
+template <typename Cells>
 void pick_solution(const Placement* placements, const Cells* cells, void* context) {
-  auto& pick = *static_cast<PartPick*>(context);
+  auto& pick = *static_cast<PartPick<Cells>*>(context);
   if (++pick.seen != pick.wanted) return;
   pick.found.placements.assign(placements, placements + pick.tables.piece_count);
   pick.found.board = listed_board(pick.tables, placements, cells);
@@ -54,10 +67,9 @@ std::size_t same_first_placement(const PuzzleListParts& parts, std::size_t first
   return end;
 }
 
-}  // namespace
-
-uint64_t find_puzzle_solution(const Puzzle& puzzle, uint64_t number, FoundSolution& found) {
-  const auto tables = make_list_tables(puzzle);
+template <typename Cells>
+uint64_t find_solution(const Puzzle& puzzle, uint64_t number, FoundSolution& found) {
+  const auto tables = make_list_tables<Cells>(puzzle);
   const PuzzleListParts parts = split_puzzle_listing(*tables, SOLUTION_SPLIT_SHARE);
   const auto weigh = [&parts](std::size_t begin, std::size_t end) {
     return std::accumulate(parts.weight.begin() + static_cast<std::ptrdiff_t>(begin),
@@ -80,8 +92,8 @@ uint64_t find_puzzle_solution(const Puzzle& puzzle, uint64_t number, FoundSoluti
           end - first == 1 ? below : count_puzzle_listing_part(*tables, parts, k);
       if (number - before <= in_part) {
         const PuzzleKeyBufferHolder keys = make_puzzle_key_buffer(*tables);
-        PartPick pick{*tables, number - before, found};
-        sorted_list_puzzle_part(*tables, parts, k, pick_solution, &pick, *keys);
+        PartPick<Cells> pick{*tables, number - before, found};
+        sorted_list_puzzle_part(*tables, parts, k, pick_solution<Cells>, &pick, *keys);
         return number;
       }
       before += static_cast<uint64_t>(in_part);  // below number - before, as above
@@ -90,4 +102,12 @@ uint64_t find_puzzle_solution(const Puzzle& puzzle, uint64_t number, FoundSoluti
     break;  // only a stop request ends the parts of a first placement short of the solution
   }
   return before;
+}
+
+}  // namespace
+
+uint64_t find_puzzle_solution(const Puzzle& puzzle, uint64_t number, FoundSolution& found) {
+  return with_cells_for(static_cast<int32_t>(puzzle.cells.size()), [&]<typename Cells>() {
+    return find_solution<Cells>(puzzle, number, found);
+  });
 }

@@ -40,11 +40,20 @@ class Hash {
   uint64_t value_ = 0xcbf29ce484222325ULL;
 };
 
+// The words of a set of cells, for the fingerprint.
+void add_cells(Hash& hash, uint64_t cells) {
+  hash.add(cells);
+}
+template <std::size_t W>
+void add_cells(Hash& hash, const WideCells<W>& cells) {
+  for (const uint64_t word : cells.word) hash.add(word);
+}
+
 }  // namespace
 
-CountParts::CountParts(const Puzzle& puzzle, std::size_t split)
-    : tables_(make_count_tables(turned_for_count(puzzle))),
-      parts_(split_puzzle_count(*tables_, split, std::max(PARTS_MOST, split * LEVEL_GROWTH_MOST))) {
+CountParts::CountParts(const Puzzle& puzzle, std::size_t split) {
+  const Puzzle turned = turned_for_count(puzzle);
+  const std::size_t most = std::max(PARTS_MOST, split * LEVEL_GROWTH_MOST);
   Hash hash;
   hash.add(std::string(KELM_VERSION));
   std::ostringstream pieces;
@@ -59,11 +68,16 @@ CountParts::CountParts(const Puzzle& puzzle, std::size_t split)
   hash.add(puzzle.mirror ? 1 : 0);
   hash.add(puzzle.planar ? 1 : 0);
   hash.add(split);
-  hash.add(parts_.ends.size());
-  for (const std::size_t end : parts_.ends) hash.add(end);
-  for (const FilledPiece& piece : parts_.paths) {
-    hash.add(static_cast<uint64_t>(static_cast<uint32_t>(piece.kind)));
-    hash.add(piece.cells);
-  }
+  with_cells_for(static_cast<int32_t>(puzzle.cells.size()), [&]<typename Cells>() {
+    Engine<Cells> engine{make_count_tables<Cells>(turned), {}};
+    engine.parts = split_puzzle_count(*engine.tables, split, most);
+    hash.add(engine.parts.ends.size());
+    for (const std::size_t end : engine.parts.ends) hash.add(end);
+    for (const FilledPiece<Cells>& piece : engine.parts.paths) {
+      hash.add(static_cast<uint64_t>(static_cast<uint32_t>(piece.kind)));
+      add_cells(hash, piece.cells);
+    }
+    engine_ = std::move(engine);
+  });
   fingerprint_ = hash.hex();
 }

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
+#include <variant>
 
 #include "pieces/puzzle.h"
 #include "solver/puzzle_search.h"
@@ -27,22 +30,49 @@ class CountParts {
  public:
   // The tables of the count (the shape turned into the count's order) and its parts: as many
   // levels below the roots as give at least `split` parts, while a level more stays within
-  // max(100000, 4 split).
+  // max(100000, 4 split). The tables are of the narrowest set of cells that holds the shape
+  // (solver/board.h).
   CountParts(const Puzzle& puzzle, std::size_t split);
 
-  std::size_t size() const { return parts_.ends.size(); }
+  std::size_t size() const {
+    return std::visit([](const auto& engine) { return engine.parts.ends.size(); }, engine_);
+  }
   // The fingerprint, 16 hexadecimal digits.
   const std::string& fingerprint() const { return fingerprint_; }
 
   // What one counting thread keeps from part to part; made before the thread starts.
-  PuzzleCountMemo make_memo() const { return make_count_memo(*tables_); }
+  using Memo = std::variant<PuzzleCountMemo<uint64_t>, PuzzleCountMemo<WideCells<2>>,
+                            PuzzleCountMemo<WideCells<3>>, PuzzleCountMemo<WideCells<4>>>;
+  Memo make_memo() const {
+    return std::visit([](const auto& engine) -> Memo { return make_count_memo(*engine.tables); },
+                      engine_);
+  }
   // The classes counted below part k (< size()); allocates nothing.
-  SolutionCount count(std::size_t k, PuzzleCountMemo& memo) const {
-    return count_puzzle_part(*tables_, parts_, k, &memo);
+  SolutionCount count(std::size_t k, Memo& memo) const {
+    return std::visit(
+        [k, &memo](const auto& engine) {
+          using Tables = typename std::decay_t<decltype(*engine.tables)>;
+          using Own = decltype(make_count_memo(std::declval<Tables>()));
+          return count_puzzle_part(*engine.tables, engine.parts, k, &std::get<Own>(memo));
+        },
+        engine_);
+  }
+  // How many times a worker's usual stack a counting thread needs.
+  std::size_t stack_times() const {
+    return std::visit(
+        [](const auto& engine) {
+          return search_stack_times<decltype(engine.parts.paths.front().cells)>();
+        },
+        engine_);
   }
 
  private:
-  std::unique_ptr<const PuzzleTables> tables_;
-  PuzzleCountParts parts_;
+  template <typename Cells>
+  struct Engine {
+    std::unique_ptr<const PuzzleTables<Cells>> tables;
+    PuzzleCountParts<Cells> parts;
+  };
+  std::variant<Engine<uint64_t>, Engine<WideCells<2>>, Engine<WideCells<3>>, Engine<WideCells<4>>>
+      engine_;
   std::string fingerprint_;
 };

@@ -28,7 +28,7 @@ CountingThreads::CountingThreads(const CountParts& parts, PartFeed& feed, int32_
       handles_(threads_.size()) {
   if (budget) create_worker_semaphore(static_cast<int32_t>(threads_.size()));
   for (std::size_t i = 0; i < threads_.size(); ++i)
-    handles_[i] = start_thread(count_from_feed, &threads_[i]);
+    handles_[i] = start_thread(count_from_feed, &threads_[i], parts.stack_times());
 }
 
 CountingThreads::~CountingThreads() {

@@ -49,7 +49,7 @@ class CountingThreads {
     const CountParts* parts;
     PartFeed* feed;
     bool budget;
-    PuzzleCountMemo memo;
+    CountParts::Memo memo;
   };
 
  private:

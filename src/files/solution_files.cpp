@@ -374,40 +374,46 @@ void write_cell_solution_files(const std::vector<Cube>& cells, int32_t piece_cou
 
 namespace {
 
+template <typename Cells>
 struct FileListing {
-  const PuzzleTables& tables;
+  const PuzzleTables<Cells>& tables;
   CellBoardSink emit;
   void* sink;
 };
 
+template <typename Cells>
 void hand_on_board(const Placement* placements, const Cells* cells, void* context) {
-  const auto& listing = *static_cast<FileListing*>(context);
+  const auto& listing = *static_cast<FileListing<Cells>*>(context);
   listing.emit(listed_board(listing.tables, placements, cells), listing.sink);
 }
 
+template <typename Cells>
 void list_for_files(const void* context, CellBoardSink emit, void* sink) {
-  const auto& tables = *static_cast<const PuzzleTables*>(context);
-  FileListing listing{tables, emit, sink};
-  sorted_list_puzzle_solutions(tables, -1, hand_on_board, &listing);
+  const auto& tables = *static_cast<const PuzzleTables<Cells>*>(context);
+  FileListing<Cells> listing{tables, emit, sink};
+  sorted_list_puzzle_solutions(tables, -1, hand_on_board<Cells>, &listing);
 }
 
 }  // namespace
 
-CellBoard listed_board(const PuzzleTables& tables, const Placement* placements,
+template <typename Cells>
+CellBoard listed_board(const PuzzleTables<Cells>& tables, const Placement* placements,
                        const Cells* cells) {
   CellBoard board;
   board.fill(NO_FIGURE);
   for (int32_t d = 0; d < tables.piece_count; ++d)
     for (Cells c = cells[d]; c != 0; c &= c - 1) {
-      const int32_t cell = tables.cell_of_bit[static_cast<std::size_t>(std::countr_zero(c))];
+      const int32_t cell = tables.cell_of_bit[static_cast<std::size_t>(lowest_bit(c))];
       board[static_cast<std::size_t>(cell)] = static_cast<uint8_t>(placements[d].piece);
     }
   return board;
 }
 
-void write_listed_files(const PuzzleTables& tables, SolutionFiles& files) {
+template <typename Cells>
+void write_listed_files(const PuzzleTables<Cells>& tables, SolutionFiles& files) {
   run_progress().planned.fetch_add(sorted_puzzle_work(tables, -1), std::memory_order_relaxed);
-  write_cell_solution_files(tables.cells, tables.piece_count, list_for_files, &tables, files);
+  write_cell_solution_files(tables.cells, tables.piece_count, list_for_files<Cells>, &tables,
+                            files);
 }
 
 std::string cell_board_scene(const CellBoard& board, const std::vector<Cube>& cells,
@@ -444,3 +450,8 @@ uint64_t later_solution_files(uint64_t last) {
   }
   return later;
 }
+
+#define KELM_FILES_FOR(Cells)                                                     \
+  template void write_listed_files(const PuzzleTables<Cells>&, SolutionFiles&);   \
+  template CellBoard listed_board(const PuzzleTables<Cells>&, const Placement*, const Cells*);
+KELM_FOR_EACH_CELLS(KELM_FILES_FOR)

@@ -67,7 +67,7 @@ using CellBoardSink = void (*)(const CellBoard& board, void* sink);
 using CellListing = void (*)(const void* context, CellBoardSink emit, void* sink);
 
 // Writes the solutions that `listing` hands on, of piece_count pieces filling `cells` (at most
-// 64), as the files of write_solution_file in the same order. The listing runs ahead on the
+// PUZZLE_CELLS_MAX), as the files of write_solution_file in the same order. The listing runs ahead on the
 // calling thread and hands the boards, in order, through a bounded queue to a few writer threads
 // (solution_files.cpp says how many), which make their scenes and write their files side by side
 // but put them in place strictly in number order; so at every moment the files in place are those
@@ -80,10 +80,13 @@ void write_cell_solution_files(const std::vector<Cube>& cells, int32_t piece_cou
                                CellListing listing, const void* context, SolutionFiles& files);
 
 // The same for every solution of tables for listing, in the order of their solution lines.
-void write_listed_files(const PuzzleTables& tables, SolutionFiles& files);
+template <typename Cells>
+void write_listed_files(const PuzzleTables<Cells>& tables, SolutionFiles& files);
 
 // The board of a solution listed from the tables (PuzzleSolutionCallback's arguments).
-CellBoard listed_board(const PuzzleTables& tables, const Placement* placements, const Cells* cells);
+template <typename Cells>
+CellBoard listed_board(const PuzzleTables<Cells>& tables, const Placement* placements,
+                       const Cells* cells);
 
 // The scene of a cell board: byte for byte the file write_cell_solution_files writes for it.
 // Throws std::bad_alloc when memory runs out.

@@ -24,7 +24,7 @@
 // Every reader returns its fault, and an empty string when the text was read; only then is its
 // out-value set.
 
-constexpr int32_t PUZZLE_CELLS_MAX = 64;
+constexpr int32_t PUZZLE_CELLS_MAX = 256;
 constexpr int32_t COORDINATE_MAX = 1000;
 
 // Pieces in text order, each with its cubes in text order: at least one piece, none empty, none

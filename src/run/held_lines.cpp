@@ -62,11 +62,6 @@ void HeldLines::begin(Writer& writer, int32_t part) {
   writer.direct = is_head(part);
 }
 
-void HeldLines::add(const Placement* placements, const Cells*, void* writer) {
-  auto& w = *static_cast<Writer*>(writer);
-  w.lines->keep(w, placements);
-}
-
 void HeldLines::keep(Writer& writer, const Placement* placements) {
   if (!writer.direct && is_head(writer.part)) become_direct(writer);
   if (!writer.direct && (writer.last_block < 0 || writer.in_last == HELD_BLOCK) &&

@@ -57,8 +57,13 @@ class HeldLines {
     bool direct = false;  // the part is its worker's head: lines go out as found
   };
   void begin(Writer& writer, int32_t part);
-  // The PuzzleSolutionCallback of a slot: the Writer is its context.
-  static void add(const Placement* placements, const Cells* cells, void* writer);
+  // The PuzzleSolutionCallback of a slot, for tables of any set of cells: the Writer is its
+  // context.
+  template <typename Cells>
+  static void add(const Placement* placements, const Cells*, void* writer) {
+    auto& w = *static_cast<Writer*>(writer);
+    w.lines->keep(w, placements);
+  }
   // Once the part's search is done: its lines are written now or kept for later.
   void finish(Writer& writer);
 

@@ -20,16 +20,16 @@
 
 namespace {
 
-// Runs the routine on each slot, in order, a thread each; one that cannot have a thread runs
-// here, so no part is left out. No thread outlives this call: every started one is joined, and
+// Runs the routine on each slot, in order, a thread each, with stack_times the usual stack; one
+// that cannot have a thread runs here, so no part is left out. No thread outlives this call: every started one is joined, and
 // the first failure, here or on a thread, is rethrown once all have ended.
 template <typename Slot>
-void run_threads(unsigned (*routine)(void*), std::vector<Slot>& slots) {
+void run_threads(unsigned (*routine)(void*), std::vector<Slot>& slots, std::size_t stack_times) {
   std::vector<ThreadHandle> handles(slots.size());
   std::exception_ptr failure;
   try {
     for (std::size_t at = 0; at < slots.size(); ++at) {
-      handles[at] = start_thread(routine, &slots[at]);
+      handles[at] = start_thread(routine, &slots[at], stack_times);
       if (!handles[at].started) routine(&slots[at]);
     }
   } catch (...) {
@@ -46,7 +46,8 @@ constexpr int32_t MAX_SLOTS = 64;
 
 // Joins the budget and answers how many slots search: N (at most MAX_SLOTS), else one per piece
 // that can cover the first cell.
-int32_t join_budget(const PuzzleTables& tables, int32_t threads) {
+template <typename Cells>
+int32_t join_budget(const PuzzleTables<Cells>& tables, int32_t threads) {
   const auto firsts = static_cast<int32_t>(first_cell_pieces(tables).size());
   create_worker_semaphore(threads == -1 ? firsts : threads);
   return threads > 0 ? std::min(threads, MAX_SLOTS) : std::max(firsts, 1);
@@ -82,7 +83,8 @@ std::vector<std::size_t> spread_order(std::size_t first, std::size_t n) {
 }
 
 // Whether the path of part `k` of `parts` begins with that of part `c` of `within`.
-bool part_below(const PuzzleCountParts& parts, std::size_t k, const PuzzleCountParts& within,
+template <typename Cells>
+bool part_below(const PuzzleCountParts<Cells>& parts, std::size_t k, const PuzzleCountParts<Cells>& within,
                 std::size_t c) {
   const std::size_t begin = k == 0 ? 0 : parts.ends[k - 1];
   const std::size_t within_begin = c == 0 ? 0 : within.ends[c - 1];
@@ -91,42 +93,46 @@ bool part_below(const PuzzleCountParts& parts, std::size_t k, const PuzzleCountP
   return std::equal(within.paths.begin() + static_cast<std::ptrdiff_t>(within_begin),
                     within.paths.begin() + static_cast<std::ptrdiff_t>(within.ends[c]),
                     parts.paths.begin() + static_cast<std::ptrdiff_t>(begin),
-                    [](const FilledPiece& a, const FilledPiece& b) {
+                    [](const FilledPiece<Cells>& a, const FilledPiece<Cells>& b) {
                       return a.kind == b.kind && a.cells == b.cells;
                     });
 }
 
 // The number of parts of `fine` below the first `counted` parts of `coarse`, a split of the same
 // tables no deeper: both are in search order, so those parts come first in `fine`.
-std::size_t fine_parts_below(const PuzzleCountParts& coarse, std::size_t counted,
-                             const PuzzleCountParts& fine) {
+template <typename Cells>
+std::size_t fine_parts_below(const PuzzleCountParts<Cells>& coarse, std::size_t counted,
+                             const PuzzleCountParts<Cells>& fine) {
   std::size_t k = 0;
   for (std::size_t c = 0; c < counted; ++c)
     while (k < fine.ends.size() && part_below(fine, k, coarse, c)) ++k;
   return k;
 }
 
+template <typename Cells>
 struct SplitCount {
-  const PuzzleTables* tables;
-  const PuzzleCountParts* parts;
+  const PuzzleTables<Cells>* tables;
+  const PuzzleCountParts<Cells>* parts;
   std::vector<std::size_t> order;  // of the parts, spread_order
   std::atomic<std::size_t> next{0};
 };
 
 // A counting slot, with its memo made before any slot starts.
+template <typename Cells>
 struct CountSlot {
-  SplitCount* run;
+  SplitCount<Cells>* run;
   SolutionCount count;
-  PuzzleCountMemo memo;
+  PuzzleCountMemo<Cells> memo;
 };
 
 // A searching slot: waits for a count of the budget, then counts the next part until none is
 // left. A slot given up for a stop request holds nothing: nothing may be searched under it.
+template <typename Cells>
 unsigned count_slot(void* argument) {
-  auto& slot = *static_cast<CountSlot*>(argument);
+  auto& slot = *static_cast<CountSlot<Cells>*>(argument);
   const WorkerSlot budget;
   if (stop_requested()) return 0;
-  SplitCount& run = *slot.run;
+  SplitCount<Cells>& run = *slot.run;
   while (!stop_requested()) {
     const std::size_t k = run.next.fetch_add(1, std::memory_order_relaxed);
     if (k >= run.order.size()) break;
@@ -136,17 +142,18 @@ unsigned count_slot(void* argument) {
   return 0;
 }
 
-SolutionCount count_on_slots(const PuzzleTables& tables, int32_t threads) {
-  const PuzzleCountParts parts = split_puzzle_count(tables, PARTS_ENOUGH, PARTS_MOST);
+template <typename Cells>
+SolutionCount count_on_slots(const PuzzleTables<Cells>& tables, int32_t threads) {
+  const PuzzleCountParts<Cells> parts = split_puzzle_count(tables, PARTS_ENOUGH, PARTS_MOST);
   const int32_t slot_count = join_budget(tables, threads);
   run_progress().planned.fetch_add(parts.ends.size(), std::memory_order_relaxed);
-  SplitCount run{&tables, &parts, spread_order(0, parts.ends.size())};
-  std::vector<CountSlot> slots(static_cast<std::size_t>(slot_count),
-                               CountSlot{&run, 0, make_count_memo(tables)});
-  run_threads(count_slot, slots);
+  SplitCount<Cells> run{&tables, &parts, spread_order(0, parts.ends.size())};
+  std::vector<CountSlot<Cells>> slots(static_cast<std::size_t>(slot_count),
+                               CountSlot<Cells>{&run, 0, make_count_memo(tables)});
+  run_threads(count_slot<Cells>, slots, search_stack_times<Cells>());
   // Every count is read only after its slot has been joined.
   return std::accumulate(slots.begin(), slots.end(), SolutionCount{0},
-                         [](SolutionCount sum, const CountSlot& slot) { return sum + slot.count; });
+                         [](SolutionCount sum, const CountSlot<Cells>& slot) { return sum + slot.count; });
 }
 
 // A parallel listing is cut into parts of at most about 1/LINE_SPLIT_SHARE of the work each,
@@ -156,16 +163,18 @@ constexpr uint64_t LINE_SPLIT_SHARE = 200;
 // listing's memory does not grow with its slots.
 constexpr std::size_t LIST_KEY_BYTES = std::size_t{16} << 20;
 
+template <typename Cells>
 struct SplitListing {
-  const PuzzleTables* tables;
+  const PuzzleTables<Cells>* tables;
   const PuzzleListParts* parts;
   PartQueue* queue;
   HeldLines* held;
 };
 
 // A listing slot, with its own room for keys and lines, made before any slot starts.
+template <typename Cells>
 struct ListSlot {
-  SplitListing* run;
+  SplitListing<Cells>* run;
   PuzzleKeyBufferHolder keys;
   std::unique_ptr<HeldLines::WriterRoom> room;
 };
@@ -173,15 +182,16 @@ struct ListSlot {
 // A searching slot of a listing: waits for a count of the budget, then lists the next part until
 // none is left, its lines written or held in its worker's order. A slot given up for a stop
 // request holds nothing: nothing may be searched under it.
+template <typename Cells>
 unsigned list_slot(void* argument) {
-  auto& slot = *static_cast<ListSlot*>(argument);
+  auto& slot = *static_cast<ListSlot<Cells>*>(argument);
   const WorkerSlot budget;
   if (stop_requested()) return 0;
-  SplitListing& run = *slot.run;
+  SplitListing<Cells>& run = *slot.run;
   HeldLines::Writer writer{run.held, slot.room.get()};
   for (int32_t p; !stop_requested() && (p = run.queue->take()) >= 0;) {
     run.held->begin(writer, p);
-    sorted_list_puzzle_part(*run.tables, *run.parts, static_cast<std::size_t>(p), HeldLines::add,
+    sorted_list_puzzle_part(*run.tables, *run.parts, static_cast<std::size_t>(p), HeldLines::add<Cells>,
                             &writer, *slot.keys);
     run.held->finish(writer);
     run_progress().done.fetch_add(run.queue->weight(p), std::memory_order_relaxed);
@@ -189,21 +199,22 @@ unsigned list_slot(void* argument) {
   return 0;
 }
 
-uint64_t list_on_slots(const PuzzleTables& tables, int32_t threads, std::ostream& stream) {
+template <typename Cells>
+uint64_t list_on_slots(const PuzzleTables<Cells>& tables, int32_t threads, std::ostream& stream) {
   const PuzzleListParts parts = split_puzzle_listing(tables, LINE_SPLIT_SHARE);
   PartQueue queue(parts.worker, parts.weight);
   HeldLines held(parts.worker, tables.piece_count, stream);
   const int32_t slot_count = join_budget(tables, threads);
   run_progress().planned.fetch_add(queue.total(), std::memory_order_relaxed);
-  SplitListing run{&tables, &parts, &queue, &held};
-  std::vector<ListSlot> slots(static_cast<std::size_t>(slot_count));
+  SplitListing<Cells> run{&tables, &parts, &queue, &held};
+  std::vector<ListSlot<Cells>> slots(static_cast<std::size_t>(slot_count));
   const std::size_t key_bytes = std::min(PUZZLE_KEY_BYTES, LIST_KEY_BYTES / slots.size());
-  for (ListSlot& slot : slots) {
+  for (ListSlot<Cells>& slot : slots) {
     slot.run = &run;
     slot.keys = make_puzzle_key_buffer(tables, 0, key_bytes);
     slot.room = held.make_room();
   }
-  run_threads(list_slot, slots);
+  run_threads(list_slot<Cells>, slots, search_stack_times<Cells>());
   // Every worker's lines are read only after every slot has been joined.
   uint64_t sum = 0;
   for (int32_t w = 0; w < tables.piece_count; ++w) sum += held.written(w);
@@ -211,30 +222,34 @@ uint64_t list_on_slots(const PuzzleTables& tables, int32_t threads, std::ostream
 }
 
 // The context of a one-thread listing: its own counter, numbering the lines.
+template <typename Cells>
 struct Lines {
-  const PuzzleTables& tables;
+  const PuzzleTables<Cells>& tables;
   std::ostream& stream;
   uint64_t count = 0;
 };
 
+template <typename Cells>
 void write_line(const Placement* placements, const Cells*, void* context) {
-  auto& lines = *static_cast<Lines*>(context);
+  auto& lines = *static_cast<Lines<Cells>*>(context);
   write_solution_line(lines.stream, ++lines.count, placements, lines.tables.piece_count);
 }
 
 }  // namespace
 
-SolutionCount count_in_parts(const PuzzleTables& tables, int32_t threads) {
+template <typename Cells>
+SolutionCount count_in_parts(const PuzzleTables<Cells>& tables, int32_t threads) {
   if (threads != 0) return count_on_slots(tables, threads);
   return count_on_this_thread(tables, FINE_AFTER, SIZE_MAX);
 }
 
-SolutionCount count_on_this_thread(const PuzzleTables& tables, std::chrono::nanoseconds fine_after,
+template <typename Cells>
+SolutionCount count_on_this_thread(const PuzzleTables<Cells>& tables, std::chrono::nanoseconds fine_after,
                                    std::size_t fine_from) {
   const auto start = std::chrono::steady_clock::now();
-  const PuzzleCountParts parts = split_puzzle_count(tables, PROGRESS_PARTS, PROGRESS_PARTS);
+  const PuzzleCountParts<Cells> parts = split_puzzle_count(tables, PROGRESS_PARTS, PROGRESS_PARTS);
   run_progress().planned.fetch_add(parts.ends.size() * PROGRESS_UNITS, std::memory_order_relaxed);
-  PuzzleCountMemo memo = make_count_memo(tables);
+  PuzzleCountMemo<Cells> memo = make_count_memo(tables);
   SolutionCount count = 0;
   std::size_t k = 0;
   for (; k < parts.ends.size() && !stop_requested(); ++k) {
@@ -245,7 +260,7 @@ SolutionCount count_on_this_thread(const PuzzleTables& tables, std::chrono::nano
   if (k == parts.ends.size() || stop_requested()) return count;
   // The rest, from the fine parts below the parts not yet counted, each with an even share of
   // their progress units.
-  const PuzzleCountParts fine = split_puzzle_count(tables, PARTS_ENOUGH, PARTS_MOST);
+  const PuzzleCountParts<Cells> fine = split_puzzle_count(tables, PARTS_ENOUGH, PARTS_MOST);
   const std::size_t below = fine_parts_below(parts, k, fine);
   const std::vector<std::size_t> rest = spread_order(below, fine.ends.size() - below);
   uint64_t units = (parts.ends.size() - k) * PROGRESS_UNITS;
@@ -258,10 +273,18 @@ SolutionCount count_on_this_thread(const PuzzleTables& tables, std::chrono::nano
   return count;
 }
 
-uint64_t list_in_parts(const PuzzleTables& tables, int32_t threads, std::ostream& stream) {
+template <typename Cells>
+uint64_t list_in_parts(const PuzzleTables<Cells>& tables, int32_t threads, std::ostream& stream) {
   if (threads != 0) return list_on_slots(tables, threads, stream);
-  Lines lines{tables, stream};
+  Lines<Cells> lines{tables, stream};
   run_progress().planned.fetch_add(sorted_puzzle_work(tables, -1), std::memory_order_relaxed);
-  sorted_list_puzzle_solutions(tables, -1, write_line, &lines);
+  sorted_list_puzzle_solutions(tables, -1, write_line<Cells>, &lines);
   return lines.count;
 }
+
+#define KELM_PARTS_FOR(Cells)                                                               \
+  template SolutionCount count_in_parts(const PuzzleTables<Cells>&, int32_t);               \
+  template SolutionCount count_on_this_thread(const PuzzleTables<Cells>&,                   \
+                                              std::chrono::nanoseconds, std::size_t);       \
+  template uint64_t list_in_parts(const PuzzleTables<Cells>&, int32_t, std::ostream&);
+KELM_FOR_EACH_CELLS(KELM_PARTS_FOR)

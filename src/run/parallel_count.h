@@ -19,13 +19,15 @@
 // The number of classes, on tables for counting (make_count_tables): from many small parts taken
 // from one queue by the slots; on the calling thread by count_on_this_thread, switching to the
 // fine parts after half a second.
-SolutionCount count_in_parts(const PuzzleTables& tables, int32_t threads);
+template <typename Cells>
+SolutionCount count_in_parts(const PuzzleTables<Cells>& tables, int32_t threads);
 
 // The count on the calling thread, part by part, so that the progress line moves: the parts of a
 // first split of at most a few hundred, in search order, until `fine_after` has passed since the
 // start or `fine_from` of them are counted; then the rest, below the parts not yet counted, from
 // the many small parts of the parallel count, in an order spread evenly over the search.
-SolutionCount count_on_this_thread(const PuzzleTables& tables, std::chrono::nanoseconds fine_after,
+template <typename Cells>
+SolutionCount count_on_this_thread(const PuzzleTables<Cells>& tables, std::chrono::nanoseconds fine_after,
                                    std::size_t fine_from);
 
 // Writes the solution lines (solution_lines.h) of tables for listing (make_list_tables) and
@@ -33,4 +35,5 @@ SolutionCount count_on_this_thread(const PuzzleTables& tables, std::chrono::nano
 // numbered from 1. On slots, worker i stands for the solutions with piece i on the first cell and
 // numbers its own lines from 1, in the order of the one-thread listing; the parts come from one
 // queue and each worker's lines wait until its earlier parts are written (held_lines.h).
-uint64_t list_in_parts(const PuzzleTables& tables, int32_t threads, std::ostream& stream);
+template <typename Cells>
+uint64_t list_in_parts(const PuzzleTables<Cells>& tables, int32_t threads, std::ostream& stream);

@@ -13,7 +13,7 @@
 // of their dates. A stream that fails asks every search to stop (stop.h).
 
 // The most pieces a solution line names.
-constexpr int32_t MAX_LINE_PIECES = 64;
+constexpr int32_t MAX_LINE_PIECES = MOST_CELLS;
 // The longest date text a line takes; a longer one is left out.
 constexpr std::size_t MAX_DATE_LENGTH = 32;
 // The most characters a solution line of `pieces` pieces takes.

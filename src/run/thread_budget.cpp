@@ -206,12 +206,12 @@ bool take_shared_count() {
 
 }  // namespace
 
-ThreadHandle start_thread(ThreadRoutine routine, void* argument) noexcept {
+ThreadHandle start_thread(ThreadRoutine routine, void* argument, std::size_t stack_times) noexcept {
   ThreadHandle handle;
   handle.start.reset(new (std::nothrow) ThreadStart{routine, argument, nullptr});
   pthread_attr_t attributes;
   if (!handle.start || pthread_attr_init(&attributes) != 0) return handle;
-  pthread_attr_setstacksize(&attributes, KELM_WORKER_STACK_BYTES);
+  pthread_attr_setstacksize(&attributes, stack_times * KELM_WORKER_STACK_BYTES);
   {
     const EndingSignalsBlocked blocked;  // the new thread starts with the mask of this one
     handle.started =

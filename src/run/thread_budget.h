@@ -28,7 +28,8 @@ struct ThreadHandle {
   std::unique_ptr<ThreadStart> start;
 };
 
-// Starts routine(argument) at once on a thread with a stack of KELM_WORKER_STACK_BYTES (64 KiB),
+// Starts routine(argument) at once on a thread with a stack of stack_times KELM_WORKER_STACK_BYTES
+// (64 KiB),
 // with the ending signals blocked (run/ending_signals.h). The handle says whether the thread
 // could be started; a thread that cannot (no memory for it, a thread limit) is no failure of the
 // caller's, who decides what to do instead. Throws nothing.
@@ -36,7 +37,8 @@ struct ThreadHandle {
 // A routine that throws ends its thread only: the exception is kept for the joiner, and every
 // search is asked to stop (solver/stop.h), so that the main thread learns of it at its next
 // join, stops the others and reports it once. No thread but the main one ends the process.
-ThreadHandle start_thread(ThreadRoutine routine, void* argument) noexcept;
+ThreadHandle start_thread(ThreadRoutine routine, void* argument,
+                          std::size_t stack_times = 1) noexcept;
 // Waits without time limit until the thread has ended; does nothing for a thread never started.
 // Returns the exception that ended the routine, or null.
 std::exception_ptr join_thread(ThreadHandle& handle) noexcept;

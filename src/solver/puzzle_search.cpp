@@ -47,11 +47,13 @@ namespace {
 // The most levels of count_next a parallel count is split below its roots.
 constexpr int32_t MAX_SPLIT_LEVELS = 3;
 
-template <CountForm FORM>
-[[gnu::noinline]] void count_next(Counter& s, Cells occupied, int32_t depth);
+// count_next<FORM> is the recursion of the form (CountRecursion, below the node's steps).
+template <CountForm FORM, typename Cells>
+[[gnu::always_inline]] inline void count_next(Counter<Cells>& s, Cells occupied, int32_t depth);
 
 // The path filled[0, depth) is a part of a split count.
-void record_part(Counter& s, int32_t depth) {
+template <typename Cells>
+void record_part(Counter<Cells>& s, int32_t depth) {
   ++s.parts_met;
   if (s.parts == nullptr) return;
   s.parts->paths.insert(s.parts->paths.end(), s.filled, s.filled + depth);
@@ -59,10 +61,10 @@ void record_part(Counter& s, int32_t depth) {
 }
 
 // Places the piece and counts below it, when the child's regions can be filled.
-template <CountForm FORM>
-[[gnu::always_inline]] inline void count_with(Counter& s, Cells occupied, int32_t depth,
+template <CountForm FORM, typename Cells>
+[[gnu::always_inline]] inline void count_with(Counter<Cells>& s, Cells occupied, int32_t depth,
                                               int32_t kind, Cells cells, Cells next_to,
-                                              const PlacementRing* ring) {
+                                              const PlacementRing<Cells>* ring) {
   bool child_one_region = false;
   const int32_t left = s.empty_cells[depth] - s.t.kind_size[static_cast<std::size_t>(kind)];
   if (cut_child(s.t, depth) && !can_fill_after(s, occupied, cells, next_to, ring, left,
@@ -79,29 +81,29 @@ template <CountForm FORM>
 // The node's classes: a full path is a filling; two pieces left are counted at once
 // (last_two.h); one left is a filling where what is empty is one of its placements; otherwise
 // the node's count is the memo's, or the sum over the children of the cell it branches on.
-template <CountForm FORM>
-[[gnu::always_inline]] inline void count_branches(Counter& s, Cells occupied, int32_t depth) {
-  const PuzzleTables& t = s.t;
+template <CountForm FORM, typename Cells>
+[[gnu::always_inline]] inline void count_branches(Counter<Cells>& s, Cells occupied, int32_t depth) {
+  const PuzzleTables<Cells>& t = s.t;
   const Cells empty = ~occupied;
   if (depth == t.piece_count) {  // only for a path that fills the shape
     count_found(s);
     return;
   }
   if (depth == s.last_two_depth) {
-    const int32_t a = std::countr_zero(s.free_kinds);
-    const Cells others = s.free_kinds & ~piece_bit(a);
-    count_last_two<FORM>(s, empty, depth, a, others == 0 ? a : std::countr_zero(others));
+    const int32_t a = lowest_bit(s.free_kinds);
+    const uint64_t others = s.free_kinds & ~kind_bit(a);
+    count_last_two<FORM>(s, empty, depth, a, others == 0 ? a : lowest_bit(others));
     return;
   }
   if (depth + 1 == t.piece_count) {  // without the last-two count, or a part split there
-    const int32_t k = std::countr_zero(s.free_kinds);
+    const int32_t k = lowest_bit(s.free_kinds);
     if (is_placement(t, k, empty)) {
       s.filled[depth] = {k, empty};
       count_found(s);
     }
     return;
   }
-  PuzzleCountMemo::Slot* slot = nullptr;
+  typename PuzzleCountMemo<Cells>::Slot* slot = nullptr;
   if (s.memo != nullptr && t.piece_count - depth == MEMO_PIECES_LEFT) {
     slot = memo_slot(s, occupied);
     if (slot->occupied == occupied && slot->kinds == s.free_kinds) {
@@ -114,7 +116,7 @@ template <CountForm FORM>
   const Branch branch = choose_branch<FORM>(s, occupied, masks);
   for_each_branch_fit<FORM>(
       s, branch, occupied,
-      [&s, occupied, depth](int32_t kind, Cells cells, Cells next_to, const PlacementRing* ring) {
+      [&s, occupied, depth](int32_t kind, Cells cells, Cells next_to, const PlacementRing<Cells>* ring) {
         count_with<FORM>(s, occupied, depth, kind, cells, next_to, ring);
       });
   if (slot != nullptr && s.count - before <= UINT32_MAX)
@@ -125,8 +127,8 @@ template <CountForm FORM>
 // Adds the classes below the node to the count; a count that is splitting records the node as a
 // part at split_depth instead. The stop request is looked at only in the first levels below where
 // the count started: a subtree below them is counted whole.
-template <CountForm FORM>
-[[gnu::always_inline]] inline void count_next_body(Counter& s, Cells occupied, int32_t depth) {
+template <CountForm FORM, typename Cells>
+[[gnu::always_inline]] inline void count_next_body(Counter<Cells>& s, Cells occupied, int32_t depth) {
   if (depth == s.split_depth) {
     record_part(s, depth);
     return;
@@ -137,24 +139,34 @@ template <CountForm FORM>
 
 // The recursion, a function per form, so that each form's can be compiled for its instructions
 // (the counts of bits above all).
-template <CountForm FORM>
-void count_next(Counter& s, Cells occupied, int32_t depth) {
-  count_next_body<FORM>(s, occupied, depth);
-}
+template <CountForm FORM, typename Cells>
+struct CountRecursion {
+  [[gnu::noinline]] static void next(Counter<Cells>& s, Cells occupied, int32_t depth) {
+    count_next_body<FORM>(s, occupied, depth);
+  }
+};
 
 #if defined(__x86_64__)
-template <>
-[[gnu::target("avx2,bmi,bmi2,popcnt")]] void count_next<CountForm::avx2>(Counter& s, Cells occupied,
-                                                                         int32_t depth) {
-  count_next_body<CountForm::avx2>(s, occupied, depth);
-}
+template <typename Cells>
+struct CountRecursion<CountForm::avx2, Cells> {
+  [[gnu::noinline, gnu::target("avx2,bmi,bmi2,popcnt")]] static void next(Counter<Cells>& s,
+                                                                          Cells occupied,
+                                                                          int32_t depth) {
+    count_next_body<CountForm::avx2>(s, occupied, depth);
+  }
+};
 #endif
+
+template <CountForm FORM, typename Cells>
+[[gnu::always_inline]] inline void count_next(Counter<Cells>& s, Cells occupied, int32_t depth) {
+  CountRecursion<FORM, Cells>::next(s, occupied, depth);
+}
 
 // The root of a count: the first piece's placements on the first cell (for first_piece >= 0),
 // then the lead, each root branch reported to `visit(occupied, depth)` with the path in `filled`.
-template <typename Visit>
-void for_each_root(Counter& s, int32_t first_piece, Visit visit) {
-  const PuzzleTables& t = s.t;
+template <typename Cells, typename Visit>
+void for_each_root(Counter<Cells>& s, int32_t first_piece, Visit visit) {
+  const PuzzleTables<Cells>& t = s.t;
   // Every node of the count below passed the region cuts (see can_fill_after), the bare shape too.
   if (!regions_can_fill(t, t.wall)) return;
   if (first_piece < 0) {
@@ -164,8 +176,8 @@ void for_each_root(Counter& s, int32_t first_piece, Visit visit) {
   if (first_piece >= t.piece_count || t.lower_of_kind[static_cast<std::size_t>(first_piece)] != 0)
     return;
   const int32_t k = t.kind_of[static_cast<std::size_t>(first_piece)];
-  const int32_t cell = std::countr_one(t.wall);
-  for (const PuzzleFit* f = t.fits_begin(cell, first_piece); f != t.fits_end(cell, first_piece);
+  const int32_t cell = lowest_clear_bit(t.wall);
+  for (const PuzzleFit<Cells>* f = t.fits_begin(cell, first_piece); f != t.fits_end(cell, first_piece);
        ++f) {
     if (t.piece_count > 1 && !regions_can_fill(t, t.wall | f->cells)) continue;
     take(s, k);
@@ -176,9 +188,10 @@ void for_each_root(Counter& s, int32_t first_piece, Visit visit) {
 }
 
 // count_next at a node that no count_with led to.
-void count_from(Counter& s, Cells occupied, int32_t depth) {
+template <typename Cells>
+void count_from(Counter<Cells>& s, Cells occupied, int32_t depth) {
   s.one_region[depth] = is_one_region(s.t, occupied);
-  s.empty_cells[depth] = std::popcount(~occupied);
+  s.empty_cells[depth] = bit_count(~occupied);
   switch (s.form) {
     case CountForm::avx2:
       count_next<CountForm::avx2>(s, occupied, depth);
@@ -193,7 +206,8 @@ void count_from(Counter& s, Cells occupied, int32_t depth) {
 }
 
 // Puts the pieces of a path on the board as placed: returns the occupancy.
-Cells place_path(Counter& s, const FilledPiece* path, int32_t depth) {
+template <typename Cells>
+Cells place_path(Counter<Cells>& s, const FilledPiece<Cells>* path, int32_t depth) {
   Cells occupied = s.t.wall;
   for (int32_t d = 0; d < depth; ++d) {
     take(s, path[d].kind);
@@ -204,8 +218,9 @@ Cells place_path(Counter& s, const FilledPiece* path, int32_t depth) {
 }
 
 // Counts below a node that no count_with led to: a full board is one filling.
-void search_below(Counter& s, Cells occupied, int32_t depth) {
-  if (occupied == PuzzleTables::FULL_BOARD)
+template <typename Cells>
+void search_below(Counter<Cells>& s, Cells occupied, int32_t depth) {
+  if (occupied == PuzzleTables<Cells>::FULL_BOARD)
     count_found(s);
   else
     count_from(s, occupied, depth);
@@ -213,11 +228,12 @@ void search_below(Counter& s, Cells occupied, int32_t depth) {
 
 // Records every part `extra` levels of count_next below the roots (none deeper than the last
 // piece's level, where count_next would count instead of branching), in search order.
-void split_count(Counter& s, int32_t extra) {
+template <typename Cells>
+void split_count(Counter<Cells>& s, int32_t extra) {
   const int32_t last = s.t.piece_count - 1;
   s.last_two_depth = -1;
   for_each_root(s, -1, [&s, extra, last](Cells occupied, int32_t depth) {
-    if (extra == 0 || occupied == PuzzleTables::FULL_BOARD) {
+    if (extra == 0 || occupied == PuzzleTables<Cells>::FULL_BOARD) {
       record_part(s, depth);
       return;
     }
@@ -228,15 +244,15 @@ void split_count(Counter& s, int32_t extra) {
 
 }  // namespace
 
-Counter make_counter(const PuzzleTables& t) {
-  Counter s{t};
+template <typename Cells>
+Counter<Cells> make_counter(const PuzzleTables<Cells>& t) {
+  Counter<Cells> s{t};
   for (int32_t k = 0; k < t.kind_total; ++k) {
     s.remaining[k] = t.kind_count[static_cast<std::size_t>(k)];
-    s.free_kinds |= piece_bit(k);
+    s.free_kinds |= kind_bit(k);
   }
   s.local_cuts = t.cut_isolated;
   s.last_two_depth = t.techniques.last_two ? t.piece_count - 2 : -1;
-  // The pext form gathers no bits here: it counts as the avx2 form.
   s.form = !t.techniques.masked_lists               ? CountForm::unmasked
            : chosen_cpu_form() == CpuForm::baseline ? CountForm::baseline
                                                     : CountForm::avx2;
@@ -245,35 +261,39 @@ Counter make_counter(const PuzzleTables& t) {
   return s;
 }
 
-SolutionCount count_puzzle_solutions(const PuzzleTables& tables, int32_t first_piece) {
-  Counter s = make_counter(tables);
+template <typename Cells>
+SolutionCount count_puzzle_solutions(const PuzzleTables<Cells>& tables, int32_t first_piece) {
+  Counter<Cells> s = make_counter(tables);
   for_each_root(s, first_piece,
                 [&s](Cells occupied, int32_t depth) { search_below(s, occupied, depth); });
   return s.count;
 }
 
-PuzzleCountParts split_puzzle_count(const PuzzleTables& tables, std::size_t enough,
+template <typename Cells>
+PuzzleCountParts<Cells> split_puzzle_count(const PuzzleTables<Cells>& tables, std::size_t enough,
                                     std::size_t most) {
   // The shallowest split with `enough` parts, or the deepest with no more than `most`; one level
   // multiplies the parts by the fits of a cell, a few dozen at most.
   int32_t chosen = 0;
   for (int32_t extra = 0; extra <= MAX_SPLIT_LEVELS; ++extra) {
-    Counter s = make_counter(tables);
+    Counter<Cells> s = make_counter(tables);
     split_count(s, extra);
     if (extra > 0 && s.parts_met > most) break;
     chosen = extra;
     if (s.parts_met >= enough) break;
   }
-  PuzzleCountParts parts;
-  Counter s = make_counter(tables);
+  PuzzleCountParts<Cells> parts;
+  Counter<Cells> s = make_counter(tables);
   s.parts = &parts;
   split_count(s, chosen);
   return parts;
 }
 
-SolutionCount count_puzzle_part(const PuzzleTables& tables, const PuzzleCountParts& parts,
-                                std::size_t part, PuzzleCountMemo* memo) {
-  Counter s = make_counter(tables);
+template <typename Cells>
+SolutionCount count_puzzle_part(const PuzzleTables<Cells>& tables,
+                                const PuzzleCountParts<Cells>& parts, std::size_t part,
+                                PuzzleCountMemo<Cells>* memo) {
+  Counter<Cells> s = make_counter(tables);
   if (memo != nullptr && !memo->slots.empty()) {
     s.memo = memo->slots.data();
     s.memo_shift = 64 - MEMO_SLOT_BITS;
@@ -284,9 +304,11 @@ SolutionCount count_puzzle_part(const PuzzleTables& tables, const PuzzleCountPar
   return s.count;
 }
 
-SolutionCount find_puzzle_fillings(const PuzzleTables& tables, const FilledPiece* path,
-                                   int32_t depth, PuzzleFillingSink sink, void* context) {
-  Counter s = make_counter(tables);
+template <typename Cells>
+SolutionCount find_puzzle_fillings(const PuzzleTables<Cells>& tables,
+                                   const FilledPiece<Cells>* path, int32_t depth,
+                                   PuzzleFillingSink<Cells> sink, void* context) {
+  Counter<Cells> s = make_counter(tables);
   s.sink = sink;
   s.sink_context = context;
   // The lead first, as the count places it: below a short path that is what keeps the search
@@ -299,18 +321,35 @@ SolutionCount find_puzzle_fillings(const PuzzleTables& tables, const FilledPiece
   return s.count;
 }
 
-std::unique_ptr<const PuzzleTables> make_count_tables(const Puzzle& puzzle,
+template <typename Cells>
+std::unique_ptr<const PuzzleTables<Cells>> make_count_tables(const Puzzle& puzzle,
                                                       const Techniques& techniques) {
-  std::unique_ptr<PuzzleTables> t =
-      narrowest_tables(puzzle, build_puzzle_tables(puzzle, TablesFor::counting, -1, techniques));
+  std::unique_ptr<PuzzleTables<Cells>> t = narrowest_tables(
+      puzzle, build_puzzle_tables<Cells>(puzzle, TablesFor::counting, -1, techniques));
   t->constrained = descended_lead(*t);
   return t;
 }
 
-std::unique_ptr<const PuzzleTables> make_list_tables(const Puzzle& puzzle,
+template <typename Cells>
+std::unique_ptr<const PuzzleTables<Cells>> make_list_tables(const Puzzle& puzzle,
                                                      const Techniques& techniques) {
-  std::unique_ptr<PuzzleTables> t = build_puzzle_tables(puzzle, TablesFor::listing, -1, techniques);
+  std::unique_ptr<PuzzleTables<Cells>> t = build_puzzle_tables<Cells>(puzzle, TablesFor::listing, -1, techniques);
   choose_constrained(*t);
   if (t->constrained.empty()) t->constrained = descended_lead(*t);
   return t;
 }
+
+#define KELM_COUNT_FOR(Cells)                                                                    \
+  template Counter<Cells> make_counter(const PuzzleTables<Cells>&);                              \
+  template SolutionCount count_puzzle_solutions(const PuzzleTables<Cells>&, int32_t);                 \
+  template PuzzleCountParts<Cells> split_puzzle_count(const PuzzleTables<Cells>&, std::size_t,   \
+                                                      std::size_t);                              \
+  template SolutionCount count_puzzle_part(const PuzzleTables<Cells>&, const PuzzleCountParts<Cells>&, \
+                                      std::size_t, PuzzleCountMemo<Cells>*);                     \
+  template SolutionCount find_puzzle_fillings(const PuzzleTables<Cells>&, const FilledPiece<Cells>*,  \
+                                         int32_t, PuzzleFillingSink<Cells>, void*);              \
+  template std::unique_ptr<const PuzzleTables<Cells>> make_count_tables(const Puzzle&,           \
+                                                                         const Techniques&);     \
+  template std::unique_ptr<const PuzzleTables<Cells>> make_list_tables(const Puzzle&,            \
+                                                                        const Techniques&);
+KELM_FOR_EACH_CELLS(KELM_COUNT_FOR)

@@ -9,6 +9,14 @@
 #include "solver/solution_count.h"
 #include "solver/techniques.h"
 
+// How many times a worker's usual stack a search of tables of `Cells` needs: its recursion has a
+// level per piece, as many as the cells at most, and each level holds sets of cells.
+template <typename Cells>
+constexpr std::size_t search_stack_times() {
+  constexpr auto words = static_cast<std::size_t>(CELL_BITS<Cells> / 64);
+  return words * words;
+}
+
 // The two searches of a general puzzle, over its tables (puzzle_tables.h, which says what one
 // solution of a class is).
 //
@@ -30,11 +38,13 @@
 // count, so each filling is met once. It looks at the stop request only in the first four levels
 // below where it starts: a subtree below them is counted whole, and its solutions are counted (or
 // given to a sink) without a further look. Both searches allocate nothing once started; their
-// recursion is at most 65 levels of a few hundred bytes each.
+// recursion is at most a level per piece and one more, of a few hundred bytes each (more for the
+// wider sets of cells: search_stack_times).
 
 // Called once per listed solution, on the searching thread: placements[d] is the piece the
 // ordered search put at depth d and its orientation, cells[d] the cell bits it covers. Valid
 // during the call only.
+template <typename Cells>
 using PuzzleSolutionCallback = void (*)(const Placement* placements, const Cells* cells,
                                         void* context);
 
@@ -43,39 +53,45 @@ using PuzzleSolutionCallback = void (*)(const Placement* placements, const Cells
 // P the kind that random descents of its tree most often find with no room left, where one stands
 // out so (techniques/lead.h; the same descents for the same puzzle). The count is the same either
 // way, and with any of the techniques off.
-std::unique_ptr<const PuzzleTables> make_count_tables(const Puzzle& puzzle,
-                                                      const Techniques& techniques = {});
+template <typename Cells = uint64_t>
+std::unique_ptr<const PuzzleTables<Cells>> make_count_tables(const Puzzle& puzzle,
+                                                             const Techniques& techniques = {});
 
 // The tables of a list: those for listing, led by their constrained kinds where they have any
 // (choose_constrained), and elsewhere by the kind that the descents of make_count_tables single
 // out, if they do. The lead only orders the search below P: the solutions listed are the same
 // either way, and with any of the techniques off (`orbits` aside, which list tables keep: P
 // decides which member of a class is listed).
-std::unique_ptr<const PuzzleTables> make_list_tables(const Puzzle& puzzle,
-                                                     const Techniques& techniques = {});
+template <typename Cells = uint64_t>
+std::unique_ptr<const PuzzleTables<Cells>> make_list_tables(const Puzzle& puzzle,
+                                                            const Techniques& techniques = {});
 
 // Lists the solutions, one of each class, with piece `first_piece` on the first cell (every
 // solution for -1), in the order of the ordered search.
-void list_puzzle_solutions(const PuzzleTables& tables, int32_t first_piece,
-                           PuzzleSolutionCallback callback, void* context);
+template <typename Cells>
+void list_puzzle_solutions(const PuzzleTables<Cells>& tables, int32_t first_piece,
+                           PuzzleSolutionCallback<Cells> callback, void* context);
 
 // Counts the classes whose listed solution has `first_piece` on the first cell (every class for
 // -1): the number of callbacks list_puzzle_solutions would make.
-SolutionCount count_puzzle_solutions(const PuzzleTables& tables, int32_t first_piece);
+template <typename Cells>
+SolutionCount count_puzzle_solutions(const PuzzleTables<Cells>& tables, int32_t first_piece);
 
 // The counting search cut into parts to be counted one by one, in any order and on any thread:
 // the paths below which count_puzzle_solutions(tables, -1) searches on, so the parts' counts add
 // up to its count. Part i's path is paths[ends[i - 1], ends[i]) (from 0 for the first), the
 // pieces placed depth by depth.
+template <typename Cells>
 struct PuzzleCountParts {
-  std::vector<FilledPiece> paths;
+  std::vector<FilledPiece<Cells>> paths;
   std::vector<std::size_t> ends;
 };
 
 // Splits the count as many levels below its roots as give at least `enough` parts, while a level
 // more stays within `most`.
-PuzzleCountParts split_puzzle_count(const PuzzleTables& tables, std::size_t enough,
-                                    std::size_t most);
+template <typename Cells>
+PuzzleCountParts<Cells> split_puzzle_count(const PuzzleTables<Cells>& tables, std::size_t enough,
+                                           std::size_t most);
 
 // What a searching thread's counts remember of the nodes they counted a few pieces above the
 // leaves, by state (occupancy, kinds left): in a flat box the same state is often met again below
@@ -85,6 +101,7 @@ PuzzleCountParts split_puzzle_count(const PuzzleTables& tables, std::size_t enou
 // function of its state (solutions tested for their class, a kind of several pieces, more than 32
 // kinds), in boxes more than a layer thick, where states seldom come again, and with the memo
 // switched off.
+template <typename Cells>
 struct PuzzleCountMemo {
   struct Slot {
     Cells occupied;
@@ -95,27 +112,34 @@ struct PuzzleCountMemo {
 };
 
 // The memo for counts of the tables (empty where they have none).
-PuzzleCountMemo make_count_memo(const PuzzleTables& tables);
+template <typename Cells>
+PuzzleCountMemo<Cells> make_count_memo(const PuzzleTables<Cells>& tables);
 
 // The classes counted below one part; allocates nothing. `memo`, where given, is from
 // make_count_memo(tables).
-SolutionCount count_puzzle_part(const PuzzleTables& tables, const PuzzleCountParts& parts,
-                                std::size_t part, PuzzleCountMemo* memo = nullptr);
+template <typename Cells>
+SolutionCount count_puzzle_part(const PuzzleTables<Cells>& tables,
+                                const PuzzleCountParts<Cells>& parts, std::size_t part,
+                                PuzzleCountMemo<Cells>* memo = nullptr);
 
 // A filling found by the counting search, on the searching thread: filled[0, piece_count) in the
 // order that search placed them. Valid during the call only.
-using PuzzleFillingSink = void (*)(const FilledPiece* filled, void* context);
+template <typename Cells>
+using PuzzleFillingSink = void (*)(const FilledPiece<Cells>* filled, void* context);
 
 // The fillings that the counting search counts below a path of `depth` searched placements
 // without overlap (P, where free, and the constrained kinds placed first below it, as at the
 // count's roots): one call each, in no order, of the classes' listed members only. Returns their
 // number; allocates nothing. Once stop_requested(), it searches no further below the first levels
 // under the lead, so it ends with fewer calls, though a subtree entered before is searched whole.
-SolutionCount find_puzzle_fillings(const PuzzleTables& tables, const FilledPiece* path,
-                                   int32_t depth, PuzzleFillingSink sink, void* context);
+template <typename Cells>
+SolutionCount find_puzzle_fillings(const PuzzleTables<Cells>& tables,
+                                   const FilledPiece<Cells>* path, int32_t depth,
+                                   PuzzleFillingSink<Cells> sink, void* context);
 
 // The pieces, each the lowest-numbered of its kind, with a searched placement on the first cell,
 // ascending: every listed solution has one of them there (a higher-numbered piece of a kind never
 // comes before the lowest). The workers of a parallel list, one each, and the number of searching
 // threads a parallel count takes when it is given none.
-std::vector<int32_t> first_cell_pieces(const PuzzleTables& tables);
+template <typename Cells>
+std::vector<int32_t> first_cell_pieces(const PuzzleTables<Cells>& tables);

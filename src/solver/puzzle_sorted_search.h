@@ -30,7 +30,8 @@ using PuzzleKeyBufferHolder = std::unique_ptr<PuzzleKeyBuffer, PuzzleKeyBufferFr
 constexpr std::size_t PUZZLE_KEY_BYTES = std::size_t{1} << 20;
 
 // A buffer for `capacity` keys of the tables' solutions (0: as many as `bytes` hold).
-PuzzleKeyBufferHolder make_puzzle_key_buffer(const PuzzleTables& tables, std::size_t capacity = 0,
+template <typename Cells>
+PuzzleKeyBufferHolder make_puzzle_key_buffer(const PuzzleTables<Cells>& tables, std::size_t capacity = 0,
                                              std::size_t bytes = PUZZLE_KEY_BYTES);
 
 // As list_puzzle_solutions(tables, first_piece, callback, context): the same callbacks with the
@@ -38,13 +39,15 @@ PuzzleKeyBufferHolder make_puzzle_key_buffer(const PuzzleTables& tables, std::si
 // Allocates its key buffer (`capacity` keys, 0 as above) before the search starts, nothing
 // else; adds to run_progress().done as it finishes each part below the first placement, in the
 // units of sorted_puzzle_work.
-void sorted_list_puzzle_solutions(const PuzzleTables& tables, int32_t first_piece,
-                                  PuzzleSolutionCallback callback, void* context,
+template <typename Cells>
+void sorted_list_puzzle_solutions(const PuzzleTables<Cells>& tables, int32_t first_piece,
+                                  PuzzleSolutionCallback<Cells> callback, void* context,
                                   std::size_t capacity = 0);
 
 // The work units sorted_list_puzzle_solutions(tables, first_piece, ...) adds to
 // run_progress().done by the time it returns (unless stopped), for a caller to plan beforehand.
-uint64_t sorted_puzzle_work(const PuzzleTables& tables, int32_t first_piece);
+template <typename Cells>
+uint64_t sorted_puzzle_work(const PuzzleTables<Cells>& tables, int32_t first_piece);
 
 // The ordered search cut into parts to be listed one by one, for listing in parallel. Part i is
 // the subtree below the placements prefixes[ends[i - 1], ends[i]) (from 0 for the first), placed
@@ -63,12 +66,14 @@ struct PuzzleListParts {
 // The subtrees below each first placement, and a subtree weighing more than 1/split_share of
 // the whole (0: none) cut into the subtrees below its next placement, again and again up to a few
 // levels deep.
-PuzzleListParts split_puzzle_listing(const PuzzleTables& tables, uint64_t split_share);
+template <typename Cells>
+PuzzleListParts split_puzzle_listing(const PuzzleTables<Cells>& tables, uint64_t split_share);
 
 // Lists the solutions of one part as list_puzzle_solutions lists them, with the caller's key
 // buffer; allocates nothing. Stops without further callbacks once stop_requested().
-void sorted_list_puzzle_part(const PuzzleTables& tables, const PuzzleListParts& parts,
-                             std::size_t part, PuzzleSolutionCallback callback, void* context,
+template <typename Cells>
+void sorted_list_puzzle_part(const PuzzleTables<Cells>& tables, const PuzzleListParts& parts,
+                             std::size_t part, PuzzleSolutionCallback<Cells> callback, void* context,
                              PuzzleKeyBuffer& buffer);
 
 // The number of solutions sorted_list_puzzle_part lists for the part, found by the counting
@@ -76,5 +81,6 @@ void sorted_list_puzzle_part(const PuzzleTables& tables, const PuzzleListParts& 
 // part's path: the parts that share them, together (a count below a short path keeps the count's
 // own order of placing the pieces, and so its speed, better than many counts below long ones).
 // Allocates nothing; returns early, with a smaller number, once stop_requested().
-SolutionCount count_puzzle_listing_part(const PuzzleTables& tables, const PuzzleListParts& parts,
-                                        std::size_t part, int32_t depth = MAX_PUZZLE_PIECES);
+template <typename Cells>
+SolutionCount count_puzzle_listing_part(const PuzzleTables<Cells>& tables, const PuzzleListParts& parts,
+                                        std::size_t part, int32_t depth = MAX_PUZZLE_PIECES<Cells>);

@@ -7,16 +7,21 @@
 #include <vector>
 
 #include "pieces/puzzle.h"
+#include "pieces/puzzle_text.h"
+#include "solver/board.h"
 #include "solver/shape_symmetry.h"
 #include "solver/techniques.h"
+
+static_assert(PUZZLE_CELLS_MAX <= MOST_CELLS);
 
 // The tables every search of a general puzzle reads, built once from a valid Puzzle and then only
 // read (several threads may search with one).
 //
-// Cells as bits. The shape is one 64-bit word. Where its bounding box X x Y x Z has at most 64
-// cells, cell (x, y, z) is bit x + X(y + Yz) and the box's holes and the bits above it are set in
-// `wall`, so face neighbours are shifts; otherwise cell k (in scan order) is bit k, bits from the
-// cell count up are wall, and neighbours come from a mask per cell. Either way bit order is scan
+// Cells as bits. The shape is a set of cells of CELL_BITS<Cells> bits (board.h: one 64-bit word
+// for 64 cells or fewer, else as many words as it needs). Where its bounding box X x Y x Z has at
+// most CELL_BITS cells, cell (x, y, z) is bit x + X(y + Yz) and the box's holes and the bits above
+// it are set in `wall`, so face neighbours are shifts; otherwise cell k (in scan order) is bit k,
+// bits from the cell count up are wall, and neighbours come from a mask per cell. Either way bit order is scan
 // order, so the first empty cell is the number of trailing ones of the occupancy.
 //
 // Kinds. Pieces with the same set of orientations (their rotations, or with `planar` their quarter
@@ -53,9 +58,6 @@
 //   image without P). That keeps exactly one member of each class: of the members with P on its
 //   orbit's representative, the one that comes first in the order of the ordered search.
 
-// A set of cells as one 64-bit word, a bit per cell (the layout below).
-using Cells = uint64_t;
-
 // The choice made at one depth of a solution: a piece index into the puzzle's pieces and its
 // orientation's letter index (0 for "a"), both -1 until the depth is first used. A piece's
 // orientations are lettered in generation order (make_orientations, or make_planar_orientations),
@@ -68,9 +70,11 @@ struct Placement {
   bool operator==(const Placement&) const = default;
 };
 
-// The most pieces: a valid puzzle has at most 64 cells and a cube in each piece.
-constexpr int32_t MAX_PUZZLE_PIECES = 64;
+// The most pieces of tables of `Cells`: a cube in each piece, and a bit of Cells for each cell.
+template <typename Cells>
+inline constexpr int32_t MAX_PUZZLE_PIECES = CELL_BITS<Cells>;
 
+template <typename Cells>
 struct PuzzleFit {
   Cells cells;
   int32_t orientation;  // its letter index (Placement)
@@ -80,15 +84,24 @@ struct PuzzleFit {
 // One element of G, acting on bits: bit[b] is the bit that bit b goes to (for cell bits), and
 // kind[k] the kind of the image of a piece of kind k (a permutation of the kinds that keeps
 // kind_count). `onto_chosen`: the kind it carries onto P's, -1 without P. `keeps_chosen`: in H.
+template <typename Cells>
 struct BitSymmetry {
-  std::array<int32_t, 64> bit;
+  std::array<int32_t, CELL_BITS<Cells>> bit;
   std::vector<int32_t> kind;
   bool proper;
   int32_t onto_chosen = -1;
   bool keeps_chosen = false;
 };
 
+// The elements of G that act on the placements of a piece of the kind, if alone of its kind: the
+// rotations that keep the kind (H, for P's kind).
+template <typename Cells>
+bool turns_within(const BitSymmetry<Cells>& g, int32_t kind) {
+  return g.proper && g.kind[static_cast<std::size_t>(kind)] == kind;
+}
+
 // One piece of a filling: its kind and the cell bits it covers.
+template <typename Cells>
 struct FilledPiece {
   int32_t kind;
   Cells cells;
@@ -129,24 +142,28 @@ struct MaskedList {
 };
 
 // The most probes of a list: of the occupancy and of the kinds used up, each probe but the last
-// starts PROBE_BITS or more above the one before it, and the last at 64 - PROBE_BITS or below.
-constexpr uint32_t MAX_PROBES = 2 * ((64 + PROBE_BITS - 1) / PROBE_BITS);
+// starts PROBE_BITS or more above the one before it, and the last at CELL_BITS - PROBE_BITS (64 -
+// PROBE_BITS for the kinds) or below.
+template <typename Cells>
+inline constexpr uint32_t MAX_PROBES = (CELL_BITS<Cells> + 64 + 2 * (PROBE_BITS - 1)) / PROBE_BITS;
 
 // fit_masks ends with this many zero words after its last row, so that a search may read a few
 // words at a time from the start of any row, past the end of a short one.
 constexpr std::size_t FIT_MASK_PAD_WORDS = 8;
 
 // The most words of a list's masks: a list holds at most 24 orientations of each cube of every
-// kind, and the kinds have 64 cubes at most.
-constexpr uint32_t MAX_MASK_WORDS = 24;
+// kind, and the kinds have a cube for each cell at most.
+template <typename Cells>
+inline constexpr uint32_t MAX_MASK_WORDS = 24 * CELL_BITS<Cells> / 64;
 
 // The directions of the pocket lists' neighbour sets, and the placements a search reads of a
 // pocket list at a time.
 constexpr int32_t POCKET_DIRECTIONS = 6;
 constexpr std::size_t POCKET_LANES = 4;
 // The kind of a pocket list's padding: bit 63, never a kind's, since fewer than 64 distinct
-// kinds fit in 64 cells (and so, in a search, always among the kinds of which no piece is left).
-constexpr Cells POCKET_PAD_KIND = Cells{1} << 63;
+// kinds fit in MOST_CELLS cells, the smallest 64 filling more than 300 (and so, in a search,
+// always among the kinds of which no piece is left).
+constexpr uint64_t POCKET_PAD_KIND = uint64_t{1} << 63;
 
 // The sets of at most two of the six directions, numbered (0 for none, then in increasing order
 // of the set's bits): POCKET_SET_OF[directions], -1 for a set of more.
@@ -165,11 +182,13 @@ inline constexpr std::array<int8_t, 64> POCKET_SET_OF = [] {
 // Each cell of the walk is in the mask of the step to its next cell: `onward` along +x, -x, +y,
 // -y, or `ends` where the next is no cell of the shape. A piece with a hole, whose outline misses
 // the cells in the hole, has its face neighbours in `ends` and no walk.
+template <typename Cells>
 struct PlacementRing {
   Cells onward[4];
   Cells ends;
 };
 
+template <typename Cells = uint64_t>
 struct PuzzleTables {
   // The techniques the searches apply with these tables (techniques.h); the tables hold what
   // those need and nothing for the others.
@@ -180,7 +199,7 @@ struct PuzzleTables {
 
   // Bits.
   bool box_layout = false;
-  // Box layout: the bit distance of a step along y and along z, each below 64 where there is a
+  // Box layout: the bit distance of a step along y and along z, each below CELL_BITS where there is a
   // step to make: a box one cell deep along y has step_y 0 (the masks of y hold no bit), and one
   // a layer thick along z is `flat`, with no step along z.
   int32_t step_y = 0;
@@ -191,9 +210,9 @@ struct PuzzleTables {
   Cells not_first_x = 0;
   Cells not_last_y = 0;
   Cells not_first_y = 0;
-  std::array<Cells, 64> neighbours{};  // rank layout: the face neighbours of each cell bit
-  std::array<int32_t, 64> bit_of_cell{};
-  std::array<int32_t, 64> cell_of_bit{};  // -1 for wall bits
+  std::array<Cells, CELL_BITS<Cells>> neighbours{};  // rank layout: the face neighbours of each cell bit
+  std::array<int32_t, CELL_BITS<Cells>> bit_of_cell{};
+  std::array<int32_t, CELL_BITS<Cells>> cell_of_bit{};  // -1 for wall bits
 
   // Pieces and kinds.
   std::vector<int32_t> kind_of;      // by piece
@@ -208,14 +227,14 @@ struct PuzzleTables {
   // makes up (fillable[n]: some pieces have n cubes in all). Both false without region_cuts.
   bool cut_isolated = false;
   bool cut_regions = false;
-  std::array<bool, 65> fillable{};
+  std::array<bool, CELL_BITS<Cells> + 1> fillable{};
 
   // The placements of piece p with its first cube (in scan order) on cell bit b, in orientation
   // order: fits[first_fit[b * (piece_count + 1) + p] ... first_fit[... + p + 1]). The searched
   // ones skip P off its representatives; `all_fits` keep them, for looking placements up.
-  std::vector<PuzzleFit> fits;
+  std::vector<PuzzleFit<Cells>> fits;
   std::vector<uint32_t> first_fit;
-  std::vector<PuzzleFit> all_fits;
+  std::vector<PuzzleFit<Cells>> all_fits;
   std::vector<uint32_t> first_all_fit;
   // The searched placements of kind k that cover cell bit b, by any of their cubes:
   // cover[first_cover[b * (kind_total + 1) + k] ... + k + 1]).
@@ -224,18 +243,18 @@ struct PuzzleTables {
   // Lists of searched placements, each with masks of which of them fit (see MaskedList): for
   // cell bit b, those of every kind with their first cube on b, in kind order (`anchor_lists`),
   // and for cell bits b and n, those of every kind that cover b and no face neighbour of it but
-  // n, in kind order (`pair_lists[b * 64 + n]`; where n is b's only empty neighbour, every
+  // n, in kind order (`pair_lists[b * CELL_BITS + n]`; where n is b's only empty neighbour, every
   // placement that fits over b is among them; flat boxes only, which have no pocket lists: empty
   // lists otherwise, and all of them without the dead-end choice, whose flag `dead_end_choice`
   // tells that they are made).
   // listed_near[j]: the cells next to listed[j], the face neighbours of its cells.
-  std::vector<FilledPiece> listed;
+  std::vector<FilledPiece<Cells>> listed;
   std::vector<Cells> listed_near;
   // listed_ring[j]: the ring of listed[j]; only in a flat box layout, with cut_isolated.
-  std::vector<PlacementRing> listed_ring;
+  std::vector<PlacementRing<Cells>> listed_ring;
   std::vector<Probe> probes;
   std::vector<uint64_t> fit_masks;
-  std::array<MaskedList, 64> anchor_lists{};
+  std::array<MaskedList, CELL_BITS<Cells>> anchor_lists{};
   std::vector<MaskedList> pair_lists;
   bool dead_end_choice = false;
   // Pocket lists (boxes more than a layer thick only; none otherwise): for cell bit b and a set
@@ -254,7 +273,7 @@ struct PuzzleTables {
   // pocket_choice.
   std::vector<uint32_t> pocket_first;
   std::vector<Cells> pocket_cells;
-  std::vector<Cells> pocket_kinds;
+  std::vector<uint64_t> pocket_kinds;
 
   // Symmetry.
   int32_t chosen = -1;  // P, or -1 (always without orbits in counting tables)
@@ -263,7 +282,7 @@ struct PuzzleTables {
   // (choose_constrained); the count's tables choose their own (make_count_tables in
   // puzzle_search.h).
   std::vector<int32_t> constrained;
-  std::vector<BitSymmetry> group;  // G, the identity first
+  std::vector<BitSymmetry<Cells>> group;  // G, the identity first
   bool needs_test = false;
   // H acts freely on P's placements: no element of it but the identity keeps a representative,
   // so none carries a solution with P on one to another such solution.
@@ -274,10 +293,10 @@ struct PuzzleTables {
     return static_cast<std::size_t>(bit) * static_cast<std::size_t>(piece_count + 1) +
            static_cast<std::size_t>(piece);
   }
-  const PuzzleFit* fits_begin(int32_t bit, int32_t piece) const {
+  const PuzzleFit<Cells>* fits_begin(int32_t bit, int32_t piece) const {
     return fits.data() + first_fit[fit_row(bit, piece)];
   }
-  const PuzzleFit* fits_end(int32_t bit, int32_t piece) const { return fits_begin(bit, piece + 1); }
+  const PuzzleFit<Cells>* fits_end(int32_t bit, int32_t piece) const { return fits_begin(bit, piece + 1); }
   const Cells* cover_begin(int32_t bit, int32_t kind) const {
     return cover.data() +
            first_cover[static_cast<std::size_t>(bit) * static_cast<std::size_t>(kind_total + 1) +
@@ -294,45 +313,54 @@ enum class TablesFor { listing, counting };
 // The tables for listing have their constrained kinds; those for counting none. Tables for
 // listing keep P whatever `techniques` says (P decides which member of a class is listed); those
 // for counting have none without `orbits`.
-std::unique_ptr<const PuzzleTables> make_puzzle_tables(const Puzzle& puzzle,
+template <typename Cells = uint64_t>
+std::unique_ptr<const PuzzleTables<Cells>> make_puzzle_tables(const Puzzle& puzzle,
                                                        TablesFor use = TablesFor::listing,
                                                        const Techniques& techniques = {});
 
 // The same tables, without constrained kinds, still to be finished; with `chosen` for P where it
 // is a piece alone of its kind (-1: P as chosen for `use`).
-std::unique_ptr<PuzzleTables> build_puzzle_tables(const Puzzle& puzzle, TablesFor use,
-                                                  int32_t chosen = -1,
-                                                  const Techniques& techniques = {});
+template <typename Cells = uint64_t>
+std::unique_ptr<PuzzleTables<Cells>> build_puzzle_tables(const Puzzle& puzzle, TablesFor use,
+                                                         int32_t chosen = -1,
+                                                         const Techniques& techniques = {});
 
 // The pieces that could serve a count as P nearly as well as the tables' own (counting tables):
 // the pieces alone of their kind whose placements fall into at most half again as many orbits of
 // the rotations that keep their kind as P's, those acting on them as freely as H on P's; P
 // first, the others in piece order.
 // Empty without P.
-std::vector<int32_t> counting_candidates(const PuzzleTables& tables);
+template <typename Cells>
+std::vector<int32_t> counting_candidates(const PuzzleTables<Cells>& tables);
 
 // Sets the constrained kinds: at most three (and two fewer than the pieces), each alone of its
 // kind and not P's, with at most a quarter of the average kind's searched placements, fewest
 // first; none without the lead (techniques/lead.h).
-void choose_constrained(PuzzleTables& tables);
+template <typename Cells>
+void choose_constrained(PuzzleTables<Cells>& tables);
 
 // The image under g of a set of cell bits.
-Cells moved_cells(const BitSymmetry& g, Cells cells);
+template <typename Cells>
+Cells moved_cells(const BitSymmetry<Cells>& g, Cells cells);
 
 // The face neighbours of a set of cell bits, wall bits included.
-Cells neighbour_cells(const PuzzleTables& tables, Cells set);
+template <typename Cells>
+Cells neighbour_cells(const PuzzleTables<Cells>& tables, Cells set);
 
 // The searches' region cuts: false when some empty cell or region of `occupied` can never be
 // filled.
-bool regions_can_fill(const PuzzleTables& tables, Cells occupied);
+template <typename Cells>
+bool regions_can_fill(const PuzzleTables<Cells>& tables, Cells occupied);
 
 // The ordered search's key of a filling of `count` pieces: placements[d] is the piece the ordered
 // search puts at depth d, identical pieces numbered by depth order, and its orientation.
 // `p_representative` tells whether P lies on a representative (true without P). False when a
 // piece is no placement of the tables (never for a filling of the puzzle).
-bool filling_key(const PuzzleTables& tables, const FilledPiece* pieces, int32_t count,
+template <typename Cells>
+bool filling_key(const PuzzleTables<Cells>& tables, const FilledPiece<Cells>* pieces, int32_t count,
                  Placement* placements, bool& p_representative);
 
 // The symmetry rule of the class test: true when the filling's key is the least among those of
 // its images under G that have P on a representative. Allocates nothing.
-bool least_of_class(const PuzzleTables& tables, const FilledPiece* pieces);
+template <typename Cells>
+bool least_of_class(const PuzzleTables<Cells>& tables, const FilledPiece<Cells>* pieces);

@@ -7,10 +7,13 @@
 #include <vector>
 
 #include "pieces/piece.h"
+#include "pieces/puzzle_text.h"
 
-// A solution of any puzzle of at most 64 cells, as the scenes take it: board[k] is the index of
-// the piece that covers the k-th cell of the puzzle (NO_FIGURE for none).
-using CellBoard = std::array<uint8_t, 64>;
+// A solution of any puzzle of at most PUZZLE_CELLS_MAX cells, as the scenes take it: board[k] is
+// the index of the piece that covers the k-th cell of the puzzle (NO_FIGURE for none). A puzzle
+// of that many pieces, one cube each, has a piece 255 too, but a solution leaves no cell without
+// a piece.
+using CellBoard = std::array<uint8_t, PUZZLE_CELLS_MAX>;
 constexpr uint8_t NO_FIGURE = 255;
 
 // The texts of solution scenes, made once per run, so that a scene is put together by copying:
@@ -19,7 +22,7 @@ constexpr uint8_t NO_FIGURE = 255;
 // cells in the order of the puzzle's cells.
 class SceneTexts {
  public:
-  // For boards of `figures` pieces, indices 0 ... figures - 1, over `cells` (at most 64).
+  // For boards of `figures` pieces, indices 0 ... figures - 1, over `cells` (at most PUZZLE_CELLS_MAX).
   SceneTexts(const std::vector<Cube>& cells, int32_t figures);
 
   // The scene of a board into `out`, which is cleared first; allocates nothing once `out` holds

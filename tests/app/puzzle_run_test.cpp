@@ -23,6 +23,9 @@
 #include "solver/puzzle_search.h"
 #include "vrml/vrml_writer.h"
 
+// These tests take the tables of one word of cells.
+using Cells = uint64_t;
+
 namespace {
 
 Puzzle soma(bool mirror = false) {
@@ -159,7 +162,7 @@ TEST(PuzzleRun, ListsEachWorkersSolutionsInOrderInParallel) {
 }
 
 struct Scenes {
-  const PuzzleTables* tables;
+  const PuzzleTables<Cells>* tables;
   std::vector<std::string> texts;
 };
 

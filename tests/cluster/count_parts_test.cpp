@@ -12,7 +12,7 @@ namespace {
 
 // The sum in decimal.
 std::string sum_of_parts(const CountParts& parts) {
-  PuzzleCountMemo memo = parts.make_memo();
+  CountParts::Memo memo = parts.make_memo();
   SolutionCount sum = 0;
   // Backwards, one memo for all: the order of the parts changes nothing.
   for (std::size_t k = parts.size(); k-- > 0;) sum += parts.count(k, memo);

@@ -52,7 +52,7 @@ e.g. 'kelm -vrml' for VRML representations
 e.g. 'kelm -displayinput -vrml' for VRML representation of input
   -pieces FILE   the pieces of FILE ('-': standard input), not the built-in ones
   -box XxYxZ     the box to fill (3x4x5 unless given)
-  -shape FILE    the cells of FILE to fill, at most 64, in place of a box
+  -shape FILE    the cells of FILE to fill, at most 256, in place of a box
   -mirror        a solution and its mirror image count once
   -planar        every piece turns only about z, never over (one-sided pieces)
   -solution N    solution N alone: its line and a drawing, or its files

@@ -96,12 +96,12 @@ if [ "$group" = quick ]; then
   bad_puzzle "shape_repeated.txt: line 3, column 2: the shape has the cell 2.1.1 twice" -pieces two_pieces.txt -shape shape_repeated.txt
   bad_puzzle "bad_token.txt: line 2, column 2: expected a cube x.y.z, found '{'" -pieces two_pieces.txt -shape bad_token.txt
   printf '{' > "$work/cells.txt"
-  for x in 1 2 3 4 5; do for y in 1 2 3 4 5; do for z in 1 2 3; do printf '%s.%s.%s, ' $x $y $z; done; done; done >> "$work/cells.txt"
-  printf '6.1.1}' >> "$work/cells.txt"
-  bad_puzzle "$work/cells.txt: the shape has 76 cells, more than 64 (the limit)" -pieces two_pieces.txt -shape "$work/cells.txt"
-  bad_puzzle "-box 9x9x9: 729 cells, more than 64 (the limit)" -box 9x9x9
-  bad_puzzle "-box 99999999999x2147483647x2147483647: too many cells, more than 64 (the limit)" -box 99999999999x2147483647x2147483647
-  bad_puzzle "-box 99999999999x1x1: too many cells, more than 64 (the limit)" -box 99999999999x1x1
+  for x in 1 2 3 4 5 6; do for y in 1 2 3 4 5 6; do for z in 1 2 3 4 5 6 7 8; do printf '%s.%s.%s, ' $x $y $z; done; done; done >> "$work/cells.txt"
+  printf '7.1.1}' >> "$work/cells.txt"
+  bad_puzzle "$work/cells.txt: the shape has 289 cells, more than 256 (the limit)" -pieces two_pieces.txt -shape "$work/cells.txt"
+  bad_puzzle "-box 9x9x9: 729 cells, more than 256 (the limit)" -box 9x9x9
+  bad_puzzle "-box 99999999999x2147483647x2147483647: too many cells, more than 256 (the limit)" -box 99999999999x2147483647x2147483647
+  bad_puzzle "-box 99999999999x1x1: too many cells, more than 256 (the limit)" -box 99999999999x1x1
   bad_puzzle "the built-in pieces: the pieces have 60 cubes in all, but the box 02x2x2 has 8 cells" -box 02x2x2
   # Puzzles that cannot be filled, in every mode that solves.
   bad_puzzle "two_pieces.txt: the pieces have 5 cubes in all, but the box 3x4x5 has 60 cells" -pieces two_pieces.txt
@@ -130,6 +130,9 @@ if [ "$group" = quick ]; then
   # mirroring a flat box adds nothing, and neither the box's order nor the threads change a count.
   expect 0 0 "" -planar -pieces "$puzzles/onesided_tetrominoes.txt" -box 4x7x1
   expect 0 0 "" -pieces "$puzzles/onesided_tetrominoes.txt" -box 7x4x1 -planar -threads 2
+  # The eighteen one-sided pentominoes, 90 cells: a shape of two words.
+  expect 0 46 "" -planar -pieces "$puzzles/onesided_pentominoes.txt" -box 3x30x1
+  expect 0 46 "" -planar -pieces "$puzzles/onesided_pentominoes.txt" -box 30x3x1 -threads 3
   expect 0 14 "" -pieces one_sided.txt -box 4x3x1
   for args in "-box 4x3x1" "-box 3x4x1" "-box 4x3x1 -mirror" "-box 3x4x1 -threads 3"; do
     # shellcheck disable=SC2086

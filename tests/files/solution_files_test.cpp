@@ -18,6 +18,9 @@
 #include "solver/stop.h"
 #include "vrml/vrml_writer.h"
 
+// These tests take the tables of one word of cells.
+using Cells = uint64_t;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -100,7 +103,7 @@ TEST_F(SolutionFilesTest, AStoppedRunEndsItsSearchPromptly) {
 
 // The pieces of a listed solution handed to write_solution_file, one call per solution.
 struct OneByOne {
-  const PuzzleTables& tables;
+  const PuzzleTables<Cells>& tables;
   SolutionFiles& files;
 };
 

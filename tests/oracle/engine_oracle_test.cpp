@@ -15,6 +15,9 @@
 #include "solver/puzzle_sorted_search.h"
 #include "solver/stop.h"
 
+// These tests take the tables of one word of cells.
+using Cells = uint64_t;
+
 namespace {
 
 // Bit k of the engine's cells, cell k in scan order, is the oracle's board cell of that cube.
@@ -23,7 +26,7 @@ int32_t board_cell(int32_t k) {
 }
 
 struct Listed {
-  const PuzzleTables& tables;
+  const PuzzleTables<Cells>& tables;
   std::size_t wanted;
   std::vector<Solution> solutions;
 };

@@ -149,7 +149,7 @@ TEST(ShapeText, GivesTheCellsMovedToTheCornerInScanOrder) {
   const CubeList expected = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {3, 0, 1}};
   EXPECT_EQ(cells_of(cells), expected);
   ASSERT_EQ(read_shape_text(row_of_cells(PUZZLE_CELLS_MAX), cells), "");
-  EXPECT_EQ(cells.size(), 64u);
+  EXPECT_EQ(cells.size(), 256u);
 }
 
 TEST(ShapeText, SaysWhatIsWrongAndWhere) {
@@ -161,7 +161,7 @@ TEST(ShapeText, SaysWhatIsWrongAndWhere) {
       {"", "is empty"},
       {"{}", "line 1, column 1: the shape has no cells"},
       {"{1.1.1, 2.1.1, 1.1.1}", "line 1, column 16: the shape has the cell 1.1.1 twice"},
-      {row_of_cells(65), "the shape has 65 cells, more than 64 (the limit)"},
+      {row_of_cells(257), "the shape has 257 cells, more than 256 (the limit)"},
       {"{{1.1.1}}", "line 1, column 2: expected a cube x.y.z, found '{'"},
       {"{1.1.1} {2.1.1}",
        "line 1, column 9: expected the end of the text after the shape, found '{'"},

@@ -12,6 +12,9 @@
 
 #include "solver/stop.h"
 
+// These tests take the tables of one word of cells.
+using Cells = uint64_t;
+
 namespace {
 
 // A solution that names its worker and its number within the worker: piece w, orientation k.
@@ -94,7 +97,7 @@ TEST(HeldLines, EveryWorkersLinesComeInItsOrderWhateverThePoolHolds) {
             for (int32_t k = 0; k < p.size[static_cast<std::size_t>(part)]; ++k) {
               const auto s =
                   solution(w, (p.first[static_cast<std::size_t>(part)] + k) % 24, pieces);
-              HeldLines::add(s.data(), nullptr, &writer);
+              HeldLines::add<Cells>(s.data(), nullptr, &writer);
             }
             held.finish(writer);
           }

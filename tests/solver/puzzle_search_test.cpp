@@ -21,21 +21,25 @@
 
 namespace {
 
+// The engine's tables and searches are checked for every width of set of cells a puzzle may
+// take (solver/board.h); the published counts and the choices of the tables, on one word.
+template <typename Cells>
 struct Listed {
-  const PuzzleTables* tables;
+  const PuzzleTables<Cells>* tables;
   std::vector<std::vector<Placement>> keys;
   std::vector<std::vector<int32_t>> boards;  // the piece on each cell
 };
 
+template <typename Cells>
 void collect(const Placement* placements, const Cells* cells, void* context) {
-  auto& listed = *static_cast<Listed*>(context);
+  auto& listed = *static_cast<Listed<Cells>*>(context);
   const int32_t n = listed.tables->piece_count;
   listed.keys.emplace_back(placements, placements + n);
   std::vector<int32_t> board(static_cast<std::size_t>(listed.tables->cell_count), -1);
   for (int32_t d = 0; d < n; ++d)
     for (Cells c = cells[d]; c != 0; c &= c - 1)
       board[static_cast<std::size_t>(
-          listed.tables->cell_of_bit[static_cast<std::size_t>(std::countr_zero(c))])] =
+          listed.tables->cell_of_bit[static_cast<std::size_t>(lowest_bit(c))])] =
           placements[d].piece;
   listed.boards.push_back(board);
 }
@@ -47,43 +51,51 @@ bool key_less(const std::vector<Placement>& a, const std::vector<Placement>& b) 
       });
 }
 
-using MakeTables = std::unique_ptr<const PuzzleTables> (*)(const Puzzle&);
+template <typename Cells>
+using MakeTables = std::unique_ptr<const PuzzleTables<Cells>> (*)(const Puzzle&);
 
-std::unique_ptr<const PuzzleTables> listing_tables(const Puzzle& puzzle) {
-  return make_puzzle_tables(puzzle, TablesFor::listing);
+template <typename Cells>
+std::unique_ptr<const PuzzleTables<Cells>> listing_tables(const Puzzle& puzzle) {
+  return make_puzzle_tables<Cells>(puzzle, TablesFor::listing);
 }
 
-std::unique_ptr<const PuzzleTables> counting_tables(const Puzzle& puzzle) {
-  return make_puzzle_tables(puzzle, TablesFor::counting);
+template <typename Cells>
+std::unique_ptr<const PuzzleTables<Cells>> counting_tables(const Puzzle& puzzle) {
+  return make_puzzle_tables<Cells>(puzzle, TablesFor::counting);
 }
 
-std::unique_ptr<const PuzzleTables> counting_tables_led(const Puzzle& puzzle) {
-  std::unique_ptr<PuzzleTables> tables = build_puzzle_tables(puzzle, TablesFor::counting);
+template <typename Cells>
+std::unique_ptr<const PuzzleTables<Cells>> counting_tables_led(const Puzzle& puzzle) {
+  std::unique_ptr<PuzzleTables<Cells>> tables =
+      build_puzzle_tables<Cells>(puzzle, TablesFor::counting);
   choose_constrained(*tables);
   return tables;
 }
 
 // Every kind of tables the engine searches with: either choice of P, and the count's P with its
 // constrained kinds after it or without, and as a count without lines and a list choose.
+template <typename Cells>
 struct TablesCase {
   const char* name;
-  MakeTables make;
+  MakeTables<Cells> make;
 };
-constexpr TablesCase TABLES[] = {
-    {"listing tables", listing_tables},
-    {"counting tables", counting_tables},
-    {"counting tables with constrained kinds", counting_tables_led},
-    {"the count's tables", [](const Puzzle& puzzle) { return make_count_tables(puzzle); }},
-    {"a list's tables", [](const Puzzle& puzzle) { return make_list_tables(puzzle); }}};
+template <typename Cells>
+constexpr TablesCase<Cells> TABLES[] = {
+    {"listing tables", listing_tables<Cells>},
+    {"counting tables", counting_tables<Cells>},
+    {"counting tables with constrained kinds", counting_tables_led<Cells>},
+    {"the count's tables", [](const Puzzle& puzzle) { return make_count_tables<Cells>(puzzle); }},
+    {"a list's tables", [](const Puzzle& puzzle) { return make_list_tables<Cells>(puzzle); }}};
 
 // The engine's count, list and per-first-piece parts against the plain count of the puzzle, on
 // tables of every kind: each lists one member of every class, its own.
-void expect_plain_classes(const Puzzle& puzzle, const PlainCount& plain, MakeTables make) {
+template <typename Cells>
+void expect_plain_classes(const Puzzle& puzzle, const PlainCount& plain, MakeTables<Cells> make) {
   const auto tables = make(puzzle);
 
   EXPECT_EQ(count_puzzle_solutions(*tables, -1), plain.classes.size());
-  Listed listed{tables.get(), {}, {}};
-  list_puzzle_solutions(*tables, -1, collect, &listed);
+  Listed<Cells> listed{tables.get(), {}, {}};
+  list_puzzle_solutions(*tables, -1, collect<Cells>, &listed);
   std::set<Filling> classes;
   for (const auto& board : listed.boards) classes.insert(class_of(puzzle, board));
   EXPECT_EQ(listed.boards.size(), plain.classes.size());
@@ -94,8 +106,8 @@ void expect_plain_classes(const Puzzle& puzzle, const PlainCount& plain, MakeTab
   uint64_t counted = 0;
   std::size_t at = 0;
   for (const int32_t first : first_cell_pieces(*tables)) {
-    Listed part{tables.get(), {}, {}};
-    list_puzzle_solutions(*tables, first, collect, &part);
+    Listed<Cells> part{tables.get(), {}, {}};
+    list_puzzle_solutions(*tables, first, collect<Cells>, &part);
     EXPECT_EQ(count_puzzle_solutions(*tables, first), part.keys.size()) << "first " << first;
     counted += part.keys.size();
     for (const auto& key : part.keys) {
@@ -111,9 +123,9 @@ void expect_plain_classes(const Puzzle& puzzle, const PlainCount& plain, MakeTab
 
   // The parallel count's parts, cut at every depth from the roots to the last piece's level:
   // together they count every class once, with a memo kept from split to split as without one.
-  PuzzleCountMemo memo = make_count_memo(*tables);
+  PuzzleCountMemo<Cells> memo = make_count_memo(*tables);
   for (const std::size_t enough : {std::size_t{1}, std::size_t{8}, std::size_t{64}, SIZE_MAX}) {
-    const PuzzleCountParts parts = split_puzzle_count(*tables, enough, SIZE_MAX);
+    const PuzzleCountParts<Cells> parts = split_puzzle_count(*tables, enough, SIZE_MAX);
     SolutionCount sum = 0;
     SolutionCount remembered = 0;
     for (std::size_t k = 0; k < parts.ends.size(); ++k) {
@@ -131,20 +143,25 @@ void expect_plain_classes(const Puzzle& puzzle) {
     cubes += puzzle.pieces.get()[i]->count;
   ASSERT_EQ(static_cast<std::size_t>(cubes), puzzle.cells.size());
   const PlainCount plain = plain_count(puzzle);
-  for (const TablesCase& tables : TABLES) {
-    SCOPED_TRACE(tables.name);
-    expect_plain_classes(puzzle, plain, tables.make);
-  }
-  // The count with every piece alone of its kind for P, which the count's tables may choose.
-  const auto counting = counting_tables(puzzle);
-  for (int32_t p = 0; p < counting->piece_count; ++p) {
-    if (counting->kind_count[static_cast<std::size_t>(
-            counting->kind_of[static_cast<std::size_t>(p)])] != 1)
-      continue;
-    const auto tables = build_puzzle_tables(puzzle, TablesFor::counting, p);
-    EXPECT_EQ(count_puzzle_solutions(*tables, -1), plain.classes.size()) << "P " << p;
-  }
+  with_cells_for(static_cast<int32_t>(puzzle.cells.size()), [&]<typename Cells>() {
+    for (const TablesCase<Cells>& tables : TABLES<Cells>) {
+      SCOPED_TRACE(tables.name);
+      expect_plain_classes(puzzle, plain, tables.make);
+    }
+    // The count with every piece alone of its kind for P, which the count's tables may choose.
+    const auto counting = counting_tables<Cells>(puzzle);
+    for (int32_t p = 0; p < counting->piece_count; ++p) {
+      if (counting->kind_count[static_cast<std::size_t>(
+              counting->kind_of[static_cast<std::size_t>(p)])] != 1)
+        continue;
+      const auto tables = build_puzzle_tables<Cells>(puzzle, TablesFor::counting, p);
+      EXPECT_EQ(count_puzzle_solutions(*tables, -1), plain.classes.size()) << "P " << p;
+    }
+  });
 }
+
+// The tests below take the tables of one word of cells.
+using Cells = uint64_t;
 
 TEST(PuzzleSearch, ListsOneSolutionOfEveryClassOfThePlainCount) {
   for (const PuzzleCase& c : fixed_puzzles()) {
@@ -152,6 +169,17 @@ TEST(PuzzleSearch, ListsOneSolutionOfEveryClassOfThePlainCount) {
     // takes most of a minute; there the engine counts and lists the Soma cube all the same (the
     // published counts below), and the comparison with the plain count is the unsanitized run's.
     if (SANITIZED && std::string_view(c.name).starts_with("soma")) continue;
+    SCOPED_TRACE(c.name);
+    expect_plain_classes(make_puzzle(c.pieces, c.cells, c.mirror, c.planar));
+  }
+}
+
+TEST(PuzzleSearch, ListsOneSolutionOfEveryClassOfThePlainCountOnShapesOfManyWords) {
+  for (const PuzzleCase& c : wide_puzzles()) {
+    // Under AddressSanitizer the plain counts of the pentominoes in flat boxes take minutes; the
+    // other shapes there reach the same code of every width.
+    if (SANITIZED && std::string_view(c.name).find("pentominoes") != std::string_view::npos)
+      continue;
     SCOPED_TRACE(c.name);
     expect_plain_classes(make_puzzle(c.pieces, c.cells, c.mirror, c.planar));
   }
@@ -202,15 +230,15 @@ TEST_P(PublishedCount, IsCountedAndListed) {
   const Published& c = GetParam();
   if (SANITIZED && c.covered_by_smaller) GTEST_SKIP() << "the smaller boxes reach the same code";
   const Puzzle puzzle = make_puzzle(puzzle_file(c.file), box_of(c.x, c.y, c.z), c.mirror);
-  for (const TablesCase& made : TABLES) {
+  for (const TablesCase<Cells>& made : TABLES<Cells>) {
     SCOPED_TRACE(made.name);
     const auto tables = made.make(puzzle);
     EXPECT_EQ(count_puzzle_solutions(*tables, -1), c.count);
     // As many parts as the parallel count cuts, and as few as the count on one thread; without
     // a memo and with one kept from part to part, as the count's threads keep theirs.
-    PuzzleCountMemo memo = make_count_memo(*tables);
+    PuzzleCountMemo<Cells> memo = make_count_memo(*tables);
     for (const std::size_t enough : {std::size_t{4096}, std::size_t{16}}) {
-      const PuzzleCountParts parts = split_puzzle_count(*tables, enough, 100000);
+      const PuzzleCountParts<Cells> parts = split_puzzle_count(*tables, enough, 100000);
       SolutionCount sum = 0;
       SolutionCount remembered = 0;
       for (std::size_t k = 0; k < parts.ends.size(); ++k) {
@@ -222,8 +250,8 @@ TEST_P(PublishedCount, IsCountedAndListed) {
     }
   }
   const auto tables = make_puzzle_tables(puzzle);
-  Listed listed{tables.get(), {}, {}};
-  list_puzzle_solutions(*tables, -1, collect, &listed);
+  Listed<Cells> listed{tables.get(), {}, {}};
+  list_puzzle_solutions(*tables, -1, collect<Cells>, &listed);
   EXPECT_EQ(listed.keys.size(), c.count);
 }
 
@@ -337,7 +365,7 @@ TEST(PuzzleSearch, CountTakesForPThePieceOfTheNarrowestTree) {
     std::vector<Cube> cells = box_of(c.x, c.y, c.z);
     turn_for_count(cells);
     const Puzzle puzzle = make_puzzle(puzzle_file(c.file), cells, false);
-    EXPECT_GT(counting_candidates(*counting_tables(puzzle)).size(), 1U);
+    EXPECT_GT(counting_candidates(*counting_tables<Cells>(puzzle)).size(), 1U);
     EXPECT_EQ(make_count_tables(puzzle)->chosen, c.p);
   }
 }

@@ -13,6 +13,9 @@
 
 #include "puzzle_support.h"
 
+// These tests take the tables of one word of cells.
+using Cells = uint64_t;
+
 namespace {
 
 struct Solution {
@@ -32,13 +35,13 @@ void keep(const Placement* placements, const Cells* cells, void* context) {
       {{placements, placements + listing.pieces}, {cells, cells + listing.pieces}});
 }
 
-std::vector<Solution> ordered(const PuzzleTables& tables, int32_t first_piece) {
+std::vector<Solution> ordered(const PuzzleTables<Cells>& tables, int32_t first_piece) {
   Listing listing{tables.piece_count, {}};
   list_puzzle_solutions(tables, first_piece, keep, &listing);
   return listing.solutions;
 }
 
-std::vector<Solution> sorted(const PuzzleTables& tables, int32_t first_piece,
+std::vector<Solution> sorted(const PuzzleTables<Cells>& tables, int32_t first_piece,
                              std::size_t capacity) {
   Listing listing{tables.piece_count, {}};
   sorted_list_puzzle_solutions(tables, first_piece, keep, &listing, capacity);

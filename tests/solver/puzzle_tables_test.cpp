@@ -17,12 +17,15 @@
 #include "pieces/piece_set.h"
 #include "puzzle_support.h"
 
+// These tests take the tables of one word of cells.
+using Cells = uint64_t;
+
 namespace {
 
 using Placements = std::vector<std::pair<int32_t, Cells>>;
 
 // The placements of the list that its masks say fit, reading the rows as the tables lay them out.
-Placements masked_fits(const PuzzleTables& t, const MaskedList& list, Cells occupied,
+Placements masked_fits(const PuzzleTables<Cells>& t, const MaskedList& list, Cells occupied,
                        Cells used_kinds) {
   const Cells read[PROBE_SOURCES] = {occupied, used_kinds, 0};
   const uint32_t words = list.words();
@@ -37,7 +40,7 @@ Placements masked_fits(const PuzzleTables& t, const MaskedList& list, Cells occu
     if ((fits[j / 64] >> (j % 64) & 1) != 0) {
       EXPECT_LT(j, list.size) << "a bit beyond the list";
       if (j >= list.size) break;
-      const FilledPiece& f = t.listed[list.first + j];
+      const FilledPiece<Cells>& f = t.listed[list.first + j];
       found.emplace_back(f.kind, f.cells);
     }
   std::sort(found.begin(), found.end());
@@ -45,7 +48,7 @@ Placements masked_fits(const PuzzleTables& t, const MaskedList& list, Cells occu
 }
 
 // The placements of a pocket list that fit and are of a kind left, read one by one.
-Placements pocket_fits(const PuzzleTables& t, std::size_t row, Cells occupied, Cells used_kinds) {
+Placements pocket_fits(const PuzzleTables<Cells>& t, std::size_t row, Cells occupied, Cells used_kinds) {
   EXPECT_EQ(t.pocket_first[row] % POCKET_LANES, 0U) << "a list off its lanes";
   Placements found;
   int32_t last_first_cube = 64;
@@ -66,7 +69,7 @@ Placements pocket_fits(const PuzzleTables& t, std::size_t row, Cells occupied, C
 }
 
 // The neighbour of a cell bit in pocket direction i (+x, -x, +y, -y, +z, -z), box layout, or 0.
-Cells step_to(const PuzzleTables& t, Cells cell, int32_t direction) {
+Cells step_to(const PuzzleTables<Cells>& t, Cells cell, int32_t direction) {
   switch (direction) {
     case 0:
       return (cell & t.not_last_x) << 1;
@@ -85,13 +88,13 @@ Cells step_to(const PuzzleTables& t, Cells cell, int32_t direction) {
 
 // Every searched placement of a kind left that fits and passes `keep`.
 template <typename Keep>
-Placements plain_fits(const PuzzleTables& t, Cells occupied, Cells used_kinds, Keep keep) {
+Placements plain_fits(const PuzzleTables<Cells>& t, Cells occupied, Cells used_kinds, Keep keep) {
   Placements found;
   for (int32_t k = 0; k < t.kind_total; ++k) {
     if ((used_kinds >> k & 1) != 0) continue;
     const int32_t piece = t.kind_first[static_cast<std::size_t>(k)];
     for (int32_t bit = 0; bit < 64; ++bit)
-      for (const PuzzleFit* f = t.fits_begin(bit, piece); f != t.fits_end(bit, piece); ++f)
+      for (const PuzzleFit<Cells>* f = t.fits_begin(bit, piece); f != t.fits_end(bit, piece); ++f)
         if ((f->cells & occupied) == 0 && keep(f->cells)) found.emplace_back(k, f->cells);
   }
   std::sort(found.begin(), found.end());
@@ -100,7 +103,7 @@ Placements plain_fits(const PuzzleTables& t, Cells occupied, Cells used_kinds, K
 
 void expect_exact_masks(const Puzzle& puzzle, uint32_t seed) {
   const auto tables = make_puzzle_tables(puzzle);
-  const PuzzleTables& t = *tables;
+  const PuzzleTables<Cells>& t = *tables;
   std::mt19937_64 random(seed);
   for (int32_t round = 0; round < 40; ++round) {
     // Boards from nearly empty to nearly full, some of the kinds used up.
@@ -175,7 +178,7 @@ TEST(PuzzleTables, MasksGiveExactlyThePlacementsThatFit) {
 }
 
 // Whether the cells of `set` are all in one face-connected part of `empty`, by a plain flood fill.
-bool joined_in(const PuzzleTables& t, Cells set, Cells empty) {
+bool joined_in(const PuzzleTables<Cells>& t, Cells set, Cells empty) {
   if (set == 0) return true;
   Cells part = set & (~set + 1);
   for (Cells grown = part; (grown = (part | neighbour_cells(t, part)) & empty) != part;)
@@ -185,7 +188,7 @@ bool joined_in(const PuzzleTables& t, Cells set, Cells empty) {
 
 // The empty cells of a ring that its masks say are followed by a cell that is not empty, each
 // step checked to lead to a face neighbour.
-Cells ring_ends(const PuzzleTables& t, const PlacementRing& ring, Cells empty) {
+Cells ring_ends(const PuzzleTables<Cells>& t, const PlacementRing<Cells>& ring, Cells empty) {
   const int32_t steps[4] = {1, -1, t.step_y, -t.step_y};
   Cells ends = ring.ends & empty;
   for (int32_t d = 0; d < 4; ++d)
@@ -204,7 +207,7 @@ Cells ring_ends(const PuzzleTables& t, const PlacementRing& ring, Cells empty) {
 // is followed by one that is not, the empty neighbours are one part of the empty cells.
 void expect_sound_rings(const Puzzle& puzzle, uint32_t seed) {
   const auto tables = make_puzzle_tables(puzzle, TablesFor::counting);
-  const PuzzleTables& t = *tables;
+  const PuzzleTables<Cells>& t = *tables;
   ASSERT_EQ(t.listed_ring.size(), t.listed.size());
   std::mt19937_64 random(seed);
   int32_t joined = 0;
@@ -213,7 +216,7 @@ void expect_sound_rings(const Puzzle& puzzle, uint32_t seed) {
     if (round % 3 == 0) occupied |= random();
     for (std::size_t j = 0; j < t.listed.size(); ++j) {
       const Cells cells = t.listed[j].cells;
-      const PlacementRing& ring = t.listed_ring[j];
+      const PlacementRing<Cells>& ring = t.listed_ring[j];
       const Cells next_to = t.listed_near[j];
       const Cells on_ring =
           ring.onward[0] | ring.onward[1] | ring.onward[2] | ring.onward[3] | ring.ends;
@@ -267,7 +270,7 @@ TEST(PuzzleTables, RingsJoinOnTheBareBoxUnlessThePieceCutsIt) {
   // piece that cuts the box in two (the I pentomino across it) has two or more.
   const auto tables =
       make_puzzle_tables(make_puzzle(puzzle_file("pentominoes.txt"), box_of(5, 12, 1)));
-  const PuzzleTables& t = *tables;
+  const PuzzleTables<Cells>& t = *tables;
   ASSERT_EQ(t.listed_ring.size(), t.listed.size());
   int32_t inside = 0;
   int32_t across = 0;
@@ -303,7 +306,7 @@ TEST(PuzzleTables, PIsLetteredByTheOrientationsItIsPlacedIn) {
   ASSERT_EQ(t->chosen, 2);
   std::vector<int32_t> letters;
   for (int32_t bit = 0; bit < 64; ++bit)
-    for (const PuzzleFit* f = t->fits_begin(bit, t->chosen); f != t->fits_end(bit, t->chosen); ++f)
+    for (const PuzzleFit<Cells>* f = t->fits_begin(bit, t->chosen); f != t->fits_end(bit, t->chosen); ++f)
       letters.push_back(f->orientation);
   ASSERT_FALSE(letters.empty());
   EXPECT_EQ(*std::min_element(letters.begin(), letters.end()), 0);

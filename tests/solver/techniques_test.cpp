@@ -21,6 +21,9 @@
 #include "solver/puzzle_search.h"
 #include "solver/puzzle_sorted_search.h"
 
+// These tests take the tables of one word of cells.
+using Cells = uint64_t;
+
 namespace {
 
 // Every technique on but this one.
@@ -44,17 +47,17 @@ TEST(Techniques, EachSwitchTakesItsTechniqueOut) {
   const struct {
     const char* name;
     const Puzzle& puzzle;
-    std::function<bool(const PuzzleTables&)> in_force;
+    std::function<bool(const PuzzleTables<Cells>&)> in_force;
   } cases[] = {
-      {"orbits", thick, [](const PuzzleTables& t) { return t.chosen >= 0; }},
-      {"lead", thick, [](const PuzzleTables& t) { return !t.constrained.empty(); }},
-      {"region_cuts", flat, [](const PuzzleTables& t) { return t.cut_isolated && t.cut_regions; }},
-      {"pocket_choice", thick, [](const PuzzleTables& t) { return !t.pocket_first.empty(); }},
-      {"dead_end_choice", flat, [](const PuzzleTables& t) { return t.dead_end_choice; }},
-      {"last_two", flat, [](const PuzzleTables& t) { return make_counter(t).last_two_depth >= 0; }},
-      {"memo", flat, [](const PuzzleTables& t) { return !make_count_memo(t).slots.empty(); }},
+      {"orbits", thick, [](const PuzzleTables<Cells>& t) { return t.chosen >= 0; }},
+      {"lead", thick, [](const PuzzleTables<Cells>& t) { return !t.constrained.empty(); }},
+      {"region_cuts", flat, [](const PuzzleTables<Cells>& t) { return t.cut_isolated && t.cut_regions; }},
+      {"pocket_choice", thick, [](const PuzzleTables<Cells>& t) { return !t.pocket_first.empty(); }},
+      {"dead_end_choice", flat, [](const PuzzleTables<Cells>& t) { return t.dead_end_choice; }},
+      {"last_two", flat, [](const PuzzleTables<Cells>& t) { return make_counter(t).last_two_depth >= 0; }},
+      {"memo", flat, [](const PuzzleTables<Cells>& t) { return !make_count_memo(t).slots.empty(); }},
       {"masked_lists", flat,
-       [](const PuzzleTables& t) {
+       [](const PuzzleTables<Cells>& t) {
          return !t.probes.empty() && make_counter(t).form != CountForm::unmasked;
        }},
   };
@@ -89,8 +92,8 @@ std::string names(const Techniques& techniques) {
 void expect_count(const Puzzle& puzzle, const Techniques& techniques, SolutionCount expected) {
   const auto tables = make_count_tables(puzzle, techniques);
   EXPECT_EQ(count_puzzle_solutions(*tables, -1), expected);
-  PuzzleCountMemo memo = make_count_memo(*tables);
-  const PuzzleCountParts parts = split_puzzle_count(*tables, 16, 100000);
+  PuzzleCountMemo<Cells> memo = make_count_memo(*tables);
+  const PuzzleCountParts<Cells> parts = split_puzzle_count(*tables, 16, 100000);
   SolutionCount sum = 0;
   for (std::size_t k = 0; k < parts.ends.size(); ++k)
     sum += count_puzzle_part(*tables, parts, k, &memo);
@@ -175,8 +178,8 @@ TEST(Techniques, CountTheStoredRegressions) {
         SCOPED_TRACE(names(techniques));
         expect_count(puzzle, techniques, c.count);
         const auto tables = make_count_tables(puzzle, techniques);
-        std::vector<PuzzleCountMemo> memos(3, make_count_memo(*tables));
-        const PuzzleCountParts parts = split_puzzle_count(*tables, 64, 100000);
+        std::vector<PuzzleCountMemo<Cells>> memos(3, make_count_memo(*tables));
+        const PuzzleCountParts<Cells> parts = split_puzzle_count(*tables, 64, 100000);
         SolutionCount sum = 0;
         for (std::size_t k = 0; k < parts.ends.size(); ++k)
           sum += count_puzzle_part(*tables, parts, k, &memos[k % memos.size()]);

@@ -153,6 +153,15 @@ Filling least_image(const Setup& s, const std::vector<int32_t>& piece_of_cell) {
   return least;
 }
 
+// Whether piece p is the lowest-numbered unused piece of its kind: identical pieces are tried
+// only in number order, so a filling is met once, not once for each order of its identical
+// pieces (which a shape of many dominoes has too many of).
+bool first_free_of_kind(const Setup& s, const std::vector<bool>& used, std::size_t p) {
+  for (std::size_t q = 0; q < p; ++q)
+    if (!used[q] && s.kind[q] == s.kind[p]) return false;
+  return true;
+}
+
 // Fills the first empty cell with every unused piece in every orientation, cube by cube.
 void fill(const Setup& s, std::vector<int32_t>& piece_of_cell, std::vector<bool>& used,
           PlainCount& count) {
@@ -164,7 +173,7 @@ void fill(const Setup& s, std::vector<int32_t>& piece_of_cell, std::vector<bool>
   }
   const Cube at = s.cells[static_cast<std::size_t>(empty - piece_of_cell.begin())];
   for (std::size_t p = 0; p < used.size(); ++p) {
-    if (used[p]) continue;
+    if (used[p] || !first_free_of_kind(s, used, p)) continue;
     for (int32_t o = 0; s.table.get()[p][o] != nullptr; ++o) {
       const Piece& shape = *s.table.get()[p][o];
       std::vector<std::size_t> covered;
@@ -310,6 +319,57 @@ std::vector<PuzzleCase> fixed_puzzles() {
        list_of({DOMINO, STANDING_DOMINO, DOMINO, STANDING_DOMINO}), box_of(2, 2, 2), false, true},
       {"dominoes lying in a cube of two layers", list_of({DOMINO, DOMINO, DOMINO, DOMINO}),
        box_of(2, 2, 2), true, true},
+  };
+}
+
+namespace {
+
+const char* const L_PENTOMINO = "{1.1.1, 2.1.1, 3.1.1, 4.1.1, 1.2.1}";
+const char* const BLOCK = "{1.1.1, 2.1.1, 1.2.1, 2.2.1, 1.1.2, 2.1.2, 1.2.2, 2.2.2}";
+const char* const BRICK = "{1.1.1, 2.1.1, 1.2.1, 2.2.1, 1.1.2, 2.1.2, 1.2.2, 2.2.2, "
+                          "1.1.3, 2.1.3, 1.2.3, 2.2.3, 1.1.4, 2.1.4, 1.2.4, 2.2.4}";
+
+std::vector<std::string> copies(const char* piece, int32_t count) {
+  return std::vector<std::string>(static_cast<std::size_t>(count), piece);
+}
+
+std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// Two 3 x 12 slabs four layers apart: 72 cells in a bounding box of 180.
+std::vector<Cube> two_slabs() {
+  std::vector<Cube> cells = box_of(3, 12, 1);
+  for (const Cube& c : box_of(3, 12, 1)) cells.emplace_back(c.x, c.y, 4);
+  return shape_of(cells);
+}
+
+}  // namespace
+
+std::vector<PuzzleCase> wide_puzzles() {
+  return {
+      {"sixty-five cubes in a flat box", list_of(copies(MONOMINO, 65)), box_of(5, 13, 1), false},
+      {"I trominoes in a box more than a layer thick", list_of(copies(I_TROMINO, 22)),
+       box_of(2, 3, 11), false},
+      {"I trominoes in a thick box with mirror images", list_of(copies(I_TROMINO, 22)),
+       box_of(2, 3, 11), true},
+      {"an L tromino, a domino and L pentominoes in a flat box",
+       list_of(joined({L_TROMINO, DOMINO}, copies(L_PENTOMINO, 13))), box_of(5, 14, 1), false},
+      {"the same pentominoes, tromino and domino kept in their plane",
+       list_of(joined({L_TROMINO, DOMINO}, copies(L_PENTOMINO, 13))), box_of(5, 14, 1), false,
+       true},
+      {"the same pentominoes, tromino and domino kept in their plane, with mirror images",
+       list_of(joined({L_TROMINO, DOMINO}, copies(L_PENTOMINO, 13))), box_of(5, 14, 1), true,
+       true},
+      {"L pentominoes in a square with its centre left out", list_of(copies(L_PENTOMINO, 16)),
+       without(box_of(9, 9, 1), {Cube(4, 4, 0)}), false},
+      {"I trominoes in two slabs apart, wider than a box", list_of(copies(I_TROMINO, 24)),
+       two_slabs(), false},
+      {"bricks and blocks in a box of three words",
+       list_of(joined(copies(BRICK, 3), copies(BLOCK, 14))), box_of(4, 4, 10), false},
+      {"bricks and blocks in a box of four words, 256 cells",
+       list_of(joined(copies(BRICK, 2), copies(BLOCK, 28))), box_of(4, 8, 8), false},
   };
 }
 

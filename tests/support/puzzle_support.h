@@ -42,14 +42,18 @@ struct PuzzleCase {
 // and repeated, flat and in a thicker box.
 std::vector<PuzzleCase> fixed_puzzles();
 
+// Small puzzles of more than 64 cells, whose plain count is still quick: up to 256 cells and more
+// pieces than 64, flat and thick boxes, holes, a shape wider than its box, -mirror, -planar.
+std::vector<PuzzleCase> wide_puzzles();
+
 // A filling without labels of identical pieces: each piece as (its kind, its cell indices).
 using Filling = std::vector<std::pair<int32_t, std::vector<int32_t>>>;
 
-// What the plain count found: every filling (identical pieces told apart by their number, so a
-// filling with m identical pieces of one kind comes m! times), and the classes: the least image
-// of each filling under every motion (the rotations, and with `mirror` the improper ones too)
-// that carries the cells onto themselves and the orientations of every kind onto those of a kind
-// of as many pieces, identical pieces made one.
+// What the plain count found: every filling (identical pieces not told apart: a filling with m
+// identical pieces of one kind comes once, not m! times), and the classes: the least image of
+// each filling under every motion (the rotations, and with `mirror` the improper ones too) that
+// carries the cells onto themselves and the orientations of every kind onto those of a kind of as
+// many pieces, identical pieces made one.
 struct PlainCount {
   uint64_t fillings = 0;
   std::set<Filling> classes;
@@ -78,7 +82,6 @@ struct RandomPuzzle {
   bool mirror = false;
 };
 RandomPuzzle random_wide_puzzle(const std::function<uint32_t()>& random);
-
 // A random flat puzzle that has a solution, for pieces kept in their plane: a box of 20 to 30
 // cells one layer thick, its left half cut into random connected pieces of one to five cubes,
 // its right half cut as the left one mirrored (mirror pairs), turned half round (repeated

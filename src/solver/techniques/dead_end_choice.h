@@ -21,7 +21,8 @@ constexpr int32_t DEAD_END_CANDIDATES = 3;
 constexpr int32_t FIRST_ONLY_FITS = 2;
 
 // The empty cells with exactly one empty face neighbour (none without pair lists).
-[[gnu::always_inline]] inline Cells dead_end_cells(const PuzzleTables& t, Cells empty) {
+template <typename Cells>
+[[gnu::always_inline]] inline Cells dead_end_cells(const PuzzleTables<Cells>& t, Cells empty) {
   if (!t.dead_end_choice) return 0;
   const Cells directions[6] = {
       (empty >> 1) & t.not_last_x,        (empty << 1) & t.not_first_x,
@@ -39,12 +40,12 @@ constexpr int32_t FIRST_ONLY_FITS = 2;
 // The first empty cell, unless one of the first cells with one empty neighbour has as few fits
 // or fewer (the first of those with the fewest). The first cell's list is read first: it is in the
 // cache more often, and a node it leaves no fit has no child, whichever cell it branched on.
-template <CountForm FORM>
-[[gnu::always_inline]] inline Branch choose_dead_end(Counter& s, Cells occupied,
+template <CountForm FORM, typename Cells>
+[[gnu::always_inline]] inline Branch choose_dead_end(Counter<Cells>& s, Cells occupied,
                                                      uint64_t (&masks)[2][KEPT_MASK_WORDS]) {
-  const PuzzleTables& t = s.t;
+  const PuzzleTables<Cells>& t = s.t;
   const Cells empty = ~occupied;
-  const int32_t first = std::countr_zero(empty);
+  const int32_t first = lowest_bit(empty);
   Branch best{&t.anchor_lists[static_cast<std::size_t>(first)], masks[0], 0, -1};
   uint64_t* other_mask = masks[1];
   best.fits = fit_mask<FORM>(s, *best.list, occupied, best.mask);
@@ -53,11 +54,11 @@ template <CountForm FORM>
   Cells candidates = dead_end_cells(t, empty) & ~(Cells{1} << first);
   for (int32_t n = 0; n < DEAD_END_CANDIDATES && candidates != 0 && FIRST_ONLY_FITS < best.fits;
        ++n) {
-    const int32_t cell = std::countr_zero(candidates);
+    const int32_t cell = lowest_bit(candidates);
     candidates &= candidates - 1;
-    const int32_t neighbour = std::countr_zero(near(t, Cells{1} << cell) & empty);
+    const int32_t neighbour = lowest_bit(near(t, Cells{1} << cell) & empty);
     const MaskedList& list =
-        t.pair_lists[static_cast<std::size_t>(cell) * 64 + static_cast<std::size_t>(neighbour)];
+        t.pair_lists[static_cast<std::size_t>(cell) * CELL_BITS<Cells> + static_cast<std::size_t>(neighbour)];
     const int32_t fits = fit_mask<FORM>(s, list, occupied, other_mask);
     if (fits < best.fits || (best_is_first && fits == best.fits)) {
       best.list = &list;

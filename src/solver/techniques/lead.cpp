@@ -25,10 +25,11 @@ constexpr std::size_t LEAD_WIDTH = 3000;
 
 // Whether a piece of the kind fits somewhere in the empty cells. The placements are tried from
 // the last cells on, where a search has left the most room.
-bool kind_fits(const PuzzleTables& t, int32_t kind, Cells occupied) {
+template <typename Cells>
+bool kind_fits(const PuzzleTables<Cells>& t, int32_t kind, Cells occupied) {
   const int32_t piece = t.kind_first[static_cast<std::size_t>(kind)];
-  for (int32_t bit = 63; bit >= 0; --bit)
-    for (const PuzzleFit* f = t.fits_begin(bit, piece); f != t.fits_end(bit, piece); ++f)
+  for (int32_t bit = CELL_BITS<Cells> - 1; bit >= 0; --bit)
+    for (const PuzzleFit<Cells>* f = t.fits_begin(bit, piece); f != t.fits_end(bit, piece); ++f)
       if ((f->cells & occupied) == 0) return true;
   return false;
 }
@@ -36,17 +37,18 @@ bool kind_fits(const PuzzleTables& t, int32_t kind, Cells occupied) {
 // For each kind, the descents that met it with no placement left (see LEAD_DESCENTS). A descent
 // places P in one of its searched placements, then goes down the count's branches (the fits that
 // count_with keeps) until a node has a kind that fits nowhere, or no child, or two pieces left.
-std::vector<uint64_t> dead_kind_meetings(const PuzzleTables& t) {
+template <typename Cells>
+std::vector<uint64_t> dead_kind_meetings(const PuzzleTables<Cells>& t) {
   std::vector<uint64_t> met(static_cast<std::size_t>(t.kind_total), 0);
   std::vector<Cells> roots;
-  for (int32_t bit = 0; bit < 64; ++bit)
-    for (const PuzzleFit* f = t.fits_begin(bit, t.chosen); f != t.fits_end(bit, t.chosen); ++f)
+  for (int32_t bit = 0; bit < CELL_BITS<Cells>; ++bit)
+    for (const PuzzleFit<Cells>* f = t.fits_begin(bit, t.chosen); f != t.fits_end(bit, t.chosen); ++f)
       if (regions_can_fill(t, t.wall | f->cells)) roots.push_back(f->cells);
   if (roots.empty()) return met;
   const int32_t p_kind = t.kind_of[static_cast<std::size_t>(t.chosen)];
   std::mt19937_64 random(LEAD_DESCENTS);
-  Counter s = make_counter(t);
-  std::vector<FilledPiece> children;
+  Counter<Cells> s = make_counter(t);
+  std::vector<FilledPiece<Cells>> children;
   std::vector<bool> regions;
   for (int32_t descent = 0; descent < LEAD_DESCENTS; ++descent) {
     Cells occupied = t.wall | roots[random() % roots.size()];
@@ -54,11 +56,11 @@ std::vector<uint64_t> dead_kind_meetings(const PuzzleTables& t) {
     s.filled[0] = {p_kind, occupied & ~t.wall};
     int32_t depth = 1;
     s.one_region[depth] = is_one_region(t, occupied);
-    s.empty_cells[depth] = std::popcount(~occupied);
+    s.empty_cells[depth] = bit_count(~occupied);
     for (; depth + 2 < t.piece_count; ++depth) {
       bool met_one = false;
       for (Cells kinds = s.free_kinds; kinds != 0; kinds &= kinds - 1) {
-        const int32_t k = std::countr_zero(kinds);
+        const int32_t k = lowest_bit(kinds);
         if (kind_fits(t, k, occupied)) continue;
         ++met[static_cast<std::size_t>(k)];
         met_one = true;
@@ -69,7 +71,7 @@ std::vector<uint64_t> dead_kind_meetings(const PuzzleTables& t) {
       branch_children(s, occupied, depth, children, regions);
       if (children.empty()) break;
       const std::size_t c = random() % children.size();
-      const FilledPiece child = children[c];
+      const FilledPiece<Cells> child = children[c];
       take(s, child.kind);
       s.filled[depth] = child;
       s.one_region[depth + 1] = regions[c];
@@ -84,7 +86,8 @@ std::vector<uint64_t> dead_kind_meetings(const PuzzleTables& t) {
 
 }  // namespace
 
-std::vector<int32_t> descended_lead(const PuzzleTables& t) {
+template <typename Cells>
+std::vector<int32_t> descended_lead(const PuzzleTables<Cells>& t) {
   if (!t.techniques.lead || t.chosen < 0 || !t.box_layout || t.flat) return {};
   if (t.piece_count <= LEAD_LEVEL || TopLevels(t, {}).nodes(LEAD_LEVEL) < LEAD_WIDTH) return {};
   const std::vector<uint64_t> met = dead_kind_meetings(t);
@@ -100,3 +103,6 @@ std::vector<int32_t> descended_lead(const PuzzleTables& t) {
   if (most < LEAD_MEETINGS || most * 100 < LEAD_SHARE * all) return {};
   return {best};
 }
+
+#define KELM_LEAD_FOR(Cells) template std::vector<int32_t> descended_lead(const PuzzleTables<Cells>&);
+KELM_FOR_EACH_CELLS(KELM_LEAD_FOR)

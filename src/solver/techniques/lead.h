@@ -15,14 +15,15 @@
 
 // The lead that random descents of the count's tree single out: the kind most often met with no
 // placement left, where one stands out so (lead.cpp); one kind or none.
-std::vector<int32_t> descended_lead(const PuzzleTables& t);
+template <typename Cells>
+std::vector<int32_t> descended_lead(const PuzzleTables<Cells>& t);
 
 // The lead of a count below `start` (start_depth pieces placed): P, if it is still free, in
 // every searched placement, then the constrained kinds still free one after another, each root
 // branch reported to `visit(occupied, depth)` with the path in `filled`.
-template <typename Visit>
-void for_each_lead(Counter& s, Cells start, int32_t start_depth, Visit visit) {
-  const PuzzleTables& t = s.t;
+template <typename Cells, typename Visit>
+void for_each_lead(Counter<Cells>& s, Cells start, int32_t start_depth, Visit visit) {
+  const PuzzleTables<Cells>& t = s.t;
   // Every searched placement of a singleton kind that is still free, then `next`.
   const auto place_kind = [&s, &t](int32_t k, Cells occupied, int32_t depth, const auto& next) {
     if (k < 0 || s.remaining[k] == 0) {
@@ -30,8 +31,8 @@ void for_each_lead(Counter& s, Cells start, int32_t start_depth, Visit visit) {
       return;
     }
     const int32_t piece = t.kind_first[static_cast<std::size_t>(k)];
-    for (int32_t bit = 0; bit < 64; ++bit)
-      for (const PuzzleFit* f = t.fits_begin(bit, piece); f != t.fits_end(bit, piece); ++f) {
+    for (int32_t bit = 0; bit < CELL_BITS<Cells>; ++bit)
+      for (const PuzzleFit<Cells>* f = t.fits_begin(bit, piece); f != t.fits_end(bit, piece); ++f) {
         const Cells cells = f->cells;
         if ((cells & occupied) != 0 || !regions_can_fill(t, occupied | cells)) continue;
         take(s, k);

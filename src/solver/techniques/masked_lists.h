@@ -17,26 +17,30 @@
 // is tested for itself.
 
 // The words a probe may read (see ProbeSource), by source.
+template <typename Cells>
 struct ProbeWords {
   Cells read[PROBE_SOURCES];
 };
 
-[[gnu::always_inline]] inline ProbeWords probe_words(const Counter& s, Cells occupied) {
+template <typename Cells>
+[[gnu::always_inline]] inline ProbeWords<Cells> probe_words(const Counter<Cells>& s, Cells occupied) {
   return {{occupied, ~s.free_kinds, 0}};
 }
 
 // The row of a list's probe k for the words it reads.
-[[gnu::always_inline]] inline const uint64_t* probe_row(const Counter& s, const MaskedList& list,
-                                                        uint32_t k, const ProbeWords& words) {
+template <typename Cells>
+[[gnu::always_inline]] inline const uint64_t* probe_row(const Counter<Cells>& s, const MaskedList& list,
+                                                        uint32_t k, const ProbeWords<Cells>& words) {
   const Probe& p = s.t.probes[list.first_probe + k];
   return s.t.fit_masks.data() + p.masks +
-         (words.read[p.source] >> p.shift & (PROBE_PATTERNS - 1)) * list.words();
+         bits_at(words.read[p.source], p.shift, PROBE_BITS) * list.words();
 }
 
 // Word w of the mask of a list without probes: each placement tested.
-[[gnu::always_inline]] inline uint64_t tested_word(const Counter& s, const MaskedList& list,
+template <typename Cells>
+[[gnu::always_inline]] inline uint64_t tested_word(const Counter<Cells>& s, const MaskedList& list,
                                                    Cells occupied, uint32_t w) {
-  const FilledPiece* listed = s.t.listed.data() + list.first;
+  const FilledPiece<Cells>* listed = s.t.listed.data() + list.first;
   const uint32_t end = std::min(list.size, (w + 1) * 64);
   uint64_t word = 0;
   for (uint32_t j = w * 64; j < end; ++j)
@@ -47,8 +51,8 @@ struct ProbeWords {
 
 // The placements of a list that fit the occupancy and are of a kind left, as a mask (its first
 // KEPT_MASK_WORDS words), and how many they are.
-template <CountForm FORM>
-[[gnu::always_inline]] inline int32_t fit_mask(Counter& s, const MaskedList& list, Cells occupied,
+template <CountForm FORM, typename Cells>
+[[gnu::always_inline]] inline int32_t fit_mask(Counter<Cells>& s, const MaskedList& list, Cells occupied,
                                                uint64_t* mask) {
   const uint32_t words = list.words();
   if constexpr (FORM == CountForm::unmasked) {
@@ -56,16 +60,16 @@ template <CountForm FORM>
     for (uint32_t w = 0; w < words; ++w) {
       const uint64_t word = tested_word(s, list, occupied, w);
       if (w < KEPT_MASK_WORDS) mask[w] = word;
-      fits += std::popcount(word);
+      fits += bit_count(word);
     }
     return fits;
   }
-  const ProbeWords read = probe_words(s, occupied);
+  const ProbeWords<Cells> read = probe_words(s, occupied);
   if (words == 1) {
     uint64_t fits = ~uint64_t{0};
     for (uint32_t k = 0; k < list.probes; ++k) fits &= *probe_row(s, list, k, read);
     mask[0] = fits;
-    return std::popcount(fits);
+    return bit_count(fits);
   }
   if (words <= KEPT_MASK_WORDS) {
     // The rows POCKET_LANES words at a time from their start, past the end of a short one (those
@@ -89,7 +93,7 @@ template <CountForm FORM>
     std::memcpy(mask, &low, sizeof low);
     std::memcpy(mask + POCKET_LANES, &high, sizeof high);
     int32_t fits = 0;
-    for (uint32_t w = 0; w < words; ++w) fits += std::popcount(mask[w]);
+    for (uint32_t w = 0; w < words; ++w) fits += bit_count(mask[w]);
     return fits;
   }
   // Word by word, each in a register.
@@ -99,7 +103,7 @@ template <CountForm FORM>
     uint64_t word = ~uint64_t{0};
     for (uint32_t k = 0; k < list.probes; ++k) word &= s.rows[k][w];
     if (w < KEPT_MASK_WORDS) mask[w] = word;
-    fits += std::popcount(word);
+    fits += bit_count(word);
   }
   return fits;
 }
@@ -108,11 +112,12 @@ template <CountForm FORM>
 // it is called with its four arguments as they stand: split into the fields it reads, they would
 // be more than the registers hold, and a call with arguments on the stack makes the recursion
 // realign its frame at every level.
-uint64_t masked_word(const Counter& s, const MaskedList& list, Cells occupied, uint32_t w);
+template <typename Cells>
+uint64_t masked_word(const Counter<Cells>& s, const MaskedList& list, Cells occupied, uint32_t w);
 
 // Word w of fit_mask's mask, made again.
-template <CountForm FORM>
-[[gnu::always_inline]] inline uint64_t mask_word(const Counter& s, const MaskedList& list,
+template <CountForm FORM, typename Cells>
+[[gnu::always_inline]] inline uint64_t mask_word(const Counter<Cells>& s, const MaskedList& list,
                                                  Cells occupied, uint32_t w) {
   if constexpr (FORM == CountForm::unmasked) return tested_word(s, list, occupied, w);
   return masked_word(s, list, occupied, w);

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-PuzzleCountMemo make_count_memo(const PuzzleTables& tables) {
-  PuzzleCountMemo memo;
+template <typename Cells>
+PuzzleCountMemo<Cells> make_count_memo(const PuzzleTables<Cells>& tables) {
+  PuzzleCountMemo<Cells> memo;
   const bool singles = std::all_of(tables.kind_count.begin(), tables.kind_count.end(),
                                    [](int32_t count) { return count == 1; });
   // In boxes more than a layer thick states seldom come again.
@@ -13,3 +14,7 @@ PuzzleCountMemo make_count_memo(const PuzzleTables& tables) {
     memo.slots.assign(std::size_t{1} << MEMO_SLOT_BITS, {0, 0, 0});
   return memo;
 }
+
+#define KELM_MEMO_FOR(Cells) \
+  template PuzzleCountMemo<Cells> make_count_memo(const PuzzleTables<Cells>&);
+KELM_FOR_EACH_CELLS(KELM_MEMO_FOR)

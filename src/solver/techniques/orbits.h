@@ -16,5 +16,6 @@
 // The counting tables with, of the pieces that may serve as P (counting_candidates), the one
 // whose tree is the narrowest near its top; `own` where no other is narrower or where weighing
 // them would not pay.
-std::unique_ptr<PuzzleTables> narrowest_tables(const Puzzle& puzzle,
-                                               std::unique_ptr<PuzzleTables> own);
+template <typename Cells>
+std::unique_ptr<PuzzleTables<Cells>> narrowest_tables(const Puzzle& puzzle,
+                                               std::unique_ptr<PuzzleTables<Cells>> own);

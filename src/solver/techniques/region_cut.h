@@ -13,7 +13,8 @@
 // (regions_can_fill holds everywhere) and every child is searched.
 
 // Whether the empty cells are one region.
-inline bool is_one_region(const PuzzleTables& t, Cells occupied) {
+template <typename Cells>
+inline bool is_one_region(const PuzzleTables<Cells>& t, Cells occupied) {
   const Cells empty = ~occupied;
   Cells region = empty & (~empty + 1);
   for (;;) {
@@ -26,7 +27,8 @@ inline bool is_one_region(const PuzzleTables& t, Cells occupied) {
 // Whether the empty cells of a placement's ring are joined along it: at most one of them is
 // followed on the walk by a cell that is not empty. Every run of empty cells along the closed walk
 // ends at such a cell, so then all runs share it (and with none, the whole walk is empty).
-[[gnu::always_inline]] inline bool ring_joined(const PuzzleTables& t, const PlacementRing& ring,
+template <typename Cells>
+[[gnu::always_inline]] inline bool ring_joined(const PuzzleTables<Cells>& t, const PlacementRing<Cells>& ring,
                                                Cells empty) {
   const Cells ends = empty & ((ring.onward[0] & ~(empty >> 1)) | (ring.onward[1] & ~(empty << 1)) |
                               (ring.onward[2] & ~(empty >> t.step_y)) |
@@ -50,11 +52,12 @@ inline bool is_one_region(const PuzzleTables& t, Cells occupied) {
 // of all parts but one decide that of the last). `left` is the number of empty cells of the
 // child. Sets whether they are one region. `next_to` holds the face neighbours of `cells`, and no
 // cell of them; `ring` is their ring (null where the tables have none).
-[[gnu::always_inline]] inline bool can_fill_after(const Counter& s, Cells occupied, Cells cells,
-                                                  Cells next_to, const PlacementRing* ring,
+template <typename Cells>
+[[gnu::always_inline]] inline bool can_fill_after(const Counter<Cells>& s, Cells occupied, Cells cells,
+                                                  Cells next_to, const PlacementRing<Cells>* ring,
                                                   int32_t left, bool one_region,
                                                   bool& child_one_region) {
-  const PuzzleTables& t = s.t;
+  const PuzzleTables<Cells>& t = s.t;
   child_one_region = false;
   if (!s.local_cuts) return regions_can_fill(t, occupied | cells);
   const Cells empty = ~(occupied | cells);
@@ -79,7 +82,7 @@ inline bool is_one_region(const PuzzleTables& t, Cells occupied) {
       region = grown;
     }
     if ((todo & ~grown) == 0) break;
-    const int32_t size = std::popcount(grown);
+    const int32_t size = bit_count(grown);
     if (!t.fillable[static_cast<std::size_t>(size)]) return false;
     rest -= size;
     todo &= ~grown;
@@ -94,7 +97,8 @@ inline bool is_one_region(const PuzzleTables& t, Cells occupied) {
 // are left in it, whose count is as cheap as the cut, and exact. In flat boxes the cut pays with
 // three left too, since the lone-neighbour test ends most of the children it fails before they
 // weigh a single list; with two left it gains nothing more.
-[[gnu::always_inline]] inline bool cut_child(const PuzzleTables& t, int32_t depth) {
+template <typename Cells>
+[[gnu::always_inline]] inline bool cut_child(const PuzzleTables<Cells>& t, int32_t depth) {
   const int32_t left_in_child = t.piece_count - depth - 1;
   return left_in_child > (t.flat ? 2 : 3);
 }
