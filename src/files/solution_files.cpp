@@ -451,7 +451,7 @@ uint64_t later_solution_files(uint64_t last) {
   return later;
 }
 
-#define KELM_FILES_FOR(Cells)                                                     \
-  template void write_listed_files(const PuzzleTables<Cells>&, SolutionFiles&);   \
+#define KELM_FILES_FOR(Cells)                                                   \
+  template void write_listed_files(const PuzzleTables<Cells>&, SolutionFiles&); \
   template CellBoard listed_board(const PuzzleTables<Cells>&, const Placement*, const Cells*);
 KELM_FOR_EACH_CELLS(KELM_FILES_FOR)

@@ -67,13 +67,13 @@ using CellBoardSink = void (*)(const CellBoard& board, void* sink);
 using CellListing = void (*)(const void* context, CellBoardSink emit, void* sink);
 
 // Writes the solutions that `listing` hands on, of piece_count pieces filling `cells` (at most
-// PUZZLE_CELLS_MAX), as the files of write_solution_file in the same order. The listing runs ahead on the
-// calling thread and hands the boards, in order, through a bounded queue to a few writer threads
-// (solution_files.cpp says how many), which make their scenes and write their files side by side
-// but put them in place strictly in number order; so at every moment the files in place are those
-// of the first numbers, and each writer holds at most one file on its way. A failure that stops
-// the run asks the search to stop; the writers have ended when this returns. The calling thread
-// keeps taking the ending signals (run/ending_signals.h). With fewer threads to be had, the
+// PUZZLE_CELLS_MAX), as the files of write_solution_file in the same order. The listing runs ahead
+// on the calling thread and hands the boards, in order, through a bounded queue to a few writer
+// threads (solution_files.cpp says how many), which make their scenes and write their files side by
+// side but put them in place strictly in number order; so at every moment the files in place are
+// those of the first numbers, and each writer holds at most one file on its way. A failure that
+// stops the run asks the search to stop; the writers have ended when this returns. The calling
+// thread keeps taking the ending signals (run/ending_signals.h). With fewer threads to be had, the
 // writers that could be started do the work; with none, the listing writes each file itself.
 // Throws std::bad_alloc when memory runs out on any thread.
 void write_cell_solution_files(const std::vector<Cube>& cells, int32_t piece_count,

@@ -16,7 +16,8 @@
 // a rotation keeps every kind; with it, turning a flat shape over carries each piece onto its
 // mirror image, and only sets that hold those (as many of each) keep that symmetry.
 // A puzzle handed to the solver is valid: at least one piece, every piece of at least one cube
-// and no repeated cube, at most PUZZLE_CELLS_MAX cells (puzzle_text.h), and as many cubes in all as cells.
+// and no repeated cube, at most PUZZLE_CELLS_MAX cells (puzzle_text.h), and as many cubes in all as
+// cells.
 struct Puzzle {
   PieceListHolder pieces;
   std::vector<Cube> cells;

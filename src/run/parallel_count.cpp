@@ -21,8 +21,9 @@
 namespace {
 
 // Runs the routine on each slot, in order, a thread each, with stack_times the usual stack; one
-// that cannot have a thread runs here, so no part is left out. No thread outlives this call: every started one is joined, and
-// the first failure, here or on a thread, is rethrown once all have ended.
+// that cannot have a thread runs here, so no part is left out. No thread outlives this call: every
+// started one is joined, and the first failure, here or on a thread, is rethrown once all have
+// ended.
 template <typename Slot>
 void run_threads(unsigned (*routine)(void*), std::vector<Slot>& slots, std::size_t stack_times) {
   std::vector<ThreadHandle> handles(slots.size());
@@ -84,8 +85,8 @@ std::vector<std::size_t> spread_order(std::size_t first, std::size_t n) {
 
 // Whether the path of part `k` of `parts` begins with that of part `c` of `within`.
 template <typename Cells>
-bool part_below(const PuzzleCountParts<Cells>& parts, std::size_t k, const PuzzleCountParts<Cells>& within,
-                std::size_t c) {
+bool part_below(const PuzzleCountParts<Cells>& parts, std::size_t k,
+                const PuzzleCountParts<Cells>& within, std::size_t c) {
   const std::size_t begin = k == 0 ? 0 : parts.ends[k - 1];
   const std::size_t within_begin = c == 0 ? 0 : within.ends[c - 1];
   const std::size_t depth = within.ends[c] - within_begin;
@@ -149,11 +150,12 @@ SolutionCount count_on_slots(const PuzzleTables<Cells>& tables, int32_t threads)
   run_progress().planned.fetch_add(parts.ends.size(), std::memory_order_relaxed);
   SplitCount<Cells> run{&tables, &parts, spread_order(0, parts.ends.size())};
   std::vector<CountSlot<Cells>> slots(static_cast<std::size_t>(slot_count),
-                               CountSlot<Cells>{&run, 0, make_count_memo(tables)});
+                                      CountSlot<Cells>{&run, 0, make_count_memo(tables)});
   run_threads(count_slot<Cells>, slots, search_stack_times<Cells>());
   // Every count is read only after its slot has been joined.
-  return std::accumulate(slots.begin(), slots.end(), SolutionCount{0},
-                         [](SolutionCount sum, const CountSlot<Cells>& slot) { return sum + slot.count; });
+  return std::accumulate(
+      slots.begin(), slots.end(), SolutionCount{0},
+      [](SolutionCount sum, const CountSlot<Cells>& slot) { return sum + slot.count; });
 }
 
 // A parallel listing is cut into parts of at most about 1/LINE_SPLIT_SHARE of the work each,
@@ -191,8 +193,8 @@ unsigned list_slot(void* argument) {
   HeldLines::Writer writer{run.held, slot.room.get()};
   for (int32_t p; !stop_requested() && (p = run.queue->take()) >= 0;) {
     run.held->begin(writer, p);
-    sorted_list_puzzle_part(*run.tables, *run.parts, static_cast<std::size_t>(p), HeldLines::add<Cells>,
-                            &writer, *slot.keys);
+    sorted_list_puzzle_part(*run.tables, *run.parts, static_cast<std::size_t>(p),
+                            HeldLines::add<Cells>, &writer, *slot.keys);
     run.held->finish(writer);
     run_progress().done.fetch_add(run.queue->weight(p), std::memory_order_relaxed);
   }
@@ -244,8 +246,8 @@ SolutionCount count_in_parts(const PuzzleTables<Cells>& tables, int32_t threads)
 }
 
 template <typename Cells>
-SolutionCount count_on_this_thread(const PuzzleTables<Cells>& tables, std::chrono::nanoseconds fine_after,
-                                   std::size_t fine_from) {
+SolutionCount count_on_this_thread(const PuzzleTables<Cells>& tables,
+                                   std::chrono::nanoseconds fine_after, std::size_t fine_from) {
   const auto start = std::chrono::steady_clock::now();
   const PuzzleCountParts<Cells> parts = split_puzzle_count(tables, PROGRESS_PARTS, PROGRESS_PARTS);
   run_progress().planned.fetch_add(parts.ends.size() * PROGRESS_UNITS, std::memory_order_relaxed);
@@ -282,9 +284,9 @@ uint64_t list_in_parts(const PuzzleTables<Cells>& tables, int32_t threads, std::
   return lines.count;
 }
 
-#define KELM_PARTS_FOR(Cells)                                                               \
-  template SolutionCount count_in_parts(const PuzzleTables<Cells>&, int32_t);               \
-  template SolutionCount count_on_this_thread(const PuzzleTables<Cells>&,                   \
-                                              std::chrono::nanoseconds, std::size_t);       \
+#define KELM_PARTS_FOR(Cells)                                                         \
+  template SolutionCount count_in_parts(const PuzzleTables<Cells>&, int32_t);         \
+  template SolutionCount count_on_this_thread(const PuzzleTables<Cells>&,             \
+                                              std::chrono::nanoseconds, std::size_t); \
   template uint64_t list_in_parts(const PuzzleTables<Cells>&, int32_t, std::ostream&);
 KELM_FOR_EACH_CELLS(KELM_PARTS_FOR)

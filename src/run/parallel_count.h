@@ -27,8 +27,8 @@ SolutionCount count_in_parts(const PuzzleTables<Cells>& tables, int32_t threads)
 // start or `fine_from` of them are counted; then the rest, below the parts not yet counted, from
 // the many small parts of the parallel count, in an order spread evenly over the search.
 template <typename Cells>
-SolutionCount count_on_this_thread(const PuzzleTables<Cells>& tables, std::chrono::nanoseconds fine_after,
-                                   std::size_t fine_from);
+SolutionCount count_on_this_thread(const PuzzleTables<Cells>& tables,
+                                   std::chrono::nanoseconds fine_after, std::size_t fine_from);
 
 // Writes the solution lines (solution_lines.h) of tables for listing (make_list_tables) and
 // returns their number. On the calling thread they come in the order of the ordered search,

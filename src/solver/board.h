@@ -20,7 +20,9 @@ struct WideCells {
 
   constexpr WideCells() = default;
   // The low word; the others 0. Implicit, as an integer converts to a uint64_t.
-  constexpr WideCells(uint64_t low) : word{} { word[0] = low; }  // NOLINT(google-explicit-constructor)
+  constexpr WideCells(uint64_t low) : word{} {
+    word[0] = low;
+  }  // NOLINT(google-explicit-constructor)
 
   constexpr bool operator==(const WideCells&) const = default;
   // Some order, for sorting sets of cells (not the order of their numbers).

@@ -25,8 +25,9 @@ template <CountForm FORM, typename Cells>
 // where the tables have none). A visit gives back what it takes, so every placement that fits
 // before the first one fits at each.
 template <CountForm FORM, typename Cells, typename Visit>
-[[gnu::always_inline]] inline void for_each_branch_fit(const Counter<Cells>& s, const Branch& branch,
-                                                       Cells occupied, const Visit& visit) {
+[[gnu::always_inline]] inline void for_each_branch_fit(const Counter<Cells>& s,
+                                                       const Branch& branch, Cells occupied,
+                                                       const Visit& visit) {
   const PuzzleTables<Cells>& t = s.t;
   if (branch.fits == 0) return;
   if (branch.pocket < 0) {

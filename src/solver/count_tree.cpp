@@ -31,8 +31,8 @@ void children_in_form(Counter<Cells>& s, Cells occupied, int32_t depth,
 }  // namespace
 
 template <typename Cells>
-void branch_children(Counter<Cells>& s, Cells occupied, int32_t depth, std::vector<FilledPiece<Cells>>& children,
-                     std::vector<bool>& regions) {
+void branch_children(Counter<Cells>& s, Cells occupied, int32_t depth,
+                     std::vector<FilledPiece<Cells>>& children, std::vector<bool>& regions) {
   // Every form of the count has the same children: the portable one finds them, or for tables
   // without masks the unmasked one.
   if (s.form == CountForm::unmasked)
@@ -117,8 +117,8 @@ std::size_t TopLevels<Cells>::find_children(Cells occupied, int32_t depth) {
   return children.size();
 }
 
-#define KELM_TREE_FOR(Cells)                                                                  \
-  template void branch_children(Counter<Cells>&, Cells, int32_t,                              \
-                                std::vector<FilledPiece<Cells>>&, std::vector<bool>&);        \
+#define KELM_TREE_FOR(Cells)                                                                       \
+  template void branch_children(Counter<Cells>&, Cells, int32_t, std::vector<FilledPiece<Cells>>&, \
+                                std::vector<bool>&);                                               \
   template class TopLevels<Cells>;
 KELM_FOR_EACH_CELLS(KELM_TREE_FOR)

@@ -19,8 +19,8 @@ constexpr std::size_t FRONTIER_CAP = 8 * FRONTIER_NODES;
 // fits of its branch that count_with keeps) to `children`, and to `regions` whether each one's
 // empty cells are one region, as count_with sets it.
 template <typename Cells>
-void branch_children(Counter<Cells>& s, Cells occupied, int32_t depth, std::vector<FilledPiece<Cells>>& children,
-                     std::vector<bool>& regions);
+void branch_children(Counter<Cells>& s, Cells occupied, int32_t depth,
+                     std::vector<FilledPiece<Cells>>& children, std::vector<bool>& regions);
 
 // The nodes on the top levels of the tree of count_puzzle_solutions(tables, -1) with
 // `constrained` for the tables' constrained kinds, exactly, with the children that count

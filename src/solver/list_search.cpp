@@ -40,7 +40,8 @@ template <typename Cells>
 // On entry every cell below the first empty one of `occupied` is covered, `free_pieces` are the
 // pieces not yet placed, and placements[0, depth) and cells[0, depth) hold the path.
 template <typename Cells>
-void list_next(Lister<Cells>& s, Cells occupied, Cells free_pieces, Cells first_pieces, int32_t depth) {
+void list_next(Lister<Cells>& s, Cells occupied, Cells free_pieces, Cells first_pieces,
+               int32_t depth) {
   if (depth < STOP_CHECK_DEPTH && stop_requested()) return;
   if (depth == s.t.piece_count) {
     report_listed(s);
@@ -84,8 +85,8 @@ std::vector<int32_t> first_cell_pieces(const PuzzleTables<Cells>& tables) {
   return pieces;
 }
 
-#define KELM_LIST_FOR(Cells)                                                                  \
-  template void list_puzzle_solutions(const PuzzleTables<Cells>&, int32_t,                    \
-                                      PuzzleSolutionCallback<Cells>, void*);                  \
+#define KELM_LIST_FOR(Cells)                                                 \
+  template void list_puzzle_solutions(const PuzzleTables<Cells>&, int32_t,   \
+                                      PuzzleSolutionCallback<Cells>, void*); \
   template std::vector<int32_t> first_cell_pieces(const PuzzleTables<Cells>&);
 KELM_FOR_EACH_CELLS(KELM_LIST_FOR)

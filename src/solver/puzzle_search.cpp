@@ -82,7 +82,8 @@ template <CountForm FORM, typename Cells>
 // (last_two.h); one left is a filling where what is empty is one of its placements; otherwise
 // the node's count is the memo's, or the sum over the children of the cell it branches on.
 template <CountForm FORM, typename Cells>
-[[gnu::always_inline]] inline void count_branches(Counter<Cells>& s, Cells occupied, int32_t depth) {
+[[gnu::always_inline]] inline void count_branches(Counter<Cells>& s, Cells occupied,
+                                                  int32_t depth) {
   const PuzzleTables<Cells>& t = s.t;
   const Cells empty = ~occupied;
   if (depth == t.piece_count) {  // only for a path that fills the shape
@@ -114,11 +115,11 @@ template <CountForm FORM, typename Cells>
   const SolutionCount before = s.count;
   uint64_t masks[2][KEPT_MASK_WORDS];
   const Branch branch = choose_branch<FORM>(s, occupied, masks);
-  for_each_branch_fit<FORM>(
-      s, branch, occupied,
-      [&s, occupied, depth](int32_t kind, Cells cells, Cells next_to, const PlacementRing<Cells>* ring) {
-        count_with<FORM>(s, occupied, depth, kind, cells, next_to, ring);
-      });
+  for_each_branch_fit<FORM>(s, branch, occupied,
+                            [&s, occupied, depth](int32_t kind, Cells cells, Cells next_to,
+                                                  const PlacementRing<Cells>* ring) {
+                              count_with<FORM>(s, occupied, depth, kind, cells, next_to, ring);
+                            });
   if (slot != nullptr && s.count - before <= UINT32_MAX)
     *slot = {occupied, static_cast<uint32_t>(s.free_kinds),
              static_cast<uint32_t>(s.count - before)};
@@ -128,7 +129,8 @@ template <CountForm FORM, typename Cells>
 // part at split_depth instead. The stop request is looked at only in the first levels below where
 // the count started: a subtree below them is counted whole.
 template <CountForm FORM, typename Cells>
-[[gnu::always_inline]] inline void count_next_body(Counter<Cells>& s, Cells occupied, int32_t depth) {
+[[gnu::always_inline]] inline void count_next_body(Counter<Cells>& s, Cells occupied,
+                                                   int32_t depth) {
   if (depth == s.split_depth) {
     record_part(s, depth);
     return;
@@ -177,8 +179,8 @@ void for_each_root(Counter<Cells>& s, int32_t first_piece, Visit visit) {
     return;
   const int32_t k = t.kind_of[static_cast<std::size_t>(first_piece)];
   const int32_t cell = lowest_clear_bit(t.wall);
-  for (const PuzzleFit<Cells>* f = t.fits_begin(cell, first_piece); f != t.fits_end(cell, first_piece);
-       ++f) {
+  for (const PuzzleFit<Cells>* f = t.fits_begin(cell, first_piece);
+       f != t.fits_end(cell, first_piece); ++f) {
     if (t.piece_count > 1 && !regions_can_fill(t, t.wall | f->cells)) continue;
     take(s, k);
     s.filled[0] = {k, f->cells};
@@ -271,7 +273,7 @@ SolutionCount count_puzzle_solutions(const PuzzleTables<Cells>& tables, int32_t 
 
 template <typename Cells>
 PuzzleCountParts<Cells> split_puzzle_count(const PuzzleTables<Cells>& tables, std::size_t enough,
-                                    std::size_t most) {
+                                           std::size_t most) {
   // The shallowest split with `enough` parts, or the deepest with no more than `most`; one level
   // multiplies the parts by the fits of a cell, a few dozen at most.
   int32_t chosen = 0;
@@ -323,7 +325,7 @@ SolutionCount find_puzzle_fillings(const PuzzleTables<Cells>& tables,
 
 template <typename Cells>
 std::unique_ptr<const PuzzleTables<Cells>> make_count_tables(const Puzzle& puzzle,
-                                                      const Techniques& techniques) {
+                                                             const Techniques& techniques) {
   std::unique_ptr<PuzzleTables<Cells>> t = narrowest_tables(
       puzzle, build_puzzle_tables<Cells>(puzzle, TablesFor::counting, -1, techniques));
   t->constrained = descended_lead(*t);
@@ -332,24 +334,27 @@ std::unique_ptr<const PuzzleTables<Cells>> make_count_tables(const Puzzle& puzzl
 
 template <typename Cells>
 std::unique_ptr<const PuzzleTables<Cells>> make_list_tables(const Puzzle& puzzle,
-                                                     const Techniques& techniques) {
-  std::unique_ptr<PuzzleTables<Cells>> t = build_puzzle_tables<Cells>(puzzle, TablesFor::listing, -1, techniques);
+                                                            const Techniques& techniques) {
+  std::unique_ptr<PuzzleTables<Cells>> t =
+      build_puzzle_tables<Cells>(puzzle, TablesFor::listing, -1, techniques);
   choose_constrained(*t);
   if (t->constrained.empty()) t->constrained = descended_lead(*t);
   return t;
 }
 
-#define KELM_COUNT_FOR(Cells)                                                                    \
-  template Counter<Cells> make_counter(const PuzzleTables<Cells>&);                              \
-  template SolutionCount count_puzzle_solutions(const PuzzleTables<Cells>&, int32_t);                 \
-  template PuzzleCountParts<Cells> split_puzzle_count(const PuzzleTables<Cells>&, std::size_t,   \
-                                                      std::size_t);                              \
-  template SolutionCount count_puzzle_part(const PuzzleTables<Cells>&, const PuzzleCountParts<Cells>&, \
-                                      std::size_t, PuzzleCountMemo<Cells>*);                     \
-  template SolutionCount find_puzzle_fillings(const PuzzleTables<Cells>&, const FilledPiece<Cells>*,  \
-                                         int32_t, PuzzleFillingSink<Cells>, void*);              \
-  template std::unique_ptr<const PuzzleTables<Cells>> make_count_tables(const Puzzle&,           \
-                                                                         const Techniques&);     \
-  template std::unique_ptr<const PuzzleTables<Cells>> make_list_tables(const Puzzle&,            \
-                                                                        const Techniques&);
+#define KELM_COUNT_FOR(Cells)                                                                  \
+  template Counter<Cells> make_counter(const PuzzleTables<Cells>&);                            \
+  template SolutionCount count_puzzle_solutions(const PuzzleTables<Cells>&, int32_t);          \
+  template PuzzleCountParts<Cells> split_puzzle_count(const PuzzleTables<Cells>&, std::size_t, \
+                                                      std::size_t);                            \
+  template SolutionCount count_puzzle_part(const PuzzleTables<Cells>&,                         \
+                                           const PuzzleCountParts<Cells>&, std::size_t,        \
+                                           PuzzleCountMemo<Cells>*);                           \
+  template SolutionCount find_puzzle_fillings(const PuzzleTables<Cells>&,                      \
+                                              const FilledPiece<Cells>*, int32_t,              \
+                                              PuzzleFillingSink<Cells>, void*);                \
+  template std::unique_ptr<const PuzzleTables<Cells>> make_count_tables(const Puzzle&,         \
+                                                                        const Techniques&);    \
+  template std::unique_ptr<const PuzzleTables<Cells>> make_list_tables(const Puzzle&,          \
+                                                                       const Techniques&);
 KELM_FOR_EACH_CELLS(KELM_COUNT_FOR)

@@ -11,8 +11,8 @@
 
 // Representation. A path of the ordered search is held in place, as its placements and their cell
 // bits depth by depth, the occupancy (wall included) and the pieces still free; a child is made
-// and undone in the same Path<Cells>, so that the recursion over prefixes keeps a few words a level and
-// fits a worker's small stack.
+// and undone in the same Path<Cells>, so that the recursion over prefixes keeps a few words a level
+// and fits a worker's small stack.
 //
 // A key packs a solution's (piece, orientation) pairs, depth 0 first and most significant, at
 // pair_bits a pair (piece << ORIENTATION_BITS | orientation), pairs_per_word to a 64-bit word:
@@ -61,7 +61,8 @@ template <typename Cells>
 Path<Cells> empty_path(const PuzzleTables<Cells>& t) {
   Path<Cells> path;
   path.occupied = t.wall;
-  path.free_pieces = t.piece_count == CELL_BITS<Cells> ? ~Cells{0} : cell_bit<Cells>(t.piece_count) - 1;
+  path.free_pieces =
+      t.piece_count == CELL_BITS<Cells> ? ~Cells{0} : cell_bit<Cells>(t.piece_count) - 1;
   return path;
 }
 
@@ -160,8 +161,8 @@ void PuzzleKeyBufferFree::operator()(PuzzleKeyBuffer* buffer) const {
 }
 
 template <typename Cells>
-PuzzleKeyBufferHolder make_puzzle_key_buffer(const PuzzleTables<Cells>& tables, std::size_t capacity,
-                                             std::size_t bytes) {
+PuzzleKeyBufferHolder make_puzzle_key_buffer(const PuzzleTables<Cells>& tables,
+                                             std::size_t capacity, std::size_t bytes) {
   const KeyShape shape = key_shape(tables);
   const std::size_t key_bytes = static_cast<std::size_t>(shape.words) * sizeof(uint64_t);
   if (capacity == 0) capacity = bytes / (key_bytes + sizeof(uint32_t));
@@ -380,33 +381,35 @@ bool part_path(const PuzzleTables<Cells>& tables, const PuzzleListParts& parts, 
 
 template <typename Cells>
 void sorted_list_puzzle_part(const PuzzleTables<Cells>& tables, const PuzzleListParts& parts,
-                             std::size_t part, PuzzleSolutionCallback<Cells> callback, void* context,
-                             PuzzleKeyBuffer& buffer) {
+                             std::size_t part, PuzzleSolutionCallback<Cells> callback,
+                             void* context, PuzzleKeyBuffer& buffer) {
   Emitter<Cells> e{tables, callback, context, buffer, empty_path(tables), {}, {}};
   if (!part_path(tables, parts, part, e.path)) return;
   emit_subtree(e, e.path.depth);
 }
 
 template <typename Cells>
-SolutionCount count_puzzle_listing_part(const PuzzleTables<Cells>& tables, const PuzzleListParts& parts,
-                                        std::size_t part, int32_t depth) {
+SolutionCount count_puzzle_listing_part(const PuzzleTables<Cells>& tables,
+                                        const PuzzleListParts& parts, std::size_t part,
+                                        int32_t depth) {
   Path<Cells> path;
   if (!part_path(tables, parts, part, path)) return 0;
   FilledPiece<Cells> filled[MAX_PUZZLE_PIECES<Cells>];
   fill_path(tables, path, filled);
-  return find_puzzle_fillings(tables, filled, std::min(depth, path.depth), PuzzleFillingSink<Cells>{nullptr}, nullptr);
+  return find_puzzle_fillings(tables, filled, std::min(depth, path.depth),
+                              PuzzleFillingSink<Cells>{nullptr}, nullptr);
 }
 
-#define KELM_SORTED_FOR(Cells)                                                                    \
-  template PuzzleKeyBufferHolder make_puzzle_key_buffer(const PuzzleTables<Cells>&, std::size_t,  \
-                                                        std::size_t);                             \
-  template void sorted_list_puzzle_solutions(const PuzzleTables<Cells>&, int32_t,                 \
-                                             PuzzleSolutionCallback<Cells>, void*, std::size_t);  \
-  template uint64_t sorted_puzzle_work(const PuzzleTables<Cells>&, int32_t);                      \
-  template PuzzleListParts split_puzzle_listing(const PuzzleTables<Cells>&, uint64_t);            \
-  template void sorted_list_puzzle_part(const PuzzleTables<Cells>&, const PuzzleListParts&,       \
-                                        std::size_t, PuzzleSolutionCallback<Cells>, void*,        \
-                                        PuzzleKeyBuffer&);                                        \
-  template SolutionCount count_puzzle_listing_part(const PuzzleTables<Cells>&,                    \
+#define KELM_SORTED_FOR(Cells)                                                                   \
+  template PuzzleKeyBufferHolder make_puzzle_key_buffer(const PuzzleTables<Cells>&, std::size_t, \
+                                                        std::size_t);                            \
+  template void sorted_list_puzzle_solutions(const PuzzleTables<Cells>&, int32_t,                \
+                                             PuzzleSolutionCallback<Cells>, void*, std::size_t); \
+  template uint64_t sorted_puzzle_work(const PuzzleTables<Cells>&, int32_t);                     \
+  template PuzzleListParts split_puzzle_listing(const PuzzleTables<Cells>&, uint64_t);           \
+  template void sorted_list_puzzle_part(const PuzzleTables<Cells>&, const PuzzleListParts&,      \
+                                        std::size_t, PuzzleSolutionCallback<Cells>, void*,       \
+                                        PuzzleKeyBuffer&);                                       \
+  template SolutionCount count_puzzle_listing_part(const PuzzleTables<Cells>&,                   \
                                                    const PuzzleListParts&, std::size_t, int32_t);
 KELM_FOR_EACH_CELLS(KELM_SORTED_FOR)

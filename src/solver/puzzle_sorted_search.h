@@ -31,7 +31,8 @@ constexpr std::size_t PUZZLE_KEY_BYTES = std::size_t{1} << 20;
 
 // A buffer for `capacity` keys of the tables' solutions (0: as many as `bytes` hold).
 template <typename Cells>
-PuzzleKeyBufferHolder make_puzzle_key_buffer(const PuzzleTables<Cells>& tables, std::size_t capacity = 0,
+PuzzleKeyBufferHolder make_puzzle_key_buffer(const PuzzleTables<Cells>& tables,
+                                             std::size_t capacity = 0,
                                              std::size_t bytes = PUZZLE_KEY_BYTES);
 
 // As list_puzzle_solutions(tables, first_piece, callback, context): the same callbacks with the
@@ -73,8 +74,8 @@ PuzzleListParts split_puzzle_listing(const PuzzleTables<Cells>& tables, uint64_t
 // buffer; allocates nothing. Stops without further callbacks once stop_requested().
 template <typename Cells>
 void sorted_list_puzzle_part(const PuzzleTables<Cells>& tables, const PuzzleListParts& parts,
-                             std::size_t part, PuzzleSolutionCallback<Cells> callback, void* context,
-                             PuzzleKeyBuffer& buffer);
+                             std::size_t part, PuzzleSolutionCallback<Cells> callback,
+                             void* context, PuzzleKeyBuffer& buffer);
 
 // The number of solutions sorted_list_puzzle_part lists for the part, found by the counting
 // search alone (no keys, no sort). With `depth`, those below the first `depth` placements of the
@@ -82,5 +83,6 @@ void sorted_list_puzzle_part(const PuzzleTables<Cells>& tables, const PuzzleList
 // own order of placing the pieces, and so its speed, better than many counts below long ones).
 // Allocates nothing; returns early, with a smaller number, once stop_requested().
 template <typename Cells>
-SolutionCount count_puzzle_listing_part(const PuzzleTables<Cells>& tables, const PuzzleListParts& parts,
-                                        std::size_t part, int32_t depth = MAX_PUZZLE_PIECES<Cells>);
+SolutionCount count_puzzle_listing_part(const PuzzleTables<Cells>& tables,
+                                        const PuzzleListParts& parts, std::size_t part,
+                                        int32_t depth = MAX_PUZZLE_PIECES<Cells>);

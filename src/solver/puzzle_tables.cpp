@@ -224,7 +224,9 @@ void fill_all_fits(PuzzleTables<Cells>& t, const CellGrid& grid, const Orientati
     }
   }
   first_offset.push_back(offsets.size());
-  t.first_all_fit.assign(static_cast<std::size_t>(CELL_BITS<Cells> + 1) * static_cast<std::size_t>(t.piece_count + 1), 0);
+  t.first_all_fit.assign(
+      static_cast<std::size_t>(CELL_BITS<Cells> + 1) * static_cast<std::size_t>(t.piece_count + 1),
+      0);
   for (int32_t bit = 0; bit <= CELL_BITS<Cells>; ++bit)
     for (int32_t p = 0; p <= t.piece_count; ++p) {
       t.first_all_fit[t.fit_row(bit, p)] = static_cast<uint32_t>(t.all_fits.size());
@@ -359,7 +361,6 @@ bool mark_representatives(PuzzleTables<Cells>& t) {
   return free_action;
 }
 
-
 // Letters P's orientations (see Placement): those that no element of H carries onto an earlier
 // one, in generation order, then the others, which no searched placement has. So a search that
 // reduces P lists its letters as though P had only the orientations it is placed in.
@@ -412,7 +413,8 @@ std::vector<int32_t> probe_shifts(Cells needed) {
 // probed word. Row 0 holds every placement, the row of one bit those that do not need it, and
 // any other row v the AND of the rows of v without its lowest bit and of that bit.
 template <typename Cells>
-void add_probe(PuzzleTables<Cells>& t, const std::vector<Cells>& need, ProbeSource source, int32_t shift) {
+void add_probe(PuzzleTables<Cells>& t, const std::vector<Cells>& need, ProbeSource source,
+               int32_t shift) {
   const std::size_t words = (need.size() + 63) / 64;
   t.probes.push_back(
       {static_cast<uint32_t>(t.fit_masks.size()), source, static_cast<uint8_t>(shift)});
@@ -497,8 +499,8 @@ bool encloses(const PuzzleTables<Cells>& t, Cells cells) {
   }
 }
 
-// The ring of a placement of a flat box (see PlacementRing<Cells>). Walked with the piece on the left,
-// the outline passes each side of a cube that faces out, along `ahead` (the outward direction
+// The ring of a placement of a flat box (see PlacementRing<Cells>). Walked with the piece on the
+// left, the outline passes each side of a cube that faces out, along `ahead` (the outward direction
 // turned left): beside it is a position `out`, which the walk leaves for out + ahead unless the
 // outline turns in there (out + ahead is a cube of the piece: the next side is at `out` too).
 // Where the outline turns round the cube instead, out + ahead is the corner position between the
@@ -589,7 +591,9 @@ void fill_masked_lists(PuzzleTables<Cells>& t) {
         for (const Cells* c = t.cover_begin(bit, k); c != t.cover_end(bit, k); ++c)
           if ((*c & others) == 0) placements.push_back({k, *c});
       pairs.emplace_back(placements, cell_bit<Cells>(bit) | cell_bit<Cells>(n));
-      pair_rows.push_back(static_cast<std::size_t>(bit) * static_cast<std::size_t>(CELL_BITS<Cells>) + static_cast<std::size_t>(n));
+      pair_rows.push_back(static_cast<std::size_t>(bit) *
+                              static_cast<std::size_t>(CELL_BITS<Cells>) +
+                          static_cast<std::size_t>(n));
     }
   }
   // Without masks the lists are searched placement by placement, and have no probes.
@@ -655,9 +659,10 @@ void fill_pocket_lists(PuzzleTables<Cells>& t) {
       for (int32_t k = 0; k < t.kind_total; ++k)
         for (const Cells* c = t.cover_begin(b, k); c != t.cover_end(b, k); ++c)
           if ((*c & others) == 0) list.push_back({k, *c});
-      std::stable_sort(list.begin(), list.end(), [](const FilledPiece<Cells>& a, const FilledPiece<Cells>& c) {
-        return lowest_bit(a.cells) > lowest_bit(c.cells);
-      });
+      std::stable_sort(list.begin(), list.end(),
+                       [](const FilledPiece<Cells>& a, const FilledPiece<Cells>& c) {
+                         return lowest_bit(a.cells) > lowest_bit(c.cells);
+                       });
       for (const FilledPiece<Cells>& f : list) {
         t.pocket_cells.push_back(f.cells);
         t.pocket_kinds.push_back(uint64_t{1} << f.kind);
@@ -691,7 +696,8 @@ void fill_searched(PuzzleTables<Cells>& t) {
     for (int32_t k = 0; k < t.kind_total; ++k) {
       const int32_t piece = t.kind_first[static_cast<std::size_t>(k)];
       for (int32_t anchor = 0; anchor < CELL_BITS<Cells>; ++anchor)
-        for (const PuzzleFit<Cells>* f = t.fits_begin(anchor, piece); f != t.fits_end(anchor, piece); ++f)
+        for (const PuzzleFit<Cells>* f = t.fits_begin(anchor, piece);
+             f != t.fits_end(anchor, piece); ++f)
           for (Cells c = f->cells; c != 0; c &= c - 1) visit(lowest_bit(c), k, f->cells);
     }
   };
@@ -716,14 +722,16 @@ void fill_searched(PuzzleTables<Cells>& t) {
 
 template <typename Cells>
 std::unique_ptr<PuzzleTables<Cells>> build_puzzle_tables(const Puzzle& puzzle, TablesFor use,
-                                                  int32_t chosen, const Techniques& techniques) {
+                                                         int32_t chosen,
+                                                         const Techniques& techniques) {
   auto t = std::make_unique<PuzzleTables<Cells>>();
   t->techniques = techniques;
   const PieceList pieces = puzzle.pieces.get();
   t->piece_count = list_length(pieces);
   t->cells = puzzle.cells;
   t->cell_count = static_cast<int32_t>(t->cells.size());
-  assert(t->piece_count >= 1 && t->piece_count <= MAX_PUZZLE_PIECES<Cells> && t->cell_count <= CELL_BITS<Cells>);
+  assert(t->piece_count >= 1 && t->piece_count <= MAX_PUZZLE_PIECES<Cells> &&
+         t->cell_count <= CELL_BITS<Cells>);
   const CellGrid grid(t->cells);
   lay_out_bits(*t, grid);
   const OrientationTableHolder table(make_orientation_table(pieces, puzzle.planar));
@@ -746,10 +754,10 @@ std::unique_ptr<PuzzleTables<Cells>> build_puzzle_tables(const Puzzle& puzzle, T
                            : (g.proper ? identity : mirror);
     // An improper motion that moves cells and kinds as an element already in G does (the mirror
     // through a flat shape's layer, as the identity) adds nothing.
-    const bool alike =
-        !g.proper && std::any_of(t->group.begin(), t->group.end(), [&g](const BitSymmetry<Cells>& h) {
-          return h.bit == g.bit && h.kind == g.kind;
-        });
+    const bool alike = !g.proper && std::any_of(t->group.begin(), t->group.end(),
+                                                [&g](const BitSymmetry<Cells>& h) {
+                                                  return h.bit == g.bit && h.kind == g.kind;
+                                                });
     if (!keeps_counts(*t, g.kind) || alike) continue;
     t->group.push_back(std::move(g));
     motions.push_back(s.motion);
@@ -847,8 +855,7 @@ Cells neighbour_cells(const PuzzleTables<Cells>& t, Cells set) {
            ~t.wall;
   }
   Cells near = 0;
-  for (; set != 0; set &= set - 1)
-    near |= t.neighbours[static_cast<std::size_t>(lowest_bit(set))];
+  for (; set != 0; set &= set - 1) near |= t.neighbours[static_cast<std::size_t>(lowest_bit(set))];
   return near;
 }
 
@@ -878,8 +885,7 @@ bool filling_key(const PuzzleTables<Cells>& t, const FilledPiece<Cells>* pieces,
   int32_t order[MAX_PUZZLE_PIECES<Cells>];
   for (int32_t d = 0; d < count; ++d) {
     int32_t at = d;
-    while (at > 0 &&
-           lowest_bit(pieces[order[at - 1]].cells) > lowest_bit(pieces[d].cells)) {
+    while (at > 0 && lowest_bit(pieces[order[at - 1]].cells) > lowest_bit(pieces[d].cells)) {
       order[at] = order[at - 1];
       --at;
     }
@@ -920,7 +926,8 @@ bool p_image_on_representative(const PuzzleTables<Cells>& t, const BitSymmetry<C
 
 // The piece of the filling of the kind, or -1 (never for a kind of the filling).
 template <typename Cells>
-int32_t piece_of_kind(const PuzzleTables<Cells>& t, const FilledPiece<Cells>* pieces, int32_t kind) {
+int32_t piece_of_kind(const PuzzleTables<Cells>& t, const FilledPiece<Cells>* pieces,
+                      int32_t kind) {
   for (int32_t i = 0; i < t.piece_count; ++i)
     if (pieces[i].kind == kind) return i;
   return -1;
@@ -968,17 +975,17 @@ bool least_of_class(const PuzzleTables<Cells>& t, const FilledPiece<Cells>* piec
   return true;
 }
 
-#define KELM_TABLES_FOR(Cells)                                                                 \
-  template std::unique_ptr<const PuzzleTables<Cells>> make_puzzle_tables(                      \
-      const Puzzle&, TablesFor, const Techniques&);                                            \
-  template std::unique_ptr<PuzzleTables<Cells>> build_puzzle_tables(const Puzzle&, TablesFor,  \
-                                                                    int32_t, const Techniques&); \
-  template Cells moved_cells(const BitSymmetry<Cells>&, Cells);                                 \
-  template std::vector<int32_t> counting_candidates(const PuzzleTables<Cells>&);               \
-  template void choose_constrained(PuzzleTables<Cells>&);                                      \
-  template Cells neighbour_cells(const PuzzleTables<Cells>&, Cells);                           \
-  template bool regions_can_fill(const PuzzleTables<Cells>&, Cells);                           \
-  template bool filling_key(const PuzzleTables<Cells>&, const FilledPiece<Cells>*, int32_t,    \
-                            Placement*, bool&);                                                \
+#define KELM_TABLES_FOR(Cells)                                                                     \
+  template std::unique_ptr<const PuzzleTables<Cells>> make_puzzle_tables(const Puzzle&, TablesFor, \
+                                                                         const Techniques&);       \
+  template std::unique_ptr<PuzzleTables<Cells>> build_puzzle_tables(const Puzzle&, TablesFor,      \
+                                                                    int32_t, const Techniques&);   \
+  template Cells moved_cells(const BitSymmetry<Cells>&, Cells);                                    \
+  template std::vector<int32_t> counting_candidates(const PuzzleTables<Cells>&);                   \
+  template void choose_constrained(PuzzleTables<Cells>&);                                          \
+  template Cells neighbour_cells(const PuzzleTables<Cells>&, Cells);                               \
+  template bool regions_can_fill(const PuzzleTables<Cells>&, Cells);                               \
+  template bool filling_key(const PuzzleTables<Cells>&, const FilledPiece<Cells>*, int32_t,        \
+                            Placement*, bool&);                                                    \
   template bool least_of_class(const PuzzleTables<Cells>&, const FilledPiece<Cells>*);
 KELM_FOR_EACH_CELLS(KELM_TABLES_FOR)

@@ -21,8 +21,8 @@ static_assert(PUZZLE_CELLS_MAX <= MOST_CELLS);
 // for 64 cells or fewer, else as many words as it needs). Where its bounding box X x Y x Z has at
 // most CELL_BITS cells, cell (x, y, z) is bit x + X(y + Yz) and the box's holes and the bits above
 // it are set in `wall`, so face neighbours are shifts; otherwise cell k (in scan order) is bit k,
-// bits from the cell count up are wall, and neighbours come from a mask per cell. Either way bit order is scan
-// order, so the first empty cell is the number of trailing ones of the occupancy.
+// bits from the cell count up are wall, and neighbours come from a mask per cell. Either way bit
+// order is scan order, so the first empty cell is the number of trailing ones of the occupancy.
 //
 // Kinds. Pieces with the same set of orientations (their rotations, or with `planar` their quarter
 // turns about z) are one kind and interchangeable. The ordered search places a piece only after
@@ -199,8 +199,8 @@ struct PuzzleTables {
 
   // Bits.
   bool box_layout = false;
-  // Box layout: the bit distance of a step along y and along z, each below CELL_BITS where there is a
-  // step to make: a box one cell deep along y has step_y 0 (the masks of y hold no bit), and one
+  // Box layout: the bit distance of a step along y and along z, each below CELL_BITS where there is
+  // a step to make: a box one cell deep along y has step_y 0 (the masks of y hold no bit), and one
   // a layer thick along z is `flat`, with no step along z.
   int32_t step_y = 0;
   int32_t step_z = 0;
@@ -210,7 +210,8 @@ struct PuzzleTables {
   Cells not_first_x = 0;
   Cells not_last_y = 0;
   Cells not_first_y = 0;
-  std::array<Cells, CELL_BITS<Cells>> neighbours{};  // rank layout: the face neighbours of each cell bit
+  std::array<Cells, CELL_BITS<Cells>>
+      neighbours{};  // rank layout: the face neighbours of each cell bit
   std::array<int32_t, CELL_BITS<Cells>> bit_of_cell{};
   std::array<int32_t, CELL_BITS<Cells>> cell_of_bit{};  // -1 for wall bits
 
@@ -296,7 +297,9 @@ struct PuzzleTables {
   const PuzzleFit<Cells>* fits_begin(int32_t bit, int32_t piece) const {
     return fits.data() + first_fit[fit_row(bit, piece)];
   }
-  const PuzzleFit<Cells>* fits_end(int32_t bit, int32_t piece) const { return fits_begin(bit, piece + 1); }
+  const PuzzleFit<Cells>* fits_end(int32_t bit, int32_t piece) const {
+    return fits_begin(bit, piece + 1);
+  }
   const Cells* cover_begin(int32_t bit, int32_t kind) const {
     return cover.data() +
            first_cover[static_cast<std::size_t>(bit) * static_cast<std::size_t>(kind_total + 1) +
@@ -315,8 +318,8 @@ enum class TablesFor { listing, counting };
 // for counting have none without `orbits`.
 template <typename Cells = uint64_t>
 std::unique_ptr<const PuzzleTables<Cells>> make_puzzle_tables(const Puzzle& puzzle,
-                                                       TablesFor use = TablesFor::listing,
-                                                       const Techniques& techniques = {});
+                                                              TablesFor use = TablesFor::listing,
+                                                              const Techniques& techniques = {});
 
 // The same tables, without constrained kinds, still to be finished; with `chosen` for P where it
 // is a piece alone of its kind (-1: P as chosen for `use`).

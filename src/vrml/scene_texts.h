@@ -22,7 +22,8 @@ constexpr uint8_t NO_FIGURE = 255;
 // cells in the order of the puzzle's cells.
 class SceneTexts {
  public:
-  // For boards of `figures` pieces, indices 0 ... figures - 1, over `cells` (at most PUZZLE_CELLS_MAX).
+  // For boards of `figures` pieces, indices 0 ... figures - 1, over `cells` (at most
+  // PUZZLE_CELLS_MAX).
   SceneTexts(const std::vector<Cube>& cells, int32_t figures);
 
   // The scene of a board into `out`, which is cleared first; allocates nothing once `out` holds

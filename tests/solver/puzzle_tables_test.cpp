@@ -48,7 +48,8 @@ Placements masked_fits(const PuzzleTables<Cells>& t, const MaskedList& list, Cel
 }
 
 // The placements of a pocket list that fit and are of a kind left, read one by one.
-Placements pocket_fits(const PuzzleTables<Cells>& t, std::size_t row, Cells occupied, Cells used_kinds) {
+Placements pocket_fits(const PuzzleTables<Cells>& t, std::size_t row, Cells occupied,
+                       Cells used_kinds) {
   EXPECT_EQ(t.pocket_first[row] % POCKET_LANES, 0U) << "a list off its lanes";
   Placements found;
   int32_t last_first_cube = 64;
@@ -306,7 +307,8 @@ TEST(PuzzleTables, PIsLetteredByTheOrientationsItIsPlacedIn) {
   ASSERT_EQ(t->chosen, 2);
   std::vector<int32_t> letters;
   for (int32_t bit = 0; bit < 64; ++bit)
-    for (const PuzzleFit<Cells>* f = t->fits_begin(bit, t->chosen); f != t->fits_end(bit, t->chosen); ++f)
+    for (const PuzzleFit<Cells>* f = t->fits_begin(bit, t->chosen);
+         f != t->fits_end(bit, t->chosen); ++f)
       letters.push_back(f->orientation);
   ASSERT_FALSE(letters.empty());
   EXPECT_EQ(*std::min_element(letters.begin(), letters.end()), 0);

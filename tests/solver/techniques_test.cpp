@@ -51,11 +51,15 @@ TEST(Techniques, EachSwitchTakesItsTechniqueOut) {
   } cases[] = {
       {"orbits", thick, [](const PuzzleTables<Cells>& t) { return t.chosen >= 0; }},
       {"lead", thick, [](const PuzzleTables<Cells>& t) { return !t.constrained.empty(); }},
-      {"region_cuts", flat, [](const PuzzleTables<Cells>& t) { return t.cut_isolated && t.cut_regions; }},
-      {"pocket_choice", thick, [](const PuzzleTables<Cells>& t) { return !t.pocket_first.empty(); }},
+      {"region_cuts", flat,
+       [](const PuzzleTables<Cells>& t) { return t.cut_isolated && t.cut_regions; }},
+      {"pocket_choice", thick,
+       [](const PuzzleTables<Cells>& t) { return !t.pocket_first.empty(); }},
       {"dead_end_choice", flat, [](const PuzzleTables<Cells>& t) { return t.dead_end_choice; }},
-      {"last_two", flat, [](const PuzzleTables<Cells>& t) { return make_counter(t).last_two_depth >= 0; }},
-      {"memo", flat, [](const PuzzleTables<Cells>& t) { return !make_count_memo(t).slots.empty(); }},
+      {"last_two", flat,
+       [](const PuzzleTables<Cells>& t) { return make_counter(t).last_two_depth >= 0; }},
+      {"memo", flat,
+       [](const PuzzleTables<Cells>& t) { return !make_count_memo(t).slots.empty(); }},
       {"masked_lists", flat,
        [](const PuzzleTables<Cells>& t) {
          return !t.probes.empty() && make_counter(t).form != CountForm::unmasked;

@@ -326,8 +326,9 @@ namespace {
 
 const char* const L_PENTOMINO = "{1.1.1, 2.1.1, 3.1.1, 4.1.1, 1.2.1}";
 const char* const BLOCK = "{1.1.1, 2.1.1, 1.2.1, 2.2.1, 1.1.2, 2.1.2, 1.2.2, 2.2.2}";
-const char* const BRICK = "{1.1.1, 2.1.1, 1.2.1, 2.2.1, 1.1.2, 2.1.2, 1.2.2, 2.2.2, "
-                          "1.1.3, 2.1.3, 1.2.3, 2.2.3, 1.1.4, 2.1.4, 1.2.4, 2.2.4}";
+const char* const BRICK =
+    "{1.1.1, 2.1.1, 1.2.1, 2.2.1, 1.1.2, 2.1.2, 1.2.2, 2.2.2, "
+    "1.1.3, 2.1.3, 1.2.3, 2.2.3, 1.1.4, 2.1.4, 1.2.4, 2.2.4}";
 
 std::vector<std::string> copies(const char* piece, int32_t count) {
   return std::vector<std::string>(static_cast<std::size_t>(count), piece);
@@ -360,8 +361,7 @@ std::vector<PuzzleCase> wide_puzzles() {
        list_of(joined({L_TROMINO, DOMINO}, copies(L_PENTOMINO, 13))), box_of(5, 14, 1), false,
        true},
       {"the same pentominoes, tromino and domino kept in their plane, with mirror images",
-       list_of(joined({L_TROMINO, DOMINO}, copies(L_PENTOMINO, 13))), box_of(5, 14, 1), true,
-       true},
+       list_of(joined({L_TROMINO, DOMINO}, copies(L_PENTOMINO, 13))), box_of(5, 14, 1), true, true},
       {"L pentominoes in a square with its centre left out", list_of(copies(L_PENTOMINO, 16)),
        without(box_of(9, 9, 1), {Cube(4, 4, 0)}), false},
       {"I trominoes in two slabs apart, wider than a box", list_of(copies(I_TROMINO, 24)),

@@ -57,8 +57,8 @@ template <CountForm FORM, typename Cells>
     const int32_t cell = lowest_bit(candidates);
     candidates &= candidates - 1;
     const int32_t neighbour = lowest_bit(near(t, Cells{1} << cell) & empty);
-    const MaskedList& list =
-        t.pair_lists[static_cast<std::size_t>(cell) * CELL_BITS<Cells> + static_cast<std::size_t>(neighbour)];
+    const MaskedList& list = t.pair_lists[static_cast<std::size_t>(cell) * CELL_BITS<Cells> +
+                                          static_cast<std::size_t>(neighbour)];
     const int32_t fits = fit_mask<FORM>(s, list, occupied, other_mask);
     if (fits < best.fits || (best_is_first && fits == best.fits)) {
       best.list = &list;

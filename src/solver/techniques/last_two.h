@@ -15,7 +15,8 @@
 
 // Whether `cells` are a searched placement of kind k.
 template <typename Cells>
-[[gnu::always_inline]] inline bool is_placement(const PuzzleTables<Cells>& t, int32_t kind, Cells cells) {
+[[gnu::always_inline]] inline bool is_placement(const PuzzleTables<Cells>& t, int32_t kind,
+                                                Cells cells) {
   const int32_t piece = t.kind_first[static_cast<std::size_t>(kind)];
   const int32_t cell = lowest_bit(cells);
   for (const PuzzleFit<Cells>* f = t.fits_begin(cell, piece); f != t.fits_end(cell, piece); ++f)
@@ -26,8 +27,8 @@ template <typename Cells>
 // The fillings of the last two pieces, kinds a and b (the same kind when both pieces are of
 // one). No region cut pays here: the test of what is left is exact, and as cheap.
 template <CountForm FORM, typename Cells>
-[[gnu::always_inline]] inline void count_last_two(Counter<Cells>& s, Cells empty, int32_t depth, int32_t a,
-                                                  int32_t b) {
+[[gnu::always_inline]] inline void count_last_two(Counter<Cells>& s, Cells empty, int32_t depth,
+                                                  int32_t a, int32_t b) {
   const PuzzleTables<Cells>& t = s.t;
   const MaskedList& list = t.anchor_lists[static_cast<std::size_t>(lowest_bit(empty))];
   uint64_t mask[KEPT_MASK_WORDS];

@@ -42,7 +42,8 @@ std::vector<uint64_t> dead_kind_meetings(const PuzzleTables<Cells>& t) {
   std::vector<uint64_t> met(static_cast<std::size_t>(t.kind_total), 0);
   std::vector<Cells> roots;
   for (int32_t bit = 0; bit < CELL_BITS<Cells>; ++bit)
-    for (const PuzzleFit<Cells>* f = t.fits_begin(bit, t.chosen); f != t.fits_end(bit, t.chosen); ++f)
+    for (const PuzzleFit<Cells>* f = t.fits_begin(bit, t.chosen); f != t.fits_end(bit, t.chosen);
+         ++f)
       if (regions_can_fill(t, t.wall | f->cells)) roots.push_back(f->cells);
   if (roots.empty()) return met;
   const int32_t p_kind = t.kind_of[static_cast<std::size_t>(t.chosen)];
@@ -104,5 +105,6 @@ std::vector<int32_t> descended_lead(const PuzzleTables<Cells>& t) {
   return {best};
 }
 
-#define KELM_LEAD_FOR(Cells) template std::vector<int32_t> descended_lead(const PuzzleTables<Cells>&);
+#define KELM_LEAD_FOR(Cells) \
+  template std::vector<int32_t> descended_lead(const PuzzleTables<Cells>&);
 KELM_FOR_EACH_CELLS(KELM_LEAD_FOR)

@@ -23,14 +23,16 @@ struct ProbeWords {
 };
 
 template <typename Cells>
-[[gnu::always_inline]] inline ProbeWords<Cells> probe_words(const Counter<Cells>& s, Cells occupied) {
+[[gnu::always_inline]] inline ProbeWords<Cells> probe_words(const Counter<Cells>& s,
+                                                            Cells occupied) {
   return {{occupied, ~s.free_kinds, 0}};
 }
 
 // The row of a list's probe k for the words it reads.
 template <typename Cells>
-[[gnu::always_inline]] inline const uint64_t* probe_row(const Counter<Cells>& s, const MaskedList& list,
-                                                        uint32_t k, const ProbeWords<Cells>& words) {
+[[gnu::always_inline]] inline const uint64_t* probe_row(const Counter<Cells>& s,
+                                                        const MaskedList& list, uint32_t k,
+                                                        const ProbeWords<Cells>& words) {
   const Probe& p = s.t.probes[list.first_probe + k];
   return s.t.fit_masks.data() + p.masks +
          bits_at(words.read[p.source], p.shift, PROBE_BITS) * list.words();
@@ -52,8 +54,8 @@ template <typename Cells>
 // The placements of a list that fit the occupancy and are of a kind left, as a mask (its first
 // KEPT_MASK_WORDS words), and how many they are.
 template <CountForm FORM, typename Cells>
-[[gnu::always_inline]] inline int32_t fit_mask(Counter<Cells>& s, const MaskedList& list, Cells occupied,
-                                               uint64_t* mask) {
+[[gnu::always_inline]] inline int32_t fit_mask(Counter<Cells>& s, const MaskedList& list,
+                                               Cells occupied, uint64_t* mask) {
   const uint32_t words = list.words();
   if constexpr (FORM == CountForm::unmasked) {
     int32_t fits = 0;

@@ -20,7 +20,7 @@ constexpr int32_t CANDIDATE_LEVELS = 4;
 
 template <typename Cells>
 std::unique_ptr<PuzzleTables<Cells>> narrowest_tables(const Puzzle& puzzle,
-                                               std::unique_ptr<PuzzleTables<Cells>> own) {
+                                                      std::unique_ptr<PuzzleTables<Cells>> own) {
   const std::vector<int32_t> candidates = counting_candidates(*own);
   if (candidates.size() < 2) return own;
   int32_t level = 1;
@@ -34,17 +34,16 @@ std::unique_ptr<PuzzleTables<Cells>> narrowest_tables(const Puzzle& puzzle,
   }
   if (fewest < FRONTIER_NODES) return own;
   const Techniques techniques = own->techniques;
-  if constexpr (CELL_BITS<Cells> > 64) {
+  if constexpr (CELL_BITS < Cells >> 64) {
     // Tables of many words are large (tens of megabytes for a thick box of 256 cells and many
     // kinds): the candidates are weighed one at a time, and the winner's tables made again.
     int32_t best_piece = own->chosen;
     own.reset();
     for (std::size_t c = 1; c < candidates.size(); ++c) {
-      const std::size_t nodes =
-          TopLevels(*build_puzzle_tables<Cells>(puzzle, TablesFor::counting, candidates[c],
-                                                techniques),
-                    {})
-              .nodes(level);
+      const std::size_t nodes = TopLevels(*build_puzzle_tables<Cells>(puzzle, TablesFor::counting,
+                                                                      candidates[c], techniques),
+                                          {})
+                                    .nodes(level);
       if (nodes < fewest) {
         fewest = nodes;
         best_piece = candidates[c];
@@ -65,7 +64,7 @@ std::unique_ptr<PuzzleTables<Cells>> narrowest_tables(const Puzzle& puzzle,
   return best;
 }
 
-#define KELM_ORBITS_FOR(Cells)                                                   \
-  template std::unique_ptr<PuzzleTables<Cells>> narrowest_tables(                \
+#define KELM_ORBITS_FOR(Cells)                                    \
+  template std::unique_ptr<PuzzleTables<Cells>> narrowest_tables( \
       const Puzzle&, std::unique_ptr<PuzzleTables<Cells>>);
 KELM_FOR_EACH_CELLS(KELM_ORBITS_FOR)

@@ -18,4 +18,4 @@
 // them would not pay.
 template <typename Cells>
 std::unique_ptr<PuzzleTables<Cells>> narrowest_tables(const Puzzle& puzzle,
-                                               std::unique_ptr<PuzzleTables<Cells>> own);
+                                                      std::unique_ptr<PuzzleTables<Cells>> own);

@@ -35,7 +35,8 @@ struct Pockets {
 };
 
 template <typename Cells>
-[[gnu::always_inline]] inline Pockets<Cells> find_pockets(const PuzzleTables<Cells>& t, Cells empty) {
+[[gnu::always_inline]] inline Pockets<Cells> find_pockets(const PuzzleTables<Cells>& t,
+                                                          Cells empty) {
   Pockets<Cells> p{};
   p.open[0] = (empty >> 1) & t.not_last_x;
   p.open[1] = (empty << 1) & t.not_first_x;
@@ -80,7 +81,7 @@ static_assert(POCKET_LANES == 4);
 template <CountForm FORM, typename Cells>
 [[gnu::always_inline]] inline uint32_t fitting_lanes(const PuzzleTables<Cells>& t, uint32_t at,
                                                      Cells occupied, uint64_t used) {
-  if constexpr (CELL_BITS<Cells> > 64) {
+  if constexpr (CELL_BITS < Cells >> 64) {
     uint32_t bits = 0;
     for (uint32_t i = 0; i < POCKET_LANES; ++i)
       if ((t.pocket_cells[at + i] & occupied) == 0 && (t.pocket_kinds[at + i] & used) == 0)
@@ -102,8 +103,8 @@ template <CountForm FORM, typename Cells>
 // How many placements of the pocket list fit the occupancy and are of a kind left, counted up to
 // `most` or a few more (at least `most` when they are as many).
 template <CountForm FORM, typename Cells>
-[[gnu::always_inline]] inline int32_t pocket_fits(const Counter<Cells>& s, int32_t row, Cells occupied,
-                                                  int32_t most) {
+[[gnu::always_inline]] inline int32_t pocket_fits(const Counter<Cells>& s, int32_t row,
+                                                  Cells occupied, int32_t most) {
   const PuzzleTables<Cells>& t = s.t;
   const auto r = static_cast<std::size_t>(row);
   const uint32_t end = t.pocket_first[r + 1];
@@ -123,7 +124,8 @@ template <CountForm FORM, typename Cells>
 // nodes it saves. The first cell's list is read first: it is in the cache more often, and a node
 // it leaves no fit has no child, whichever cell it branched on.
 template <CountForm FORM, typename Cells>
-[[gnu::always_inline]] inline Branch choose_pocket(Counter<Cells>& s, Cells occupied, uint64_t* mask) {
+[[gnu::always_inline]] inline Branch choose_pocket(Counter<Cells>& s, Cells occupied,
+                                                   uint64_t* mask) {
   const PuzzleTables<Cells>& t = s.t;
   const Cells empty = ~occupied;
   const int32_t first = lowest_bit(empty);

@@ -28,8 +28,8 @@ inline bool is_one_region(const PuzzleTables<Cells>& t, Cells occupied) {
 // followed on the walk by a cell that is not empty. Every run of empty cells along the closed walk
 // ends at such a cell, so then all runs share it (and with none, the whole walk is empty).
 template <typename Cells>
-[[gnu::always_inline]] inline bool ring_joined(const PuzzleTables<Cells>& t, const PlacementRing<Cells>& ring,
-                                               Cells empty) {
+[[gnu::always_inline]] inline bool ring_joined(const PuzzleTables<Cells>& t,
+                                               const PlacementRing<Cells>& ring, Cells empty) {
   const Cells ends = empty & ((ring.onward[0] & ~(empty >> 1)) | (ring.onward[1] & ~(empty << 1)) |
                               (ring.onward[2] & ~(empty >> t.step_y)) |
                               (ring.onward[3] & ~(empty << t.step_y)) | ring.ends);
@@ -53,10 +53,10 @@ template <typename Cells>
 // child. Sets whether they are one region. `next_to` holds the face neighbours of `cells`, and no
 // cell of them; `ring` is their ring (null where the tables have none).
 template <typename Cells>
-[[gnu::always_inline]] inline bool can_fill_after(const Counter<Cells>& s, Cells occupied, Cells cells,
-                                                  Cells next_to, const PlacementRing<Cells>* ring,
-                                                  int32_t left, bool one_region,
-                                                  bool& child_one_region) {
+[[gnu::always_inline]] inline bool can_fill_after(const Counter<Cells>& s, Cells occupied,
+                                                  Cells cells, Cells next_to,
+                                                  const PlacementRing<Cells>* ring, int32_t left,
+                                                  bool one_region, bool& child_one_region) {
   const PuzzleTables<Cells>& t = s.t;
   child_one_region = false;
   if (!s.local_cuts) return regions_can_fill(t, occupied | cells);
