@@ -20,13 +20,13 @@ struct WideCells {
 
   constexpr WideCells() = default;
   // The low word; the others 0. Implicit, as an integer converts to a uint64_t.
-  constexpr WideCells(uint64_t low) : word{} {
-    word[0] = low;
-  }  // NOLINT(google-explicit-constructor)
+  // cppcheck-suppress noExplicitConstructor
+  constexpr WideCells(uint64_t low) { word[0] = low; }  // NOLINT(google-explicit-constructor)
 
   constexpr bool operator==(const WideCells&) const = default;
-  // Some order, for sorting sets of cells (not the order of their numbers).
-  constexpr auto operator<=>(const WideCells&) const = default;
+  // Some order, for sorting sets of cells (not the order of their numbers). clang-tidy reads the
+  // defaulted comparison's 0 as a null pointer.
+  constexpr auto operator<=>(const WideCells&) const = default;  // NOLINT(modernize-use-nullptr)
 
   constexpr WideCells& operator&=(const WideCells& o) {
     for (std::size_t i = 0; i < W; ++i) word[i] &= o.word[i];
@@ -44,6 +44,7 @@ struct WideCells {
   friend constexpr WideCells operator|(WideCells a, const WideCells& b) { return a |= b; }
   friend constexpr WideCells operator^(WideCells a, const WideCells& b) { return a ^= b; }
   friend constexpr WideCells operator~(WideCells a) {
+    // cppcheck-suppress useStlAlgorithm
     for (uint64_t& w : a.word) w = ~w;
     return a;
   }
@@ -159,6 +160,7 @@ uint64_t bits_at(const WideCells<W>& c, int32_t shift, int32_t count) {
 template <std::size_t W>
 uint64_t folded(const WideCells<W>& c) {
   uint64_t h = 0;
+  // cppcheck-suppress useStlAlgorithm
   for (const uint64_t w : c.word) h = (h ^ w) * 0xff51afd7ed558ccdU;
   return h;
 }

@@ -60,6 +60,7 @@ std::size_t TopLevels<Cells>::nodes(int32_t level) {
 }
 
 template <typename Cells>
+// cppcheck-suppress passedByValue
 std::size_t TopLevels<Cells>::nodes_at(Cells occupied, int32_t depth, int32_t level) {
   if (depth == level) return 1;
   const std::size_t n = find_children(occupied, depth);
@@ -95,6 +96,7 @@ void TopLevels<Cells>::enter(int32_t depth, const FilledPiece<Cells>& child, boo
 // The children the count searches below the node, into children_[depth] and
 // child_regions_[depth]; none below the level that counts the last two pieces.
 template <typename Cells>
+// cppcheck-suppress passedByValue
 std::size_t TopLevels<Cells>::find_children(Cells occupied, int32_t depth) {
   const auto d = static_cast<std::size_t>(depth);
   std::vector<FilledPiece<Cells>>& children = children_[d];
@@ -117,8 +119,11 @@ std::size_t TopLevels<Cells>::find_children(Cells occupied, int32_t depth) {
   return children.size();
 }
 
+// Cells is a type here, which parentheses would not take.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define KELM_TREE_FOR(Cells)                                                                       \
   template void branch_children(Counter<Cells>&, Cells, int32_t, std::vector<FilledPiece<Cells>>&, \
                                 std::vector<bool>&);                                               \
   template class TopLevels<Cells>;
+// NOLINTEND(bugprone-macro-parentheses)
 KELM_FOR_EACH_CELLS(KELM_TREE_FOR)

@@ -85,8 +85,11 @@ std::vector<int32_t> first_cell_pieces(const PuzzleTables<Cells>& tables) {
   return pieces;
 }
 
+// Cells is a type here, which parentheses would not take.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define KELM_LIST_FOR(Cells)                                                 \
   template void list_puzzle_solutions(const PuzzleTables<Cells>&, int32_t,   \
                                       PuzzleSolutionCallback<Cells>, void*); \
   template std::vector<int32_t> first_cell_pieces(const PuzzleTables<Cells>&);
+// NOLINTEND(bugprone-macro-parentheses)
 KELM_FOR_EACH_CELLS(KELM_LIST_FOR)

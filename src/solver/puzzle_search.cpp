@@ -342,6 +342,8 @@ std::unique_ptr<const PuzzleTables<Cells>> make_list_tables(const Puzzle& puzzle
   return t;
 }
 
+// Cells is a type here, which parentheses would not take.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define KELM_COUNT_FOR(Cells)                                                                  \
   template Counter<Cells> make_counter(const PuzzleTables<Cells>&);                            \
   template SolutionCount count_puzzle_solutions(const PuzzleTables<Cells>&, int32_t);          \
@@ -357,4 +359,5 @@ std::unique_ptr<const PuzzleTables<Cells>> make_list_tables(const Puzzle& puzzle
                                                                         const Techniques&);    \
   template std::unique_ptr<const PuzzleTables<Cells>> make_list_tables(const Puzzle&,          \
                                                                        const Techniques&);
+// NOLINTEND(bugprone-macro-parentheses)
 KELM_FOR_EACH_CELLS(KELM_COUNT_FOR)

@@ -13,7 +13,7 @@
 // level per piece, as many as the cells at most, and each level holds sets of cells.
 template <typename Cells>
 constexpr std::size_t search_stack_times() {
-  constexpr auto words = static_cast<std::size_t>(CELL_BITS<Cells> / 64);
+  const auto words = static_cast<std::size_t>(CELL_BITS<Cells> / 64);
   return words * words;
 }
 

@@ -400,6 +400,8 @@ SolutionCount count_puzzle_listing_part(const PuzzleTables<Cells>& tables,
                               PuzzleFillingSink<Cells>{nullptr}, nullptr);
 }
 
+// Cells is a type here, which parentheses would not take.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define KELM_SORTED_FOR(Cells)                                                                   \
   template PuzzleKeyBufferHolder make_puzzle_key_buffer(const PuzzleTables<Cells>&, std::size_t, \
                                                         std::size_t);                            \
@@ -412,4 +414,5 @@ SolutionCount count_puzzle_listing_part(const PuzzleTables<Cells>& tables,
                                         PuzzleKeyBuffer&);                                       \
   template SolutionCount count_puzzle_listing_part(const PuzzleTables<Cells>&,                   \
                                                    const PuzzleListParts&, std::size_t, int32_t);
+// NOLINTEND(bugprone-macro-parentheses)
 KELM_FOR_EACH_CELLS(KELM_SORTED_FOR)

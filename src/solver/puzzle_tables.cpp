@@ -975,6 +975,8 @@ bool least_of_class(const PuzzleTables<Cells>& t, const FilledPiece<Cells>* piec
   return true;
 }
 
+// Cells is a type here, which parentheses would not take.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define KELM_TABLES_FOR(Cells)                                                                     \
   template std::unique_ptr<const PuzzleTables<Cells>> make_puzzle_tables(const Puzzle&, TablesFor, \
                                                                          const Techniques&);       \
@@ -988,4 +990,5 @@ bool least_of_class(const PuzzleTables<Cells>& t, const FilledPiece<Cells>* piec
   template bool filling_key(const PuzzleTables<Cells>&, const FilledPiece<Cells>*, int32_t,        \
                             Placement*, bool&);                                                    \
   template bool least_of_class(const PuzzleTables<Cells>&, const FilledPiece<Cells>*);
+// NOLINTEND(bugprone-macro-parentheses)
 KELM_FOR_EACH_CELLS(KELM_TABLES_FOR)

@@ -331,7 +331,9 @@ const char* const BRICK =
     "1.1.3, 2.1.3, 1.2.3, 2.2.3, 1.1.4, 2.1.4, 1.2.4, 2.2.4}";
 
 std::vector<std::string> copies(const char* piece, int32_t count) {
-  return std::vector<std::string>(static_cast<std::size_t>(count), piece);
+  // Braces would read as a list of strings.
+  const auto n = static_cast<std::size_t>(count);
+  return std::vector<std::string>(n, piece);  // NOLINT(modernize-return-braced-init-list)
 }
 
 std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b) {
@@ -342,7 +344,9 @@ std::vector<std::string> joined(std::vector<std::string> a, const std::vector<st
 // Two 3 x 12 slabs four layers apart: 72 cells in a bounding box of 180.
 std::vector<Cube> two_slabs() {
   std::vector<Cube> cells = box_of(3, 12, 1);
-  for (const Cube& c : box_of(3, 12, 1)) cells.emplace_back(c.x, c.y, 4);
+  const std::vector<Cube> slab = box_of(3, 12, 1);
+  std::transform(slab.begin(), slab.end(), std::back_inserter(cells),
+                 [](const Cube& c) { return Cube(c.x, c.y, 4); });
   return shape_of(cells);
 }
 

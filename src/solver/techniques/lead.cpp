@@ -28,6 +28,7 @@ constexpr std::size_t LEAD_WIDTH = 3000;
 template <typename Cells>
 bool kind_fits(const PuzzleTables<Cells>& t, int32_t kind, Cells occupied) {
   const int32_t piece = t.kind_first[static_cast<std::size_t>(kind)];
+  // cppcheck-suppress compareBoolExpressionWithInt
   for (int32_t bit = CELL_BITS<Cells> - 1; bit >= 0; --bit)
     for (const PuzzleFit<Cells>* f = t.fits_begin(bit, piece); f != t.fits_end(bit, piece); ++f)
       if ((f->cells & occupied) == 0) return true;
@@ -105,6 +106,9 @@ std::vector<int32_t> descended_lead(const PuzzleTables<Cells>& t) {
   return {best};
 }
 
+// Cells is a type here, which parentheses would not take.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define KELM_LEAD_FOR(Cells) \
   template std::vector<int32_t> descended_lead(const PuzzleTables<Cells>&);
+// NOLINTEND(bugprone-macro-parentheses)
 KELM_FOR_EACH_CELLS(KELM_LEAD_FOR)

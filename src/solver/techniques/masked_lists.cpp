@@ -8,6 +8,9 @@ uint64_t masked_word(const Counter<Cells>& s, const MaskedList& list, Cells occu
   return word;
 }
 
+// Cells is a type here, which parentheses would not take.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define KELM_MASKED_FOR(Cells) \
   template uint64_t masked_word(const Counter<Cells>&, const MaskedList&, Cells, uint32_t);
+// NOLINTEND(bugprone-macro-parentheses)
 KELM_FOR_EACH_CELLS(KELM_MASKED_FOR)

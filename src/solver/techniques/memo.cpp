@@ -15,6 +15,9 @@ PuzzleCountMemo<Cells> make_count_memo(const PuzzleTables<Cells>& tables) {
   return memo;
 }
 
+// Cells is a type here, which parentheses would not take.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define KELM_MEMO_FOR(Cells) \
   template PuzzleCountMemo<Cells> make_count_memo(const PuzzleTables<Cells>&);
+// NOLINTEND(bugprone-macro-parentheses)
 KELM_FOR_EACH_CELLS(KELM_MEMO_FOR)

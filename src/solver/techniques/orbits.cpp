@@ -64,7 +64,10 @@ std::unique_ptr<PuzzleTables<Cells>> narrowest_tables(const Puzzle& puzzle,
   return best;
 }
 
+// Cells is a type here, which parentheses would not take.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define KELM_ORBITS_FOR(Cells)                                    \
   template std::unique_ptr<PuzzleTables<Cells>> narrowest_tables( \
       const Puzzle&, std::unique_ptr<PuzzleTables<Cells>>);
+// NOLINTEND(bugprone-macro-parentheses)
 KELM_FOR_EACH_CELLS(KELM_ORBITS_FOR)
