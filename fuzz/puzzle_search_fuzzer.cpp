@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "kept_listing.h"
 #include "puzzle_support.h"
 #include "solver/puzzle_search.h"
 #include "solver/puzzle_sorted_search.h"
@@ -56,19 +57,6 @@ void collect(const Placement* placements, const Cells* cells, void* context) {
           listed.tables->cell_of_bit[static_cast<std::size_t>(lowest_bit(c))])] =
           placements[d].piece;
   listed.classes.insert(class_of(*listed.puzzle, board));
-}
-
-// Every listed solution as its placements and cells, in order.
-struct Kept {
-  int32_t pieces;
-  std::vector<Placement> placements;
-  std::vector<Cells> cells;
-};
-
-void keep(const Placement* placements, const Cells* cells, void* context) {
-  auto& kept = *static_cast<Kept*>(context);
-  kept.placements.insert(kept.placements.end(), placements, placements + kept.pieces);
-  kept.cells.insert(kept.cells.end(), cells, cells + kept.pieces);
 }
 
 void require(bool holds) {
@@ -128,10 +116,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   list_puzzle_solutions(*tables, -1, collect, &listed);
   require(listed.count == count);
   if (plain) require(listed.classes == classes.classes);
-  Kept ordered{tables->piece_count, {}, {}};
-  list_puzzle_solutions(*tables, -1, keep, &ordered);
-  Kept sorted{tables->piece_count, {}, {}};
-  sorted_list_puzzle_solutions(*make_list_tables(puzzle, picked), -1, keep, &sorted,
+  KeptListing<Cells> ordered{tables->piece_count, {}, {}};
+  list_puzzle_solutions(*tables, -1, keep_listed<Cells>, &ordered);
+  KeptListing<Cells> sorted{tables->piece_count, {}, {}};
+  sorted_list_puzzle_solutions(*make_list_tables(puzzle, picked), -1, keep_listed<Cells>, &sorted,
                                data[0] / 4 % 5);
   require(sorted.placements == ordered.placements && sorted.cells == ordered.cells);
   const std::vector<int32_t> firsts = first_cell_pieces(*tables);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "kept_listing.h"
 #include "puzzle_support.h"
 #include "sanitized.h"
 #include "solver/count_order.h"
@@ -104,28 +105,15 @@ void expect_count(const Puzzle& puzzle, const Techniques& techniques, SolutionCo
   EXPECT_EQ(sum, expected) << parts.ends.size() << " parts";
 }
 
-// A listing's solutions, placements and cells, in order.
-struct Listing {
-  int32_t pieces;
-  std::vector<Placement> placements;
-  std::vector<Cells> cells;
-};
-
-void keep(const Placement* placements, const Cells* cells, void* context) {
-  auto& listing = *static_cast<Listing*>(context);
-  listing.placements.insert(listing.placements.end(), placements, placements + listing.pieces);
-  listing.cells.insert(listing.cells.end(), cells, cells + listing.pieces);
-}
-
 // The sorted listing, which finds its solutions with the count's techniques, against the ordered
 // search's list with every technique on.
 void expect_listing(const Puzzle& puzzle, const Techniques& techniques) {
   const auto all_on = make_list_tables(puzzle);
-  Listing ordered{all_on->piece_count, {}, {}};
-  list_puzzle_solutions(*all_on, -1, keep, &ordered);
+  KeptListing<Cells> ordered{all_on->piece_count, {}, {}};
+  list_puzzle_solutions(*all_on, -1, keep_listed<Cells>, &ordered);
   const auto tables = make_list_tables(puzzle, techniques);
-  Listing sorted{tables->piece_count, {}, {}};
-  sorted_list_puzzle_solutions(*tables, -1, keep, &sorted);
+  KeptListing<Cells> sorted{tables->piece_count, {}, {}};
+  sorted_list_puzzle_solutions(*tables, -1, keep_listed<Cells>, &sorted);
   EXPECT_EQ(sorted.placements, ordered.placements);
   EXPECT_EQ(sorted.cells, ordered.cells);
 }
