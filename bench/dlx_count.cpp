@@ -2,7 +2,7 @@
 // dancing links, as a general exact-cover solver would, for comparison with kelm. It shares no
 // code with kelm: it reads the piece file itself and turns the pieces with matrices of its own.
 //
-//   dlx_count PIECES XxYxZ [--orbits]
+//   dlx_count PIECES XxYxZ [--orbits] [--planar]
 //
 // The exact-cover matrix has one column per cell and one per piece, and one row per placement of
 // a piece (every distinct rotation at every position inside the box). Every filling is counted:
@@ -10,7 +10,8 @@
 // swapping identical pieces. With --orbits it breaks the box's rotations as kelm does: the piece
 // with the fewest orbits of placements under the rotations that map the box onto itself keeps one
 // placement of each orbit, of the pieces whose placements no rotation but the identity keeps. Where
-// the pieces differ, that counts each class of solutions once.
+// the pieces differ, that counts each class of solutions once. With --planar the pieces only turn
+// about z, as kelm's -planar has them (not with --orbits, whose rule takes every rotation).
 
 #include <algorithm>
 #include <array>
@@ -65,8 +66,9 @@ Shape normalized(Shape shape) {
   return shape;
 }
 
-// The 24 rotations: the signed permutation matrices of determinant +1.
-std::vector<std::array<int, 9>> rotations() {
+// The 24 rotations: the signed permutation matrices of determinant +1; with `planar` only the
+// four that keep z.
+std::vector<std::array<int, 9>> rotations(bool planar = false) {
   std::vector<std::array<int, 9>> all;
   const int perms[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
   const int perm_sign[6] = {1, -1, -1, 1, 1, -1};
@@ -78,7 +80,7 @@ std::vector<std::array<int, 9>> rotations() {
       m[0 * 3 + perms[p][0]] = sx;
       m[1 * 3 + perms[p][1]] = sy;
       m[2 * 3 + perms[p][2]] = sz;
-      all.push_back(m);
+      if (!planar || m[8] == 1) all.push_back(m);
     }
   return all;
 }
@@ -212,9 +214,17 @@ std::vector<std::vector<int>> orbit_firsts(const std::vector<std::vector<int>>& 
 
 int main(int argc, char** argv) {
   Cube box{};
-  const bool orbits = argc == 4 && std::string(argv[3]) == "--orbits";
-  if ((argc != 3 && !orbits) || std::sscanf(argv[2], "%dx%dx%d", &box[0], &box[1], &box[2]) != 3) {
-    std::cerr << "usage: dlx_count PIECES XxYxZ [--orbits]\n";
+  bool orbits = false;
+  bool planar = false;
+  bool known = true;
+  for (int i = 3; i < argc; ++i) {
+    const std::string flag = argv[i];
+    orbits = orbits || flag == "--orbits";
+    planar = planar || flag == "--planar";
+    known = known && (flag == "--orbits" || flag == "--planar");
+  }
+  if (argc < 3 || !known || (orbits && planar) || std::sscanf(argv[2], "%dx%dx%d", &box[0], &box[1], &box[2]) != 3) {
+    std::cerr << "usage: dlx_count PIECES XxYxZ [--orbits] [--planar]\n";
     return 1;
   }
   std::ifstream file(argv[1]);
@@ -225,7 +235,7 @@ int main(int argc, char** argv) {
   std::vector<std::vector<std::vector<int>>> placements(pieces.size());
   for (int p = 0; p < piece_count; ++p) {
     std::set<Shape> turns;
-    for (const auto& m : rotations()) {
+    for (const auto& m : rotations(planar)) {
       Shape turned(pieces[p].size());
       std::transform(pieces[p].begin(), pieces[p].end(), turned.begin(), [&m](const Cube& c) {
         return Cube{m[0] * c[0] + m[1] * c[1] + m[2] * c[2],

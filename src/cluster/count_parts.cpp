@@ -44,6 +44,10 @@ class Hash {
 void add_cells(Hash& hash, uint64_t cells) {
   hash.add(cells);
 }
+void add_cells(Hash& hash, Cells128 cells) {
+  hash.add(static_cast<uint64_t>(cells));
+  hash.add(static_cast<uint64_t>(cells >> 64));
+}
 template <std::size_t W>
 void add_cells(Hash& hash, const WideCells<W>& cells) {
   for (const uint64_t word : cells.word) hash.add(word);

@@ -41,7 +41,7 @@ class CountParts {
   const std::string& fingerprint() const { return fingerprint_; }
 
   // What one counting thread keeps from part to part; made before the thread starts.
-  using Memo = std::variant<PuzzleCountMemo<uint64_t>, PuzzleCountMemo<WideCells<2>>,
+  using Memo = std::variant<PuzzleCountMemo<uint64_t>, PuzzleCountMemo<Cells128>,
                             PuzzleCountMemo<WideCells<3>>, PuzzleCountMemo<WideCells<4>>>;
   Memo make_memo() const {
     return std::visit([](const auto& engine) -> Memo { return make_count_memo(*engine.tables); },
@@ -72,7 +72,7 @@ class CountParts {
     std::unique_ptr<const PuzzleTables<Cells>> tables;
     PuzzleCountParts<Cells> parts;
   };
-  std::variant<Engine<uint64_t>, Engine<WideCells<2>>, Engine<WideCells<3>>, Engine<WideCells<4>>>
+  std::variant<Engine<uint64_t>, Engine<Cells128>, Engine<WideCells<3>>, Engine<WideCells<4>>>
       engine_;
   std::string fingerprint_;
 };

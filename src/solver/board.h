@@ -3,15 +3,18 @@
 #include <array>
 #include <bit>
 #include <compare>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 
 // A set of cells of a shape, a bit per cell, as many 64-bit words as the shape needs: one word
-// (a plain uint64_t) for 64 cells or fewer, or WideCells<W>, W words, for up to 64 W. The engine
-// is written once for any of them (a template on the cell type): the plain word compiles to the
-// word's own instructions, and WideCells offers the same operators, so the code reads alike for
-// both. Bit b of a WideCells is bit b % 64 of word b / 64. The helpers below the class (lowest
-// bit, population, a bit or a few bits at a position) are given for both.
+// (a plain uint64_t) for 64 cells or fewer, the compiler's 128-bit integer (Cells128) for 128,
+// or WideCells<W>, W words, for up to 64 W. The engine is written once for any of them (a
+// template on the cell type): the integers compile to their own instructions (a shift of the
+// 128-bit one is a few of them, where a loop over words branches on the shift), and WideCells
+// offers the same operators, so the code reads alike for all. Bit b of a WideCells is bit b % 64
+// of word b / 64. The helpers below the class (lowest bit, population, a bit or a few bits at a
+// position) are given for each.
 
 template <std::size_t W>
 struct WideCells {
@@ -88,9 +91,13 @@ struct WideCells {
   }
 };
 
+__extension__ typedef unsigned __int128 Cells128;  // NOLINT(modernize-use-using)
+
 // The number of bits of a set of cells: the most cells of a shape it holds.
 template <typename Cells>
 inline constexpr int32_t CELL_BITS = 64;
+template <>
+inline constexpr int32_t CELL_BITS<Cells128> = 128;
 template <std::size_t W>
 inline constexpr int32_t CELL_BITS<WideCells<W>> = static_cast<int32_t>(64 * W);
 
@@ -106,6 +113,7 @@ constexpr Cells cell_bit(int32_t b) {
 
 // The index of the lowest set bit (CELL_BITS for none), of the lowest clear bit, the number of set
 // bits, and bit b.
+// The 128-bit forms take nothing but a Cells128, which no narrower integer converts to.
 inline int32_t lowest_bit(uint64_t c) {
   return std::countr_zero(c);
 }
@@ -125,6 +133,32 @@ inline uint64_t bits_at(uint64_t c, int32_t shift, int32_t count) {
 // A word of the set's bits for a hash.
 inline uint64_t folded(uint64_t c) {
   return c;
+}
+
+template <std::same_as<Cells128> C>
+int32_t lowest_bit(C c) {
+  const auto low = static_cast<uint64_t>(c);
+  return low != 0 ? std::countr_zero(low) : 64 + std::countr_zero(static_cast<uint64_t>(c >> 64));
+}
+template <std::same_as<Cells128> C>
+int32_t lowest_clear_bit(C c) {
+  return lowest_bit(~c);
+}
+template <std::same_as<Cells128> C>
+int32_t bit_count(C c) {
+  return std::popcount(static_cast<uint64_t>(c)) + std::popcount(static_cast<uint64_t>(c >> 64));
+}
+template <std::same_as<Cells128> C>
+bool has_bit(C c, int32_t b) {
+  return (c >> b & 1) != 0;
+}
+template <std::same_as<Cells128> C>
+uint64_t bits_at(C c, int32_t shift, int32_t count) {
+  return static_cast<uint64_t>(c >> shift) & ((uint64_t{1} << count) - 1);
+}
+template <std::same_as<Cells128> C>
+uint64_t folded(C c) {
+  return (static_cast<uint64_t>(c) ^ static_cast<uint64_t>(c >> 64)) * 0xff51afd7ed558ccdU;
 }
 
 template <std::size_t W>
@@ -171,7 +205,7 @@ uint64_t folded(const WideCells<W>& c) {
 template <typename Run>
 decltype(auto) with_cells_for(int32_t cells, Run&& run) {
   if (cells <= 64) return run.template operator()<uint64_t>();
-  if (cells <= 128) return run.template operator()<WideCells<2>>();
+  if (cells <= 128) return run.template operator()<Cells128>();
   if (cells <= 192) return run.template operator()<WideCells<3>>();
   return run.template operator()<WideCells<4>>();
 }
@@ -179,6 +213,6 @@ decltype(auto) with_cells_for(int32_t cells, Run&& run) {
 // Instantiates MACRO(Cells) for every width of set of cells the engine is built for.
 #define KELM_FOR_EACH_CELLS(MACRO) \
   MACRO(uint64_t)                  \
-  MACRO(WideCells<2>)              \
+  MACRO(Cells128)                  \
   MACRO(WideCells<3>)              \
   MACRO(WideCells<4>)
