@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Counts the published puzzles of puzzles/ with kelm (one core, then -threads 12), each count
 # checked against its published figure, lists them (-verbose, one core and -threads 12, the last
-# line checked too), and counts them with the dancing-links counter of every filling, and prints
+# line checked too), and counts them with the dancing-links counter of every filling (with
+# --planar for the one-sided pieces), and prints
 # one table row per puzzle: the count, kelm's median times (hyperfine, RUNS runs), the
 # dancing-links time divided by the rotations of the box (which it counts apart) and its ratio to
 # kelm's, then the dancing-links time with kelm's rule for the rotations (--orbits, its count
@@ -46,7 +47,12 @@ while read -r pieces box expected mirror; do
   listed=$(median "$runs" "sh -c 'exec $kelm $args -verbose > /dev/null'")
   listed_twelve=$(median "$runs" "sh -c 'exec $kelm $args -threads 12 -verbose > /dev/null'")
   per=- ratio=- orbits=- orbits_ratio=-
-  if [ "${DLX:-1}" != 0 ] && [ -z "$mirror" ]; then
+  if [ "${DLX:-1}" != 0 ] && [ "$mirror" = -planar ]; then
+    # One-sided pieces: every filling, each class once for each motion of the rectangle.
+    all=$(median 1 "$dlx puzzles/$pieces $box --planar")
+    per=$(echo "scale=4; $all / $(rotations "$box")" | bc)
+    ratio=$(echo "scale=1; $per / $one" | bc)
+  elif [ "${DLX:-1}" != 0 ] && [ -z "$mirror" ]; then
     all=$(median 1 "$dlx puzzles/$pieces $box")
     per=$(echo "scale=4; $all / $(rotations "$box")" | bc)
     ratio=$(echo "scale=1; $per / $one" | bc)
