@@ -239,7 +239,8 @@ int main(int argc, char** argv) {
     }
     known = known && (flag == "--orbits" || flag == "--planar");
   }
-  if (argc < 3 || !known || (orbits && planar) || std::sscanf(argv[2], "%dx%dx%d", &box[0], &box[1], &box[2]) != 3) {
+  if (argc < 3 || !known || (orbits && planar) ||
+      std::sscanf(argv[2], "%dx%dx%d", &box[0], &box[1], &box[2]) != 3) {
     std::cerr << "usage: dlx_count PIECES XxYxZ [--orbits] [--planar] [--slice i/K]\n";
     return 1;
   }
