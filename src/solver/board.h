@@ -113,7 +113,6 @@ constexpr Cells cell_bit(int32_t b) {
 
 // The index of the lowest set bit (CELL_BITS for none), of the lowest clear bit, the number of set
 // bits, and bit b.
-// The 128-bit forms take nothing but a Cells128, which no narrower integer converts to.
 inline int32_t lowest_bit(uint64_t c) {
   return std::countr_zero(c);
 }
@@ -135,6 +134,8 @@ inline uint64_t folded(uint64_t c) {
   return c;
 }
 
+// The same of a Cells128: templates that take nothing but one, so that a narrower integer goes to
+// the word's forms, not to these by a conversion that would make the call ambiguous.
 template <std::same_as<Cells128> C>
 int32_t lowest_bit(C c) {
   const auto low = static_cast<uint64_t>(c);
@@ -158,7 +159,8 @@ uint64_t bits_at(C c, int32_t shift, int32_t count) {
 }
 template <std::same_as<Cells128> C>
 uint64_t folded(C c) {
-  return (static_cast<uint64_t>(c) ^ static_cast<uint64_t>(c >> 64)) * 0xff51afd7ed558ccdU;
+  return ((static_cast<uint64_t>(c) * 0xff51afd7ed558ccdU) ^ static_cast<uint64_t>(c >> 64)) *
+         0xff51afd7ed558ccdU;
 }
 
 template <std::size_t W>
