@@ -2,7 +2,7 @@
 // dancing links, as a general exact-cover solver would, for comparison with kelm. It shares no
 // code with kelm: it reads the piece file itself and turns the pieces with matrices of its own.
 //
-//   dlx_count PIECES XxYxZ [--orbits] [--planar] [--slice i/K]
+//   dlx_count PIECES XxYxZ [--orbits] [--planar] [--slice i/K] [--estimate N]
 //
 // The exact-cover matrix has one column per cell and one per piece, and one row per placement of
 // a piece (every distinct rotation at every position inside the box). Every filling is counted:
@@ -13,7 +13,9 @@
 // the pieces differ, that counts each class of solutions once. With --planar the pieces only turn
 // about z, as kelm's -planar has them (not with --orbits, whose rule takes every rotation). With
 // --slice i/K it searches only below the rows i, i + K, i + 2K, ... (from 1) of the column it
-// branches on first, so that K slices count all, and one times K estimates the whole time.
+// branches on first, so that K slices count all, and one times K estimates the whole time. With
+// --estimate N it counts nothing but estimates the nodes of its search from N random descents
+// (a count prints its nodes on standard error), for puzzles it would take days to count.
 
 #include <algorithm>
 #include <array>
@@ -21,6 +23,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -150,8 +153,39 @@ struct Links {
   // Below the first column's rows first_row, first_row + row_step, ... only.
   int first_row = 0;
   int row_step = 1;
+  // The nodes that count() visits (a call is a node).
+  uint64_t nodes = 0;
+
+  // One random descent of count()'s tree (Knuth's estimate of a backtrack tree): at each node the
+  // product of the branching on the way there, whose sum over the descent is, on average over
+  // descents, the number of nodes.
+  double descend(std::mt19937_64& random) {
+    double weight = 1;
+    double sum = 0;
+    std::vector<int> path;
+    for (;;) {
+      sum += weight;
+      if (right[0] == 0) break;
+      int best = right[0];
+      for (int c = right[best]; c != 0; c = right[c])
+        if (size[c] < size[best]) best = c;
+      if (size[best] == 0) break;
+      int r = down[best];
+      for (auto k = random() % static_cast<uint64_t>(size[best]); k > 0; --k) r = down[r];
+      weight *= size[best];
+      cover(best);
+      for (int j = right[r]; j != r; j = right[j]) cover(column[j]);
+      path.push_back(r);
+    }
+    for (auto r = path.rbegin(); r != path.rend(); ++r) {
+      for (int j = left[*r]; j != *r; j = left[j]) uncover(column[j]);
+      uncover(column[*r]);
+    }
+    return sum;
+  }
 
   uint64_t count(bool top = true) {
+    ++nodes;
     if (right[0] == 0) return 1;
     int best = right[0];
     for (int c = right[best]; c != 0; c = right[c])
@@ -228,10 +262,16 @@ int main(int argc, char** argv) {
   bool known = true;
   int slice = 1;
   int slices = 1;
+  long descents = 0;
   for (int i = 3; i < argc; ++i) {
     const std::string flag = argv[i];
     orbits = orbits || flag == "--orbits";
     planar = planar || flag == "--planar";
+    if (flag == "--estimate" && i + 1 < argc && std::sscanf(argv[i + 1], "%ld", &descents) == 1 &&
+        descents > 0) {
+      ++i;
+      continue;
+    }
     if (flag == "--slice" && i + 1 < argc &&
         std::sscanf(argv[i + 1], "%d/%d", &slice, &slices) == 2 && slice >= 1 && slice <= slices) {
       ++i;
@@ -241,7 +281,8 @@ int main(int argc, char** argv) {
   }
   if (argc < 3 || !known || (orbits && planar) ||
       std::sscanf(argv[2], "%dx%dx%d", &box[0], &box[1], &box[2]) != 3) {
-    std::cerr << "usage: dlx_count PIECES XxYxZ [--orbits] [--planar] [--slice i/K]\n";
+    std::cerr
+        << "usage: dlx_count PIECES XxYxZ [--orbits] [--planar] [--slice i/K] [--estimate N]\n";
     return 1;
   }
   std::ifstream file(argv[1]);
@@ -297,8 +338,16 @@ int main(int argc, char** argv) {
       row.push_back(1 + cells + p);
       links.add_row(row);
     }
+  if (descents > 0) {
+    std::mt19937_64 random(descents);
+    double sum = 0;
+    for (long d = 0; d < descents; ++d) sum += links.descend(random);
+    std::cout << "about " << sum / static_cast<double>(descents) << " nodes\n";
+    return 0;
+  }
   links.first_row = slice - 1;
   links.row_step = slices;
   std::cout << links.count() << '\n';
+  std::cerr << links.nodes << " nodes\n";
   return 0;
 }
