@@ -2,7 +2,7 @@
 // dancing links, as a general exact-cover solver would, for comparison with kelm. It shares no
 // code with kelm: it reads the piece file itself and turns the pieces with matrices of its own.
 //
-//   dlx_count PIECES XxYxZ [--orbits] [--planar] [--slice i/K] [--estimate N]
+//   dlx_count PIECES XxYxZ [--orbits] [--planar] [--estimate N]
 //
 // The exact-cover matrix has one column per cell and one per piece, and one row per placement of
 // a piece (every distinct rotation at every position inside the box). Every filling is counted:
@@ -12,8 +12,6 @@
 // placement of each orbit, of the pieces whose placements no rotation but the identity keeps. Where
 // the pieces differ, that counts each class of solutions once. With --planar the pieces only turn
 // about z, as kelm's -planar has them (not with --orbits, whose rule takes every rotation). With
-// --slice i/K it searches only below the rows i, i + K, i + 2K, ... (from 1) of the column it
-// branches on first, so that K slices count all, and one times K estimates the whole time. With
 // --estimate N it counts nothing but estimates the nodes of its search from N random descents
 // (a count prints its nodes on standard error), for puzzles it would take days to count.
 
@@ -150,9 +148,6 @@ struct Links {
     right[left[c]] = c;
     left[right[c]] = c;
   }
-  // Below the first column's rows first_row, first_row + row_step, ... only.
-  int first_row = 0;
-  int row_step = 1;
   // The nodes that count() visits (a call is a node).
   uint64_t nodes = 0;
 
@@ -184,7 +179,7 @@ struct Links {
     return sum;
   }
 
-  uint64_t count(bool top = true) {
+  uint64_t count() {
     ++nodes;
     if (right[0] == 0) return 1;
     int best = right[0];
@@ -193,12 +188,9 @@ struct Links {
     if (size[best] == 0) return 0;
     uint64_t found = 0;
     cover(best);
-    if (top && row_step > 1) std::cerr << "first column: " << size[best] << " rows\n";
-    int index = 0;
-    for (int r = down[best]; r != best; r = down[r], ++index) {
-      if (top && (index < first_row || (index - first_row) % row_step != 0)) continue;
+    for (int r = down[best]; r != best; r = down[r]) {
       for (int j = right[r]; j != r; j = right[j]) cover(column[j]);
-      found += count(false);
+      found += count();
       for (int j = left[r]; j != r; j = left[j]) uncover(column[j]);
     }
     uncover(best);
@@ -260,8 +252,6 @@ int main(int argc, char** argv) {
   bool orbits = false;
   bool planar = false;
   bool known = true;
-  int slice = 1;
-  int slices = 1;
   long descents = 0;
   for (int i = 3; i < argc; ++i) {
     const std::string flag = argv[i];
@@ -272,17 +262,11 @@ int main(int argc, char** argv) {
       ++i;
       continue;
     }
-    if (flag == "--slice" && i + 1 < argc &&
-        std::sscanf(argv[i + 1], "%d/%d", &slice, &slices) == 2 && slice >= 1 && slice <= slices) {
-      ++i;
-      continue;
-    }
     known = known && (flag == "--orbits" || flag == "--planar");
   }
   if (argc < 3 || !known || (orbits && planar) ||
       std::sscanf(argv[2], "%dx%dx%d", &box[0], &box[1], &box[2]) != 3) {
-    std::cerr
-        << "usage: dlx_count PIECES XxYxZ [--orbits] [--planar] [--slice i/K] [--estimate N]\n";
+    std::cerr << "usage: dlx_count PIECES XxYxZ [--orbits] [--planar] [--estimate N]\n";
     return 1;
   }
   std::ifstream file(argv[1]);
@@ -345,8 +329,6 @@ int main(int argc, char** argv) {
     std::cout << "about " << sum / static_cast<double>(descents) << " nodes\n";
     return 0;
   }
-  links.first_row = slice - 1;
-  links.row_step = slices;
   std::cout << links.count() << '\n';
   std::cerr << links.nodes << " nodes\n";
   return 0;
