@@ -47,16 +47,17 @@ while read -r pieces box expected mirror; do
   listed=$(median "$runs" "sh -c 'exec $kelm $args -verbose > /dev/null'")
   listed_twelve=$(median "$runs" "sh -c 'exec $kelm $args -threads 12 -verbose > /dev/null'")
   per=- ratio=- orbits=- orbits_ratio=-
-  if [ "${DLX:-1}" != 0 ] && [ "$mirror" = -planar ]; then
-    # One-sided pieces: every filling, each class once for each motion of the rectangle.
-    all=$(median 1 "$dlx puzzles/$pieces $box --planar")
+  if [ "${DLX:-1}" != 0 ] && { [ -z "$mirror" ] || [ "$mirror" = -planar ]; }; then
+    # One-sided pieces turn only about z there too; a class is a filling for each rotation of the
+    # box (each motion of the rectangle, for them).
+    planar=
+    [ "$mirror" = -planar ] && planar=--planar
+    all=$(median 1 "$dlx puzzles/$pieces $box $planar")
     per=$(echo "scale=4; $all / $(rotations "$box")" | bc)
     ratio=$(echo "scale=1; $per / $one" | bc)
-  elif [ "${DLX:-1}" != 0 ] && [ -z "$mirror" ]; then
-    all=$(median 1 "$dlx puzzles/$pieces $box")
-    per=$(echo "scale=4; $all / $(rotations "$box")" | bc)
-    ratio=$(echo "scale=1; $per / $one" | bc)
-    classes=$($dlx "puzzles/$pieces" "$box" --orbits)
+  fi
+  if [ "${DLX:-1}" != 0 ] && [ -z "$mirror" ]; then
+    classes=$($dlx "puzzles/$pieces" "$box" --orbits 2> /dev/null)
     [ "$classes" = "$expected" ] || { echo "dlx_count $pieces $box --orbits: $classes" >&2; exit 1; }
     orbits=$(median 1 "$dlx puzzles/$pieces $box --orbits")
     orbits_ratio=$(echo "scale=1; $orbits / $one" | bc)
